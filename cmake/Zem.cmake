@@ -20,8 +20,19 @@ function(zem_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${ZEM_BIN_DIR}
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy")
+    PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # List-valued properties (several labels, several environment variables) do
+  # not survive gtest_discover_tests' own PROPERTIES: the lists get flattened
+  # into the property list. They are set by a second file that CTest includes
+  # after the discovered tests, over the list of test names it defines.
+  set(_props ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_properties.cmake)
+  file(WRITE ${_props}
+    "if(${T_NAME}_TESTS)\n"
+    "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES\n"
+    "    LABELS \"${T_LABELS}\"\n"
+    "    ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_props})
 endfunction()
 
 # zem_fuzz(NAME name SOURCES a.cpp ... LIBS lib ...)

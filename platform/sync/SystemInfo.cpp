@@ -1,0 +1,38 @@
+#include "platform/sync/SystemInfo.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+DWORD ProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<DWORD>(CPU_COUNT(&set));
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<DWORD>(n) : 1;
+}
+
+} // namespace
+
+void GetSystemInfo(SYSTEM_INFO* info)
+{
+    if (!info)
+        return;
+    std::memset(info, 0, sizeof *info);
+#if defined(__aarch64__)
+    info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM64;
+#else
+    info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
+#endif
+    long page = sysconf(_SC_PAGESIZE);
+    info->dwPageSize = page > 0 ? static_cast<DWORD>(page) : 4096;
+    info->dwAllocationGranularity = 65536;
+    info->dwNumberOfProcessors = ProcessorCount();
+    DWORD n = info->dwNumberOfProcessors;
+    info->dwActiveProcessorMask = n >= 64 ? ~DWORD_PTR{0} : ((DWORD_PTR{1} << n) - 1);
+}
