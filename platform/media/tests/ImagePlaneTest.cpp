@@ -1,0 +1,132 @@
+#include "platform/media/ColorConvert.h"
+#include "platform/media/ImagePlane.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+using namespace imagekit;
+
+TEST(ImagePlane, CopyAndFillHonourStridesAndLeaveTheRestAlone) {
+  std::vector<BYTE> src(8 * 4), dst(10 * 4, 7);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<BYTE>(i);
+  ASSERT_TRUE(CopyPlane8(src.data(), 8, dst.data(), 10, 5, 4));
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(dst[y * 10 + x], x < 5 ? src[y * 8 + x] : 7);
+  }
+  ASSERT_TRUE(FillPlane8(200, dst.data() + 10, 10, 3, 2));
+  EXPECT_EQ(dst[10], 200);
+  EXPECT_EQ(dst[22], 200);
+  EXPECT_EQ(dst[13], src[11]);  // column 3 of row 1 was copied, not filled
+  EXPECT_FALSE(CopyPlane8(src.data(), 8, dst.data(), 10, 0, 4));
+  EXPECT_FALSE(FillPlane8(1, nullptr, 10, 3, 3));
+}
+
+TEST(ImagePlane, ResizeModesKeepFlatPlanesFlat) {
+  std::vector<BYTE> src(64 * 48, 90), dst(13 * 7, 0);
+  for (auto mode : {Interpolation::Nearest, Interpolation::Linear, Interpolation::Supersample}) {
+    std::fill(dst.begin(), dst.end(), 0);
+    ASSERT_TRUE(ResizePlane8(src.data(), 64, 64, 48, dst.data(), 13, 13, 7, mode));
+    for (BYTE v : dst) ASSERT_EQ(v, 90) << static_cast<int>(mode);
+  }
+  EXPECT_FALSE(ResizePlane8(src.data(), 64, 0, 48, dst.data(), 13, 13, 7, Interpolation::Linear));
+}
+
+TEST(ImagePlane, NearestResizeDoublesPixels) {
+  const BYTE src[4] = {10, 20, 30, 40};  // 2 x 2
+  BYTE dst[16] = {};
+  ASSERT_TRUE(ResizePlane8(src, 2, 2, 2, dst, 4, 4, 4, Interpolation::Nearest));
+  const BYTE expected[16] = {10, 10, 20, 20, 10, 10, 20, 20, 30, 30, 40, 40, 30, 30, 40, 40};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(dst[i], expected[i]) << i;
+}
+
+TEST(ImagePlane, RemapInterpolatesAndSkipsPointsOutsideTheSource) {
+  const BYTE src[4] = {0, 100, 200, 50};  // 2 x 2
+  const float xs[5] = {0.0f, 1.0f, 0.5f, 0.5f, 2.5f};
+  const float ys[5] = {0.0f, 1.0f, 0.0f, 0.5f, 0.0f};
+  BYTE dst[5] = {1, 1, 1, 1, 1};
+  ASSERT_TRUE(RemapPlane8Linear(src, 2, 2, 2, xs, 5, ys, 5, dst, 5, 5, 1));
+  EXPECT_EQ(dst[0], 0);
+  EXPECT_EQ(dst[1], 50);
+  EXPECT_EQ(dst[2], 50);
+  EXPECT_EQ(dst[3], 88);  // (0 + 100 + 200 + 50) / 4 = 87.5
+  EXPECT_EQ(dst[4], 1);   // outside: untouched
+}
+
+TEST(ImagePlane, DeinterlaceReplacesCombingOnlyAboveTheThreshold) {
+  // Column 0: the odd row is a spike (combing); column 1: within threshold.
+  const BYTE src[5 * 2] = {10, 10, 200, 14, 12, 12, 10, 10, 12, 12};
+  BYTE dst[5 * 2];
+  std::fill(std::begin(dst), std::end(dst), 99);
+  ASSERT_TRUE(DeinterlaceMedianThreshold8(src, 2, dst, 2, 2, 5, 5, 1, false));
+  EXPECT_EQ(dst[0], 99);  // border row not written
+  EXPECT_EQ(dst[8], 99);
+  EXPECT_EQ(dst[2], 12);  // median(10, 200, 12)
+  EXPECT_EQ(dst[3], 14);  // |14 - 12| <= 5: kept
+  EXPECT_EQ(dst[4], 12);  // even row of the other field: copied
+  EXPECT_EQ(dst[6], 10);  // odd row, median(12, 10, 12) = 12, |10 - 12| <= 5
+  ASSERT_TRUE(DeinterlaceMedianThreshold8(src, 2, dst, 2, 2, 5, 5, 1, true));
+  EXPECT_EQ(dst[0], 10);
+  EXPECT_EQ(dst[8], 12);
+}
+
+namespace {
+
+struct Yuv {
+  int w, h;
+  std::vector<BYTE> y, u, v;
+  Yuv(int width, int height)
+      : w(width), h(height), y(width * height), u(((width + 1) / 2) * ((height + 1) / 2)), v(u.size()) {}
+  int cw() const { return (w + 1) / 2; }
+};
+
+}  // namespace
+
+TEST(ColorConvert, RoundTripThroughBgrStaysWithinTwo) {
+  for (auto [w, h] : {std::pair{64, 48}, std::pair{35, 17}}) {
+    Yuv in(w, h);
+    // A smooth picture with saturated corners kept inside the RGB gamut.
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) in.y[r * w + c] = static_cast<BYTE>(60 + (c * 100) / w + (r * 40) / h);
+    for (int r = 0; r < (h + 1) / 2; ++r)
+      for (int c = 0; c < in.cw(); ++c) {
+        in.u[r * in.cw() + c] = static_cast<BYTE>(110 + (c * 30) / in.cw());
+        in.v[r * in.cw() + c] = static_cast<BYTE>(140 - (r * 30) / ((h + 1) / 2));
+      }
+    const int stride = (w * 3 + 3) & ~3;
+    std::vector<BYTE> bgr(stride * h);
+    ASSERT_TRUE(Yuv420ToBgr24(in.y.data(), w, in.u.data(), in.cw(), in.v.data(), in.cw(), bgr.data(), stride, w, h));
+    Yuv out(w, h);
+    ASSERT_TRUE(Bgr24ToYuv420(bgr.data(), stride, out.y.data(), w, out.u.data(), out.cw(), out.v.data(), out.cw(), w, h));
+    for (size_t i = 0; i < in.y.size(); ++i) ASSERT_LE(std::abs(in.y[i] - out.y[i]), 2) << "y " << i;
+    for (size_t i = 0; i < in.u.size(); ++i) {
+      ASSERT_LE(std::abs(in.u[i] - out.u[i]), 2) << "u " << i;
+      ASSERT_LE(std::abs(in.v[i] - out.v[i]), 2) << "v " << i;
+    }
+  }
+}
+
+TEST(ColorConvert, StudioRangeBlackAndWhiteAndBottomUpTarget) {
+  // Two rows: Y 16 (black) on top, Y 235 (white) below; neutral chroma.
+  const BYTE y[4] = {16, 16, 235, 235};
+  const BYTE c[1] = {128};
+  BYTE bgr[2 * 8];
+  // Bottom-up: pointer at the last row, negative stride.
+  ASSERT_TRUE(Yuv420ToBgr24(y, 2, c, 1, c, 1, bgr + 8, -8, 2, 2));
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_LE(bgr[8 + i], 2) << "the top row is the last one in memory";
+    EXPECT_GE(bgr[i], 253);
+  }
+}
+
+TEST(ColorConvert, Yuy2PacksLumaAndChromaPairs) {
+  const BYTE y[4] = {10, 20, 30, 40};
+  const BYTE cb[1] = {100};
+  const BYTE cr[1] = {200};
+  BYTE out[8] = {};
+  ASSERT_TRUE(Yuv420ToYuy2(y, 2, cb, 1, cr, 1, out, 4, 2, 2));
+  const BYTE expected[8] = {10, 100, 20, 200, 30, 100, 40, 200};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(out[i], expected[i]) << i;
+  EXPECT_FALSE(Yuv420ToYuy2(y, 2, nullptr, 1, cr, 1, out, 4, 2, 2));
+}
