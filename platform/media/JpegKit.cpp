@@ -96,6 +96,7 @@ bool JpegHuffmanDecoder::Build(const BYTE counts[16], const BYTE* values, int va
   for (int len = 1; len <= 16; ++len) {
     m_valOffset[len] = k - code;
     for (int i = 0; i < counts[len - 1]; ++i, ++k, ++code) {
+      if (code >= (1 << len)) return false;  // more codes than this length holds
       if (len > kLookBits) continue;
       const int shift = kLookBits - len;
       const BYTE symbol = values[k];
@@ -111,7 +112,6 @@ bool JpegHuffmanDecoder::Build(const BYTE counts[16], const BYTE* values, int va
         }
       }
     }
-    if (code > (1 << len)) return false;  // more codes than this length holds
     m_maxCode[len] = counts[len - 1] ? (((code - 1) << (16 - len)) | ((1 << (16 - len)) - 1)) : -1;
     code <<= 1;
   }
