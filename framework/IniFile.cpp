@@ -1,0 +1,109 @@
+#include "framework/IniFile.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+constexpr size_t kMaxParsedPart = 255;   // key or value of a ";"-separated piece
+constexpr size_t kMaxSectionPart = 1023; // key or value of a section line
+
+bool IsBlank(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// atoi-like: leading blanks, a sign, digits up to the first other character.
+// Values beyond the int range saturate instead of overflowing.
+int LeadingInt(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long v = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        v = v * 10 + (text[i] - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1)
+            v = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT_MAX)
+        v = INT_MAX;
+    return static_cast<int>(v);
+}
+
+// Splits "key=value" at the first "="; false when either side is empty or
+// longer than maxPart.
+bool SplitPair(std::string_view piece, size_t maxPart, std::string& key, std::string& value)
+{
+    const size_t eq = piece.find('=');
+    if (eq == std::string_view::npos)
+        return false;
+    const std::string_view k = piece.substr(0, eq);
+    const std::string_view v = piece.substr(eq + 1);
+    if (k.empty() || v.empty() || k.size() > maxPart || v.size() > maxPart)
+        return false;
+    key.assign(k);
+    value.assign(v);
+    return true;
+}
+
+} // namespace
+
+int CIniSection::GetInt(const std::string& key, int defaultValue) const
+{
+    const auto it = m_map.find(key);
+    return it == m_map.end() ? defaultValue : LeadingInt(it->second);
+}
+
+void CIniSection::GetString(std::string& out, const std::string& key, std::string_view defaultValue) const
+{
+    const auto it = m_map.find(key);
+    if (it == m_map.end()) {
+        out.assign(defaultValue);
+        return;
+    }
+    const std::string& text = it->second;
+    size_t b = 0, e = text.size();
+    while (b < e && IsBlank(text[b]))
+        ++b;
+    while (e > b && IsBlank(text[e - 1]))
+        --e;
+    out = text.substr(b, e - b);
+}
+
+void CIniSection::Parse(std::string_view text)
+{
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string key, value;
+        if (end > start && SplitPair(text.substr(start, end - start), kMaxParsedPart, key, value))
+            m_map[key] = std::move(value);
+        start = end + 1;
+    }
+}
+
+bool CIniSection::Lookup(const std::string& key, std::string& value) const
+{
+    const auto it = m_map.find(key);
+    if (it == m_map.end())
+        return false;
+    value = it->second;
+    return true;
+}
+
+void CIniSection::ForEach(const std::function<void(const std::string&, const std::string&)>& fn) const
+{
+    for (const auto& [k, v] : m_map)
+        fn(k, v);
+}
