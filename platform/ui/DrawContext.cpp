@@ -1,0 +1,639 @@
+#include "platform/ui/DrawContext.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/ui/Font.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+CDrawContext::CDrawContext(CDibImage& image) : CDrawContext(image.Image()) {}
+
+CDrawContext::CDrawContext(QImage& image)
+{
+    if (image.isNull())
+        return;  // nothing to draw on: every operation is a no-op
+    m_image = &image;
+    m_owned = std::make_unique<QPainter>(&image);
+    m_painter = m_owned.get();
+    m_state.font = MakeFont(FontSpec{});
+    Init();
+}
+
+CDrawContext::CDrawContext(QPainter& painter) : m_painter(&painter)
+{
+    m_painter->save();
+    m_state.font = painter.font();
+    Init();
+}
+
+CDrawContext::~CDrawContext()
+{
+    if (!m_painter)
+        return;
+    if (m_owned)
+        m_owned->end();
+    else
+        m_painter->restore();
+}
+
+void CDrawContext::Init()
+{
+    if (!IsValid())
+        return;
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    m_painter->setFont(m_state.font);
+    m_painter->setBackground(QBrush(ToQColor(m_state.bkColor)));
+    m_painter->setBackgroundMode(Qt::OpaqueMode);
+    m_painter->setClipping(false);
+}
+
+// ---------------------------------------------------------------- state
+
+CPen CDrawContext::SelectPen(const CPen& pen)
+{
+    return std::exchange(m_state.pen, pen);
+}
+
+CBrush CDrawContext::SelectBrush(const CBrush& brush)
+{
+    return std::exchange(m_state.brush, brush);
+}
+
+QFont CDrawContext::SelectFont(const QFont& font)
+{
+    QFont old = std::exchange(m_state.font, font);
+    if (IsValid())
+        m_painter->setFont(font);
+    return old;
+}
+
+COLORREF CDrawContext::SetTextColor(COLORREF c)
+{
+    return std::exchange(m_state.textColor, c);
+}
+
+COLORREF CDrawContext::SetBkColor(COLORREF c)
+{
+    COLORREF old = std::exchange(m_state.bkColor, c);
+    if (IsValid())
+        m_painter->setBackground(QBrush(ToQColor(c)));
+    return old;
+}
+
+int CDrawContext::SetBkMode(int mode)
+{
+    if (mode != TRANSPARENT && mode != OPAQUE)
+        return 0;
+    int old = std::exchange(m_state.bkMode, mode);
+    if (IsValid())
+        m_painter->setBackgroundMode(mode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+    return old;
+}
+
+UINT CDrawContext::SetTextAlign(UINT align)
+{
+    return std::exchange(m_state.textAlign, align);
+}
+
+int CDrawContext::SetROP2(int rop)
+{
+    return std::exchange(m_state.rop, rop);
+}
+
+int CDrawContext::SetStretchBltMode(int mode)
+{
+    return std::exchange(m_state.stretchMode, mode);
+}
+
+int CDrawContext::SaveDC()
+{
+    m_saved.push_back(m_state);
+    return static_cast<int>(m_saved.size());
+}
+
+bool CDrawContext::RestoreDC(int saved)
+{
+    const int depth = static_cast<int>(m_saved.size());
+    const int target = saved < 0 ? depth + saved + 1 : saved;
+    if (target < 1 || target > depth)
+        return false;
+    m_state = m_saved[target - 1];
+    m_saved.resize(target - 1);
+    if (IsValid()) {
+        m_painter->setFont(m_state.font);
+        m_painter->setBackground(QBrush(ToQColor(m_state.bkColor)));
+        m_painter->setBackgroundMode(m_state.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+        ApplyClip();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- clipping
+
+void CDrawContext::ApplyClip()
+{
+    if (!IsValid())
+        return;
+    if (m_state.clip)
+        m_painter->setClipRegion(m_state.clip->Qt());
+    else
+        m_painter->setClipping(false);
+}
+
+void CDrawContext::SelectClipRgn(const CRegion* region)
+{
+    if (region)
+        m_state.clip = *region;
+    else
+        m_state.clip.reset();
+    ApplyClip();
+}
+
+void CDrawContext::IntersectClipRect(const RECT& r)
+{
+    CRegion rect = CRegion::Rect(r);
+    if (m_state.clip)
+        m_state.clip->Combine(*m_state.clip, rect, RGN_AND);
+    else
+        m_state.clip = rect;
+    ApplyClip();
+}
+
+void CDrawContext::ExcludeClipRect(const RECT& r)
+{
+    if (!m_state.clip) {
+        // No clip region means the whole surface; start from its extent.
+        const QRect all = m_painter && m_painter->device()
+                              ? QRect(0, 0, m_painter->device()->width(), m_painter->device()->height())
+                              : QRect();
+        m_state.clip = CRegion(QRegion(all));
+    }
+    m_state.clip->Combine(*m_state.clip, CRegion::Rect(r), RGN_DIFF);
+    ApplyClip();
+}
+
+// ---------------------------------------------------------------- shapes
+
+QPen CDrawContext::QtPen() const
+{
+    if (m_state.pen.style == PS_NULL)
+        return QPen(Qt::NoPen);
+    QPen pen(ToQColor(m_state.pen.color));
+    pen.setWidth(std::max(1, m_state.pen.width));
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    if (m_state.pen.style == PS_DASH)
+        pen.setStyle(Qt::DashLine);
+    else if (m_state.pen.style == PS_DOT)
+        pen.setStyle(Qt::DotLine);
+    return pen;
+}
+
+QBrush CDrawContext::QtBrush(const CBrush& b) const
+{
+    switch (b.kind) {
+    case CBrush::Kind::Null: return QBrush(Qt::NoBrush);
+    case CBrush::Kind::Solid: return QBrush(ToQColor(b.color));
+    case CBrush::Kind::Hatch: break;
+    }
+    Qt::BrushStyle style = Qt::DiagCrossPattern;
+    switch (b.hatch) {
+    case HS_HORIZONTAL: style = Qt::HorPattern; break;
+    case HS_VERTICAL: style = Qt::VerPattern; break;
+    case HS_FDIAGONAL: style = Qt::FDiagPattern; break;
+    case HS_BDIAGONAL: style = Qt::BDiagPattern; break;
+    case HS_CROSS: style = Qt::CrossPattern; break;
+    default: break;
+    }
+    return QBrush(ToQColor(b.color), style);
+}
+
+void CDrawContext::ApplyRop()
+{
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    switch (m_state.rop) {
+    case R2_NOT: mode = QPainter::RasterOp_NotDestination; break;
+    case R2_XORPEN: mode = QPainter::RasterOp_SourceXorDestination; break;
+    case R2_MASKPEN: mode = QPainter::RasterOp_SourceAndDestination; break;
+    case R2_NOTXORPEN: mode = QPainter::RasterOp_NotSourceXorDestination; break;
+    default: break;
+    }
+    m_painter->setCompositionMode(mode);
+}
+
+void CDrawContext::FillRect(const RECT& r, const CBrush& brush)
+{
+    if (!IsValid() || IsRectEmpty(&r) || brush.kind == CBrush::Kind::Null)
+        return;
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->fillRect(ToQRect(r), QtBrush(brush));
+}
+
+void CDrawContext::FillSolidRect(const RECT& r, COLORREF c)
+{
+    FillRect(r, CBrush::Solid(c));
+}
+
+void CDrawContext::FrameRect(const RECT& r, const CBrush& brush)
+{
+    if (IsRectEmpty(&r))
+        return;
+    FillRect(RECT{r.left, r.top, r.right, r.top + 1}, brush);
+    FillRect(RECT{r.left, r.bottom - 1, r.right, r.bottom}, brush);
+    FillRect(RECT{r.left, r.top, r.left + 1, r.bottom}, brush);
+    FillRect(RECT{r.right - 1, r.top, r.right, r.bottom}, brush);
+}
+
+void CDrawContext::FillRgn(const CRegion& region, const CBrush& brush)
+{
+    if (!IsValid() || region.IsEmpty() || brush.kind == CBrush::Kind::Null)
+        return;
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QBrush b = QtBrush(brush);
+    for (const QRect& r : region.Qt())
+        m_painter->fillRect(r, b);
+}
+
+void CDrawContext::Rectangle(int left, int top, int right, int bottom)
+{
+    if (!IsValid() || right - left < 1 || bottom - top < 1)
+        return;
+    ApplyRop();
+    m_painter->setPen(QtPen());
+    m_painter->setBrush(QtBrush(m_state.brush));
+    // A one-pixel outline of this QRect covers left..right-1; with the null
+    // pen the fill covers left..right-2, both as in GDI.
+    m_painter->drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+}
+
+void CDrawContext::RoundRect(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight)
+{
+    if (!IsValid() || right - left < 1 || bottom - top < 1)
+        return;
+    ApplyRop();
+    m_painter->setPen(QtPen());
+    m_painter->setBrush(QtBrush(m_state.brush));
+    m_painter->drawRoundedRect(QRectF(left, top, right - left - 1, bottom - top - 1), ellipseWidth / 2.0,
+                               ellipseHeight / 2.0, Qt::AbsoluteSize);
+}
+
+void CDrawContext::Ellipse(int left, int top, int right, int bottom)
+{
+    if (!IsValid() || right - left < 1 || bottom - top < 1)
+        return;
+    ApplyRop();
+    m_painter->setPen(QtPen());
+    m_painter->setBrush(QtBrush(m_state.brush));
+    m_painter->drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+}
+
+void CDrawContext::Polygon(const std::vector<POINT>& points)
+{
+    if (!IsValid() || points.size() < 2)
+        return;
+    QPolygon poly;
+    for (const POINT& p : points)
+        poly << QPoint(p.x, p.y);
+    ApplyRop();
+    m_painter->setPen(QtPen());
+    m_painter->setBrush(QtBrush(m_state.brush));
+    m_painter->drawPolygon(poly, Qt::OddEvenFill);  // GDI's default fill mode, ALTERNATE
+}
+
+namespace {
+
+// The last point drawn by a GDI line from a to b, which leaves out b itself.
+QPoint LastPixelBefore(QPoint a, QPoint b)
+{
+    const int dx = b.x() - a.x(), dy = b.y() - a.y();
+    const int steps = std::max(std::abs(dx), std::abs(dy));
+    if (steps <= 1)
+        return a;
+    auto part = [steps](int d) {
+        const long v = static_cast<long>(d) * (steps - 1);
+        return static_cast<int>(v >= 0 ? (v + steps / 2) / steps : -((-v + steps / 2) / steps));
+    };
+    return QPoint(a.x() + part(dx), a.y() + part(dy));
+}
+
+// Where a box of that size lands inside r under the Qt alignment flags.
+QRect AlignedBox(QSize size, const QRect& r, int flags)
+{
+    int x = r.left(), y = r.top();
+    if (flags & Qt::AlignHCenter)
+        x = r.left() + (r.width() - size.width()) / 2;
+    else if (flags & Qt::AlignRight)
+        x = r.left() + r.width() - size.width();
+    if (flags & Qt::AlignVCenter)
+        y = r.top() + (r.height() - size.height()) / 2;
+    else if (flags & Qt::AlignBottom)
+        y = r.top() + r.height() - size.height();
+    return QRect(QPoint(x, y), size);
+}
+
+}  // namespace
+
+void CDrawContext::Polyline(const std::vector<POINT>& points)
+{
+    if (points.empty())
+        return;
+    MoveTo(points.front().x, points.front().y);
+    for (size_t i = 1; i < points.size(); ++i)
+        LineTo(points[i].x, points[i].y);
+}
+
+POINT CDrawContext::MoveTo(int x, int y)
+{
+    return std::exchange(m_state.position, POINT{x, y});
+}
+
+void CDrawContext::LineTo(int x, int y)
+{
+    const QPoint from = ToQPoint(m_state.position);
+    const QPoint to(x, y);
+    m_state.position = POINT{x, y};
+    if (!IsValid() || m_state.pen.style == PS_NULL || from == to)
+        return;
+    ApplyRop();
+    const QPen pen = QtPen();
+    if (m_state.pen.width <= 1 && m_state.pen.style == PS_SOLID) {
+        // One pixel at a time along the major axis keeps GDI's exact pixels
+        // (no end point) and lets XOR lines cancel when drawn twice.
+        const QPoint last = LastPixelBefore(from, to);
+        m_painter->setPen(Qt::NoPen);
+        m_painter->setBrush(Qt::NoBrush);
+        const int dx = to.x() - from.x(), dy = to.y() - from.y();
+        const int steps = std::max(std::abs(dx), std::abs(dy));
+        const QColor c = pen.color();
+        for (int i = 0; i < steps; ++i) {
+            const QPoint p(from.x() + static_cast<int>(std::lround(static_cast<double>(dx) * i / steps)),
+                           from.y() + static_cast<int>(std::lround(static_cast<double>(dy) * i / steps)));
+            m_painter->fillRect(QRect(p, QSize(1, 1)), c);
+            if (p == last)
+                break;
+        }
+        return;
+    }
+    m_painter->setPen(pen);
+    m_painter->drawLine(from, LastPixelBefore(from, to));
+}
+
+COLORREF CDrawContext::SetPixel(int x, int y, COLORREF c)
+{
+    if (!IsValid())
+        return CLR_INVALID;
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->fillRect(QRect(x, y, 1, 1), ToQColor(c));
+    return c;
+}
+
+COLORREF CDrawContext::GetPixel(int x, int y) const
+{
+    if (!m_image || !m_image->rect().contains(x, y))
+        return CLR_INVALID;
+    return FromQRgb(m_image->pixel(x, y));
+}
+
+void CDrawContext::DrawFocusRect(const RECT& r)
+{
+    if (!IsValid() || IsRectEmpty(&r))
+        return;
+    m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    const QColor white(255, 255, 255);
+    auto dot = [&](int x, int y) {
+        if (((x + y) & 1) == 0)
+            m_painter->fillRect(QRect(x, y, 1, 1), white);
+    };
+    for (int x = r.left; x < r.right; ++x) {
+        dot(x, r.top);
+        if (r.bottom - 1 > r.top)
+            dot(x, r.bottom - 1);
+    }
+    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+        dot(r.left, y);
+        if (r.right - 1 > r.left)
+            dot(r.right - 1, y);
+    }
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void CDrawContext::InvertRect(const RECT& r)
+{
+    if (!IsValid() || IsRectEmpty(&r))
+        return;
+    m_painter->setCompositionMode(QPainter::RasterOp_NotDestination);
+    m_painter->fillRect(ToQRect(r), Qt::black);
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+// ---------------------------------------------------------------- text
+
+QString CDrawContext::ToQString(std::string_view text) const
+{
+    return ToQString(std::u16string_view(AnsiToWide(text)));
+}
+
+QString CDrawContext::ToQString(std::u16string_view text) const
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+SIZE CDrawContext::Extent(const QString& text) const
+{
+    const QFontMetrics fm = m_painter && m_painter->device() ? QFontMetrics(m_state.font, m_painter->device())
+                                                             : QFontMetrics(m_state.font);
+    return SIZE{fm.horizontalAdvance(text), fm.height()};
+}
+
+SIZE CDrawContext::GetTextExtent(std::string_view text) const
+{
+    return Extent(ToQString(text));
+}
+
+SIZE CDrawContext::GetTextExtent(std::u16string_view text) const
+{
+    return Extent(ToQString(text));
+}
+
+void CDrawContext::Text(int x, int y, const QString& text)
+{
+    if (!IsValid())
+        return;
+    const SIZE size = Extent(text);
+    const QFontMetrics fm(m_state.font, m_painter->device());
+    const UINT horizontal = m_state.textAlign & TA_CENTER;
+    if (horizontal == TA_CENTER)
+        x -= size.cx / 2;
+    else if (horizontal == TA_RIGHT)
+        x -= size.cx;
+    const UINT vertical = m_state.textAlign & TA_BASELINE;
+    if (vertical == TA_BASELINE)
+        y -= fm.ascent();
+    else if (vertical == TA_BOTTOM)
+        y -= size.cy;
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (m_state.bkMode == OPAQUE)
+        m_painter->fillRect(QRect(x, y, size.cx, size.cy), ToQColor(m_state.bkColor));
+    m_painter->setPen(ToQColor(m_state.textColor));
+    m_painter->drawText(QPoint(x, y + fm.ascent()), text);
+}
+
+void CDrawContext::TextOut(int x, int y, std::string_view text)
+{
+    Text(x, y, ToQString(text));
+}
+
+void CDrawContext::TextOut(int x, int y, std::u16string_view text)
+{
+    Text(x, y, ToQString(text));
+}
+
+int CDrawContext::DrawTextQ(const QString& input, RECT& r, UINT format)
+{
+    const QFontMetrics fm = m_painter && m_painter->device() ? QFontMetrics(m_state.font, m_painter->device())
+                                                             : QFontMetrics(m_state.font);
+    const bool single = format & DT_SINGLELINE;
+    int flags = 0;
+    if (!(format & DT_NOPREFIX))
+        flags |= Qt::TextShowMnemonic;
+    if (format & DT_EXPANDTABS)
+        flags |= Qt::TextExpandTabs;
+    if (single)
+        flags |= Qt::TextSingleLine;
+    else if (format & DT_WORDBREAK)
+        flags |= Qt::TextWordWrap;
+    if (format & DT_NOCLIP)
+        flags |= Qt::TextDontClip;
+    flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+    // Vertical placement applies to single lines only, as in GDI.
+    if (single && (format & DT_VCENTER))
+        flags |= Qt::AlignVCenter;
+    else if (single && (format & DT_BOTTOM))
+        flags |= Qt::AlignBottom;
+    else
+        flags |= Qt::AlignTop;
+
+    QString text = input;
+    if (single && (format & DT_END_ELLIPSIS) && !(format & DT_CALCRECT))
+        text = fm.elidedText(text, Qt::ElideRight, std::max(0, static_cast<int>(r.right - r.left)));
+
+    // The measured box: single lines are as wide as the text; wrapped text
+    // is broken at the rectangle's width and as tall as its lines.
+    const int boxWidth = single || !(format & DT_WORDBREAK) ? 0x3FFFFFFF : std::max(1, static_cast<int>(r.right - r.left));
+    const QRect measured = fm.boundingRect(QRect(0, 0, boxWidth, 0x3FFFFFFF),
+                                           (flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter |
+                                                      Qt::AlignBottom)) | Qt::AlignLeft | Qt::AlignTop,
+                                           text);
+    const int height = text.isEmpty() ? (single ? fm.height() : 0) : std::max(measured.height(), fm.height());
+    if (format & DT_CALCRECT) {
+        r.right = r.left + (text.isEmpty() ? 0 : measured.width());
+        r.bottom = r.top + height;
+        return height;
+    }
+    if (!IsValid() || text.isEmpty())
+        return height;
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (m_state.bkMode == OPAQUE) {
+        const QRect box = AlignedBox(QSize(measured.width(), height), ToQRect(r), flags);
+        m_painter->fillRect(box.intersected((format & DT_NOCLIP) ? box : ToQRect(r)), ToQColor(m_state.bkColor));
+    }
+    m_painter->setPen(ToQColor(m_state.textColor));
+    m_painter->drawText(ToQRect(r), flags, text);
+    return height;
+}
+
+int CDrawContext::DrawText(std::string_view text, RECT& r, UINT format)
+{
+    return DrawTextQ(ToQString(text), r, format);
+}
+
+int CDrawContext::DrawText(std::u16string_view text, RECT& r, UINT format)
+{
+    return DrawTextQ(ToQString(text), r, format);
+}
+
+// ---------------------------------------------------------------- bitmaps
+
+void CDrawContext::BitBlt(int x, int y, int width, int height, const QImage& src, int srcX, int srcY)
+{
+    if (!IsValid() || src.isNull() || width <= 0 || height <= 0)
+        return;
+    m_painter->setCompositionMode(QPainter::CompositionMode_Source);
+    m_painter->drawImage(QPoint(x, y), src, QRect(srcX, srcY, width, height));
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void CDrawContext::StretchBlt(const RECT& dst, const QImage& src, const RECT& srcRect)
+{
+    if (!IsValid() || src.isNull() || IsRectEmpty(&dst) || IsRectEmpty(&srcRect))
+        return;
+    m_painter->setCompositionMode(QPainter::CompositionMode_Source);
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, m_state.stretchMode == HALFTONE);
+    m_painter->drawImage(ToQRect(dst), src, ToQRect(srcRect));
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void CDrawContext::TransparentBlt(const RECT& dst, const QImage& src, const RECT& srcRect, COLORREF key)
+{
+    if (!IsValid() || src.isNull() || IsRectEmpty(&dst) || IsRectEmpty(&srcRect))
+        return;
+    QImage part = src.copy(ToQRect(srcRect)).convertToFormat(QImage::Format_ARGB32);
+    const QRgb keyRgb = qRgb(GetRValue(key), GetGValue(key), GetBValue(key));
+    for (int y = 0; y < part.height(); ++y) {
+        auto* p = reinterpret_cast<QRgb*>(part.scanLine(y));
+        for (int x = 0; x < part.width(); ++x)
+            p[x] = (p[x] & 0x00FFFFFFu) == (keyRgb & 0x00FFFFFFu) ? 0u : (p[x] | 0xFF000000u);
+    }
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    m_painter->drawImage(ToQRect(dst), part);
+}
+
+void CDrawContext::AlphaBlend(const RECT& dst, const QImage& src, const RECT& srcRect, BYTE constantAlpha,
+                              bool perPixelAlpha)
+{
+    if (!IsValid() || src.isNull() || IsRectEmpty(&dst) || IsRectEmpty(&srcRect))
+        return;
+    QImage part = src.copy(ToQRect(srcRect));
+    if (!perPixelAlpha)
+        part = part.convertToFormat(QImage::Format_RGB32);
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->setOpacity(constantAlpha / 255.0);
+    m_painter->drawImage(ToQRect(dst), part);
+    m_painter->setOpacity(1.0);
+}
+
+void CDrawContext::DrawIcon(int x, int y, const QImage& icon, int width, int height)
+{
+    if (!IsValid() || icon.isNull())
+        return;
+    const int w = width > 0 ? width : icon.width();
+    const int h = height > 0 ? height : icon.height();
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, w != icon.width() || h != icon.height());
+    m_painter->drawImage(QRect(x, y, w, h), icon);
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
+void CDrawContext::StretchDIBits(const RECT& dst, const RECT& srcRect, const BITMAPINFOHEADER* header,
+                                 const void* bits)
+{
+    const QImage image = ImageFromDib(header, bits);
+    if (image.isNull())
+        return;
+    // Source rows of a bottom-up DIB are counted from its last stored row,
+    // which is the picture's bottom.
+    RECT src = srcRect;
+    if (header->biHeight > 0) {
+        const int h = image.height();
+        src.top = h - srcRect.bottom;
+        src.bottom = h - srcRect.top;
+    }
+    StretchBlt(dst, image, src);
+}
