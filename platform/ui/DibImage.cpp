@@ -51,7 +51,9 @@ void CDibImage::Fill(COLORREF c)
 
 BITMAPINFOHEADER CDibImage::Header() const
 {
-    BITMAPINFOHEADER h;
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biPlanes = 1;
     h.biWidth = Width();
     h.biHeight = -Height();
     h.biBitCount = static_cast<WORD>(BitCount());

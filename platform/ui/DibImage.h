@@ -10,27 +10,11 @@
 // QImage copies of Image() across that lock: QImage shares its bytes, and a
 // later write through Bits() would then detach or race.
 
+#include "platform/base/Bitmap.h"
 #include "platform/ui/GdiTypes.h"
 
 #include <QImage>
 
-// The Win32 header that describes a packed DIB in memory (BI_RGB, or the
-// planar four-character codes the media code uses with bit count 12).
-struct BITMAPINFOHEADER {
-    DWORD biSize = 40;
-    LONG biWidth = 0;
-    LONG biHeight = 0;  // positive: rows stored bottom-up; negative: top-down
-    WORD biPlanes = 1;
-    WORD biBitCount = 0;
-    DWORD biCompression = 0;
-    DWORD biSizeImage = 0;
-    LONG biXPelsPerMeter = 0;
-    LONG biYPelsPerMeter = 0;
-    DWORD biClrUsed = 0;
-    DWORD biClrImportant = 0;
-};
-static_assert(sizeof(BITMAPINFOHEADER) == 40, "the DIB header keeps its Win32 layout");
-inline constexpr DWORD BI_RGB = 0;
 
 // Bytes of one padded row of a DIB of that width and bit count.
 constexpr int DibStride(int width, int bitCount) { return ((width * bitCount + 31) / 32) * 4; }

@@ -48,7 +48,9 @@ TEST(DibImage, PixelsAreTopDownBgrBytes)
 
 TEST(DibImage, BottomUpDibReadsWithItsFirstStoredRowAtTheBottom)
 {
-    BITMAPINFOHEADER h;
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biPlanes = 1;
     h.biWidth = 2;
     h.biHeight = 2;
     h.biBitCount = 24;

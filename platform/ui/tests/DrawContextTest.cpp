@@ -290,7 +290,9 @@ TEST_F(DrawContextTest, BlitsCopyStretchAndSkipTheKeyColour)
 TEST_F(DrawContextTest, StretchDIBitsCountsSourceRowsFromTheBottomOfABottomUpDib)
 {
     // 1 x 4 bottom-up DIB: stored rows (bottom first) blue, blue, red, red.
-    BITMAPINFOHEADER h;
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biPlanes = 1;
     h.biWidth = 1;
     h.biHeight = 4;
     h.biBitCount = 24;
