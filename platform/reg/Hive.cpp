@@ -1,5 +1,6 @@
 #include "platform/reg/Hive.h"
 
+#include "platform/base/CaseFold.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Time.h"
 
@@ -19,35 +20,6 @@ constexpr const char* kFormatName = "zemora-registry";
 constexpr int kFormatVersion = 1;
 constexpr int kBusyTimeoutMs = 30000;
 
-// Upper case of the characters of the single-byte code pages in use
-// (Latin-1, Latin Extended-A, Greek, Cyrillic); other characters compare as
-// they are. Registry names of the system are ASCII in practice.
-char16_t FoldChar(char16_t c)
-{
-    if (c < 0x80)
-        return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
-        return static_cast<char16_t>(c - 0x20);
-    if (c == 0xFF)
-        return 0x178;
-    if (c >= 0x100 && c <= 0x17F) {
-        // Pairs upper/lower, even/odd, except the odd-based runs 0x139..0x148 and 0x179..0x17E.
-        const bool oddRun = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F)
-            return c;
-        if (oddRun)
-            return (c % 2 == 0) ? static_cast<char16_t>(c - 1) : c;
-        return (c % 2 == 1) ? static_cast<char16_t>(c - 1) : c;
-    }
-    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2)
-        return static_cast<char16_t>(c - 0x20);
-    if (c >= 0x430 && c <= 0x44F)
-        return static_cast<char16_t>(c - 0x20);
-    if (c >= 0x450 && c <= 0x45F)
-        return static_cast<char16_t>(c - 0x50);
-    return c;
-}
-
 // Names are stored as UTF-16 code units; the folded form is big-endian so
 // that SQLite's byte order sorts it by code unit.
 std::string NameBlob(std::u16string_view s)
@@ -62,7 +34,7 @@ std::string FoldBlob(std::u16string_view s)
     std::string out;
     out.reserve(s.size() * 2);
     for (char16_t c : s) {
-        const char16_t f = FoldChar(c);
+        const char16_t f = UpperCaseChar(c);
         out.push_back(static_cast<char>(f >> 8));
         out.push_back(static_cast<char>(f & 0xFF));
     }
@@ -160,13 +132,7 @@ bool MakeFolders(const std::string& path)
 
 } // namespace
 
-std::u16string FoldName(std::u16string_view name)
-{
-    std::u16string out(name);
-    for (auto& c : out)
-        c = FoldChar(c);
-    return out;
-}
+std::u16string FoldName(std::u16string_view name) { return UpperCase(name); }
 
 // One transaction on the hive's connection; rolls back unless committed.
 class CHive::Txn {
