@@ -1,0 +1,79 @@
+#include "tools/simulator/EmapFile.h"
+
+#include <algorithm>
+
+namespace zem::sim {
+namespace {
+
+// Texts are cut to 255 units: the length is one byte.
+void PutString(ByteWriter& w, const std::u16string& s)
+{
+    const std::size_t n = std::min<std::size_t>(s.size(), 255);
+    w.U8(1).U8(static_cast<std::uint8_t>(n)).WideRaw(std::u16string_view(s).substr(0, n));
+}
+
+void PutBase(ByteWriter& w, std::int32_t x, std::int32_t y)
+{
+    w.U8(1).I32(x).I32(y).U32(0).U32(0);
+}
+
+Bytes ObjectRecord(const EmapObject& o)
+{
+    ByteWriter w;
+    PutBase(w, o.x, o.y);
+    w.U8(0x11).U32(o.iconType).U32(o.category).U32(o.index).U32(o.connection).U32(0).U32(0);
+    return w.Take();
+}
+
+} // namespace
+
+Bytes BuildEmapFile(const EmapDocument& doc)
+{
+    ByteWriter w;
+    w.U8(0xFF).U8(0x01).Raw("EMAP", 4).U32(doc.slotCount).U32(0);
+    PutString(w, doc.name);
+    for (std::uint32_t i = 0; i < doc.slotCount; ++i) {
+        w.Zero(16);
+        PutString(w, u"");
+    }
+    PutBase(w, doc.rootX, doc.rootY);
+    w.U8(0x12);
+    PutString(w, doc.rootName);
+    w.U32(0).U32(0);
+    w.Raw(doc.background.data(), std::min<std::size_t>(doc.background.size(), 16));
+    w.Zero(16 - std::min<std::size_t>(doc.background.size(), 16));
+    w.U32(static_cast<std::uint32_t>(doc.objects.size()));
+    for (const auto& o : doc.objects) {
+        const Bytes rec = ObjectRecord(o);
+        // The length counts from its own first byte.
+        w.U8(2).U32(static_cast<std::uint32_t>(4 + rec.size())).Raw(rec);
+    }
+    w.U8(0xFF);
+    return w.Take();
+}
+
+Bytes BuildDefaultEmap(const std::u16string& name, std::uint32_t cameras, std::uint32_t inputs,
+                       std::uint32_t outputs, std::uint32_t audio)
+{
+    EmapDocument doc;
+    doc.name = name;
+    doc.rootName = name;
+    struct Row {
+        std::uint32_t mask, category, icon;
+    };
+    const Row rows[] = {{cameras, 0, 8}, {audio, 1, 9}, {inputs, 2, 10}, {outputs, 3, 12}};
+    std::int32_t y = 40;
+    for (const auto& row : rows) {
+        std::int32_t x = 40;
+        for (std::uint32_t i = 0; i < 32; ++i) {
+            if (!(row.mask & (1u << i)))
+                continue;
+            doc.objects.push_back({x, y, row.icon, row.category, i, 0});
+            x += 64;
+        }
+        y += 80;
+    }
+    return BuildEmapFile(doc);
+}
+
+} // namespace zem::sim

@@ -1,0 +1,40 @@
+#pragma once
+// Builds e-map files for the simulator to offer: the e-map file layout that
+// the client reads (header "EMAP", the slot table, the item tree, end byte),
+// with one plan whose icons stand for items of connection slot 0.
+
+#include "tools/simulator/Wire.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zem::sim {
+
+struct EmapObject {
+    std::int32_t x = 32;
+    std::int32_t y = 32;
+    std::uint32_t iconType = 8;  // camera 8, sound 9, input 10, output 12
+    std::uint32_t category = 0;  // camera 0, sound 1, input 2, output 3
+    std::uint32_t index = 0;
+    std::uint32_t connection = 0;
+};
+
+struct EmapDocument {
+    std::u16string name;
+    std::uint32_t slotCount = 64;     // entries of the slot table (64, or 16 in the old layout)
+    std::u16string rootName;
+    std::int32_t rootX = 32;
+    std::int32_t rootY = 32;
+    std::vector<std::uint8_t> background = std::vector<std::uint8_t>(16, 0); // GUID, nil = none
+    std::vector<EmapObject> objects;  // children of the root plan
+};
+
+Bytes BuildEmapFile(const EmapDocument& doc);
+
+// One plan named after the server with an icon for every camera, input,
+// output and audio channel of the masks, laid out on a grid.
+Bytes BuildDefaultEmap(const std::u16string& name, std::uint32_t cameras, std::uint32_t inputs,
+                       std::uint32_t outputs, std::uint32_t audio);
+
+} // namespace zem::sim

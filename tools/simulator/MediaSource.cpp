@@ -1,0 +1,203 @@
+#include "tools/simulator/MediaSource.h"
+
+#include "tools/simulator/H264Encoder.h"
+#include "tools/simulator/JpegEncoder.h"
+#include "tools/simulator/Messages.h"
+#include "tools/simulator/TestPattern.h"
+
+#include <chrono>
+
+namespace zem::sim {
+
+using Clock = std::chrono::steady_clock;
+
+struct MediaSource::Camera {
+    int index = 0;
+    CameraConfig cfg;
+    YuvPicture picture;
+    JpegEncoder jpeg;
+    H264Encoder h264;
+    bool h264Failed = false;
+    std::uint32_t counter = 0;
+    Clock::time_point due{};
+    int fps = 0;
+};
+
+MediaSource::MediaSource(const ServerConfig& cfg, Sink sink) : m_sink(std::move(sink))
+{
+    for (int i = 0; i < kMaxItems; ++i)
+        m_cfg[i] = cfg.cameras[i];
+}
+
+MediaSource::~MediaSource()
+{
+    Stop();
+}
+
+void MediaSource::Start()
+{
+    if (m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_lock);
+        m_stop = false;
+    }
+    m_thread = std::thread([this] { Run(); });
+}
+
+void MediaSource::Stop()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void MediaSource::SetDemand(const Demand& demand)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (demand == m_demand)
+            return;
+        m_demand = demand;
+        m_changed = true;
+    }
+    m_wake.notify_all();
+}
+
+void MediaSource::ForceKey(int camera)
+{
+    if (camera < 0 || camera >= kMaxItems)
+        return;
+    std::lock_guard lock(m_lock);
+    m_forceKey[static_cast<std::size_t>(camera)] = true;
+}
+
+void MediaSource::RequestBurst(int camera, int count)
+{
+    if (camera < 0 || camera >= kMaxItems || count <= 0)
+        return;
+    {
+        std::lock_guard lock(m_lock);
+        m_burst[static_cast<std::size_t>(camera)] += count;
+        m_changed = true;
+    }
+    m_wake.notify_all();
+}
+
+MediaFrameOut MediaSource::MakeJpegFrame(int camera)
+{
+    const int c = camera >= 0 && camera < kMaxItems ? camera : 0;
+    const auto& cfg = m_cfg[c];
+    YuvPicture pic;
+    pic.Resize(cfg.present ? cfg.width : 160, cfg.present ? cfg.height : 120);
+    const std::uint32_t n = m_stampCounter++;
+    DrawTestPattern(pic, camera, n);
+    JpegEncoder enc;
+    MediaFrameOut out;
+    out.camera = camera;
+    out.counter = n;
+    const Bytes jpeg = enc.Encode(pic, cfg.jpegQuality, camera, n);
+    out.body = msg::MediaFrame(static_cast<std::uint8_t>(camera), msg::kFramePicture | msg::kFrameKey, n, jpeg, {});
+    return out;
+}
+
+MediaFrameOut MediaSource::Produce(Camera& cam, bool forceKey)
+{
+    MediaFrameOut out;
+    out.camera = cam.index;
+    out.counter = cam.counter++;
+    DrawTestPattern(cam.picture, cam.index, out.counter);
+    Bytes metadata(cam.cfg.metadataBytes);
+    for (std::size_t i = 0; i < metadata.size(); ++i)
+        metadata[i] = static_cast<std::uint8_t>(i);
+
+    const bool wantH264 = IsH264Codec(cam.cfg.codec) && !cam.h264Failed;
+    if (wantH264 && !cam.h264.IsOpen()) {
+        if (!cam.h264.Open(cam.picture.width, cam.picture.height, cam.cfg.fps, cam.cfg.gop))
+            cam.h264Failed = true; // fall back to JPEG pictures rather than sending nothing
+    }
+    if (wantH264 && cam.h264.IsOpen()) {
+        bool key = false;
+        const Bytes au = cam.h264.Encode(cam.picture, forceKey, key);
+        Bytes picture = msg::PicturePrefix(cam.cfg.codec, cam.picture.width, cam.picture.height, 0);
+        picture.insert(picture.end(), au.begin(), au.end());
+        out.key = key;
+        out.h264 = true;
+        const std::uint16_t flags = msg::kFramePicture | (key ? msg::kFrameKey : msg::kFrameDelta);
+        out.body = msg::MediaFrame(static_cast<std::uint8_t>(cam.index), flags, out.counter, picture, metadata);
+        return out;
+    }
+    const Bytes jpeg = cam.jpeg.Encode(cam.picture, cam.cfg.jpegQuality, cam.index, out.counter);
+    out.body = msg::MediaFrame(static_cast<std::uint8_t>(cam.index), msg::kFramePicture | msg::kFrameKey,
+                               out.counter, jpeg, metadata);
+    return out;
+}
+
+void MediaSource::Run()
+{
+    m_cameras.clear();
+    for (int i = 0; i < kMaxItems; ++i) {
+        auto cam = std::make_unique<Camera>();
+        cam->index = i;
+        cam->cfg = m_cfg[i];
+        cam->picture.Resize(cam->cfg.width, cam->cfg.height);
+        m_cameras.push_back(std::move(cam));
+    }
+
+    std::unique_lock lock(m_lock);
+    while (!m_stop) {
+        const auto now = Clock::now();
+        // Take the demand and the one-shot requests under the lock, work without it.
+        Demand demand = m_demand;
+        auto bursts = m_burst;
+        m_burst.fill(0);
+        auto forceKey = m_forceKey;
+        m_forceKey.fill(false);
+        m_changed = false;
+        lock.unlock();
+
+        Clock::time_point next = now + std::chrono::seconds(1);
+        for (auto& cam : m_cameras) {
+            const auto i = static_cast<std::size_t>(cam->index);
+            if (bursts[i] > 0) {
+                MediaBatch batch;
+                for (int k = 0; k < bursts[i]; ++k)
+                    batch.push_back(Produce(*cam, forceKey[i] && k == 0));
+                forceKey[i] = false;
+                m_sink(std::move(batch));
+            }
+            const int fps = cam->cfg.present ? demand[i] : 0;
+            if (fps <= 0) {
+                cam->fps = 0;
+                continue;
+            }
+            const auto interval = std::chrono::microseconds(1000000 / fps);
+            if (cam->fps != fps) {
+                cam->fps = fps;
+                cam->due = now;
+            }
+            if (cam->due <= now) {
+                MediaBatch batch;
+                batch.push_back(Produce(*cam, forceKey[i]));
+                forceKey[i] = false;
+                m_sink(std::move(batch));
+                // A late camera skips ahead instead of catching up in a rush.
+                cam->due = cam->due + interval < now ? now + interval : cam->due + interval;
+            }
+            next = std::min(next, cam->due);
+        }
+
+        lock.lock();
+        // Keep force-key requests that found no picture to apply to.
+        for (std::size_t i = 0; i < forceKey.size(); ++i)
+            m_forceKey[i] = m_forceKey[i] || forceKey[i];
+        if (!m_stop && !m_changed)
+            m_wake.wait_until(lock, next, [this] { return m_stop || m_changed; });
+    }
+}
+
+} // namespace zem::sim
