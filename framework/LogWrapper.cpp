@@ -172,16 +172,16 @@ CLogWrapper& GetAppLog()
     return *log;
 }
 
-std::string CheckLocationText(const std::source_location& where)
+std::string CheckLocationText(const char* fileName, const char* function, int line)
 {
-    std::string_view file = where.file_name();
+    std::string_view file = fileName ? fileName : "";
     if (const size_t slash = file.find_last_of("/\\"); slash != std::string_view::npos)
         file.remove_prefix(slash + 1);
     if (const size_t dot = file.rfind('.'); dot != std::string_view::npos)
         file = file.substr(0, dot);
     // The compiler gives the whole signature; the check names only the
     // qualified function ("CAppImpl::Init").
-    std::string_view func = where.function_name();
+    std::string_view func = function ? function : "";
     if (const size_t paren = func.find('('); paren != std::string_view::npos)
         func = func.substr(0, paren);
     if (const size_t space = func.rfind(' '); space != std::string_view::npos)
@@ -191,6 +191,6 @@ std::string CheckLocationText(const std::source_location& where)
     text += ", func: ";
     text.append(func);
     text += ", line:";
-    text += std::to_string(where.line());
+    text += std::to_string(line);
     return text;
 }

@@ -14,7 +14,6 @@
 
 #include <cstdarg>
 #include <mutex>
-#include <source_location>
 #include <string>
 
 // A log sink. Log returns 1; LogEx's eleven words belong to the sink.
@@ -82,11 +81,12 @@ private:
 // The process's log object, built with no sink and no names on first use.
 CLogWrapper& GetAppLog();
 
-// The location text of a check: "file: AppImpl, func: CAppImpl::Init, line:48".
-std::string CheckLocationText(const std::source_location& where);
+// The location text of a check: "file: AppImpl, func: CAppImpl::Init, line:48",
+// from the source path, the compiler's full function signature and the line.
+std::string CheckLocationText(const char* file, const char* function, int line);
 
 // Evaluates a framework call that reports success as non-zero and logs the
 // failed expression with its location; yields the call's BOOL outcome.
 #define ZEM_VERIFY_CALL(expr)                                                                                    \
     GetAppLog().VerifyCall((expr) ? TRUE : FALSE, #expr,                                                        \
-                           CheckLocationText(std::source_location::current()).c_str())
+                           CheckLocationText(__FILE__, __PRETTY_FUNCTION__, __LINE__).c_str())

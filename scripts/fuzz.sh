@@ -15,7 +15,7 @@ for f in build-fuzz/bin/fuzz_*; do
   corpus=build-fuzz/corpus/$name
   mkdir -p "$corpus"
   echo "fuzz: $name for ${SECONDS_EACH}s"
-  "$f" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -print_final_stats=0 "$corpus" \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$f" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -print_final_stats=0 "$corpus" \
       >"build-fuzz/$name.log" 2>&1 || { tail -50 "build-fuzz/$name.log"; exit 1; }
   ran=$((ran + 1))
 done
