@@ -1,0 +1,28 @@
+#pragma once
+// A caller-chosen window message that a control posts when something happens
+// to it: target window, message number and the two parameters, stored as
+// given. Posting goes through the poster the program installs (the message
+// layer's PostMessage); a notification without a target, or while no poster
+// is installed, posts nothing.
+//
+// GUI thread only (the controls post from their event handlers).
+
+#include "platform/base/Types.h"
+
+using WindowPoster = BOOL (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Installs the function that posts window messages; null removes it.
+void SetWindowPoster(WindowPoster poster);
+
+struct CWindowNotify {
+    HWND target = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+
+    bool IsSet() const { return target != nullptr; }
+    // Posts the stored message; false when nothing was posted.
+    bool Post() const { return PostWith(wParam); }
+    // Posts it with another wParam (the pressed state, for instance).
+    bool PostWith(WPARAM w) const;
+};

@@ -1,0 +1,102 @@
+#pragma once
+// What the control tests need of a running program: the theme colour table
+// as the program fills it at start-up, the program's own texts and icons,
+// and fakes of the beeps and dialogs. Each fixture installs them for one
+// test and puts everything back afterwards.
+
+#include "controls/Theme.h"
+#include "controls/WindowNotify.h"
+#include "platform/ui/FakeUiServices.h"
+#include "platform/ui/ResourceModule.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+// The theme table with the program's start-up values.
+inline const ThemeColorTable kProgramTheme = {
+    RGB(72, 77, 83),    RGB(193, 197, 200), RGB(63, 65, 69),    RGB(122, 123, 127), RGB(64, 69, 74),
+    RGB(130, 130, 130), RGB(70, 75, 81),    RGB(64, 69, 74),    RGB(143, 143, 143), RGB(77, 82, 89),
+    RGB(70, 75, 81),    RGB(255, 255, 255), RGB(193, 197, 200), RGB(143, 143, 143), RGB(255, 149, 107),
+    RGB(38, 38, 38),    RGB(111, 119, 128), RGB(111, 119, 128), RGB(108, 115, 124), RGB(144, 154, 166),
+    RGB(0, 0, 0),       RGB(255, 255, 255), RGB(111, 119, 128), RGB(193, 197, 200), RGB(111, 119, 128),
+    RGB(74, 79, 85),
+};
+
+// Posted window messages, as the controls post them.
+struct PostedMessage {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+inline std::vector<PostedMessage>& PostedMessages()
+{
+    static std::vector<PostedMessage> posted;
+    return posted;
+}
+inline BOOL RecordPost(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    PostedMessages().push_back(PostedMessage{hwnd, message, wParam, lParam});
+    return TRUE;
+}
+inline HWND FakeHwnd(int n)
+{
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1000 + n));
+}
+
+inline QImage SolidIcon(int size, QRgb colour)
+{
+    QImage icon(size, size, QImage::Format_ARGB32);
+    icon.fill(colour);
+    return icon;
+}
+
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetThemeColorTable(kProgramTheme);
+        auto program = std::make_shared<CResourceModule>("test program");
+        program->AddString(451, "Yes");
+        program->AddString(452, "No");
+        program->AddString(453, "Cancel");
+        program->AddString(454, "OK");
+        program->AddString(50000, "ZEM-C");
+        program->AddString(50002, "ZEMORA CLIENT");
+        program->AddIcon("#133", SolidIcon(16, qRgb(255, 149, 107)));
+        SetProgramResources(program);
+        SetResourceModule(nullptr);
+        m_services = m_fakes.Install();
+        PostedMessages().clear();
+        SetWindowPoster(&RecordPost);
+    }
+    void TearDown() override
+    {
+        SetWindowPoster(nullptr);
+        m_services.reset();
+        SetResourceModule(nullptr);
+        SetProgramResources(nullptr);
+        SetThemeColorTable(ThemeColorTable{});
+    }
+
+    CFakeUiServices m_fakes;
+
+private:
+    std::unique_ptr<CScopedUiServices> m_services;
+};
+
+// The widget's current look, as a picture (offscreen rendering).
+inline QImage Grab(QWidget& w)
+{
+    return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+inline COLORREF PixelAt(const QImage& image, int x, int y)
+{
+    return FromQRgb(image.pixel(x, y));
+}
