@@ -29,7 +29,7 @@ std::shared_ptr<CResourceModule> CResourceModule::Load(const std::string& path, 
             *error = dlerror();
         return nullptr;
     }
-    auto fn = reinterpret_cast<ZemGetResourceTableFn>(dlsym(handle, kResourceTableSymbol));
+    auto fn = reinterpret_cast<ZemGetResourceTableFn>(dlsym(handle, ZEM_RESOURCE_TABLE_SYMBOL));
     const ZemResourceTable* table = fn ? fn() : nullptr;
     if (!table) {
         if (error)

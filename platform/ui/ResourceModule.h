@@ -5,7 +5,7 @@
 // loads its texts (what the class library's resource handle is on Windows).
 //
 // A resource library is a shared library of this project's own format: it
-// exports "ZemGetResourceTable" returning a ZemResourceTable (below). Texts
+// exports "ZemGetResourceTable" returning a ZemResourceTable (ResourceTable.h). Texts
 // are UTF-8 there; LoadResourceString hands them out in the process code
 // page, as the narrow string APIs do, and LoadResourceStringW as UTF-16.
 //
@@ -14,6 +14,7 @@
 // its shared pointer.
 
 #include "platform/base/Types.h"
+#include "platform/ui/ResourceTable.h"
 
 #include <QImage>
 
@@ -21,31 +22,6 @@
 #include <memory>
 #include <string>
 
-extern "C" {
-struct ZemResourceString {
-    unsigned id;
-    const char* text;  // UTF-8
-};
-enum ZemResourceKind { ZEM_RESOURCE_BITMAP = 0, ZEM_RESOURCE_ICON = 1 };
-struct ZemResourceImage {
-    const char* name;  // a name, or "#<number>" for a numbered resource
-    int kind;          // ZemResourceKind
-    int width;
-    int height;
-    const unsigned* argb;  // width x height pixels 0xAARRGGBB, top row first
-};
-struct ZemResourceTable {
-    unsigned abiVersion;      // ZEM_RESOURCE_ABI_VERSION
-    const char* fileVersion;  // the "FileVersion" text, e.g. "1.0.0.1"
-    const ZemResourceString* strings;
-    unsigned stringCount;
-    const ZemResourceImage* images;
-    unsigned imageCount;
-};
-typedef const ZemResourceTable* (*ZemGetResourceTableFn)(void);
-}
-inline constexpr unsigned ZEM_RESOURCE_ABI_VERSION = 1;
-inline constexpr const char* kResourceTableSymbol = "ZemGetResourceTable";
 
 // "#<number>": the name of a numbered bitmap or icon resource.
 std::string ResourceIdName(UINT id);

@@ -1,5 +1,5 @@
 // A resource library for the tests: two strings, a 2 x 2 bitmap and an icon.
-#include "platform/ui/ResourceModule.h"
+#include "platform/ui/ResourceTable.h"
 
 namespace {
 
