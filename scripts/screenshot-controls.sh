@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Takes the screenshots of the controls in docs/ under a virtual X display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh build
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" build/bin/zem_controls_screenshot docs/images
+echo "saved docs/images/controls-button-row.png and docs/images/controls-message-box.png"
