@@ -1,0 +1,40 @@
+#pragma once
+// The client's start-up options and the usage text of the option help.
+//
+// The options come from the framework's option map: every key of the
+// section "ZEMC" of zure.ini beside the program, then every "-name value"
+// pair of the command line (the command line wins). A key of that section
+// acts exactly like the option of the same name. This file reads the map
+// the way the start-up does; integer options follow the map's integer
+// getter (text without digits gives 0; an absent option its default), and
+// an option given without a value still counts as present.
+
+#include "framework/IniFile.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+inline constexpr const char* kClientIniFile = "zure.ini";
+inline constexpr const char* kClientIniSection = "ZEMC";
+inline constexpr const char* kClientSettingsKeyBase = "Software\\KESTRO\\Zemora-C\\";
+
+// What the start-up and the display node read of the options.
+struct ClientOptions {
+    bool help = false;                       // -help: show the usage text and end
+    std::optional<std::string> language;     // -lang: a language code
+    std::optional<int> dateFormat;           // -date: 0, 1 or 2 (passed on as given)
+    std::optional<int> timeFormat;           // -time: 0 or 1
+    std::optional<std::string> displayFormat;  // -display_format
+    bool wizard = false;                     // -wizard: the regional settings wizard
+    std::optional<std::string> settingsKey;  // -reg_key: "Software\KESTRO\Zemora-C\" + value
+    bool noSplash = false;                   // -address: its value is not read
+    int displayMode = -1;                    // -display: renderer mode; -1 when absent
+};
+
+ClientOptions ReadClientOptions(const CIniSection& options);
+
+// The usage text: the language codes of indexes 0..20 and the display mode
+// names of modes 0..6, in that order.
+std::string BuildUsageText(const std::vector<std::string>& languageCodes,
+                           const std::vector<std::string>& displayModeNames);

@@ -1,0 +1,101 @@
+#include "client/ui/ClientResources.h"
+
+#include <QColor>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+struct Text {
+    UINT id;
+    const char* text;
+};
+
+// Texts of the program's windows (English).
+constexpr Text kTexts[] = {
+    {451, "Yes"},
+    {452, "No"},
+    {453, "Cancel"},
+    {454, "OK"},
+    // Branding defaults: the client's and the server product's short names,
+    // the two editions' captions, the maker and the about box's texts.
+    {50000, "ZEM-C"},
+    {50001, "ZEM-S"},
+    {50002, "ZEMORA CLIENT"},
+    {50003, "ZEMORA SERVER"},
+    {50004, "KESTRO"},
+    {50005, "Operator client for the ZEMORA recording servers"},
+    {50006, "Support: see the manual"},
+};
+
+// The program's own branding pictures: plain pictures in the product's
+// colours; a reseller's library replaces them.
+QImage Picture(int w, int h, QColor tint)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = qRgb(tint.red() * (h + y) / (2 * h), tint.green() * (h + y) / (2 * h),
+                          tint.blue() * (h + y) / (2 * h));
+    }
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(193, 197, 200), 2));
+    p.setBrush(Qt::NoBrush);
+    const int r = std::min(w, h) / 4;
+    p.drawEllipse(QPoint(w / 2, h / 2), r, r);
+    return image;
+}
+
+QImage Icon(QColor colour)
+{
+    QImage icon(32, 32, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(3, 3, 26, 26);
+    p.setBrush(QColor(38, 38, 38));
+    p.drawEllipse(11, 11, 10, 10);
+    return icon;
+}
+
+std::shared_ptr<CResourceModule> Build()
+{
+    auto module = std::make_shared<CResourceModule>("ZEM-C");
+    module->SetFileVersion("1.0.0.0");
+    for (const Text& t : kTexts)
+        module->AddString(t.id, t.text);
+    const QColor client(111, 119, 128), server(122, 123, 127), dealer(130, 130, 130);
+    module->AddBitmap("DEALER_BITMAP_START_C", Picture(400, 240, client));
+    module->AddBitmap("DEALER_BITMAP_START_S", Picture(400, 240, server));
+    module->AddBitmap("DEALER_BITMAP_CAMERA_C", Picture(160, 120, client));
+    module->AddBitmap("DEALER_BITMAP_CAMERA_S", Picture(160, 120, server));
+    module->AddBitmap("DEALER_BITMAP_ABOUT_C", Picture(300, 120, client));
+    module->AddBitmap("DEALER_BITMAP_ABOUT_S", Picture(300, 120, server));
+    module->AddBitmap("DEALER_BITMAP_DEALER", Picture(200, 60, dealer));
+    module->AddIcon("DEALER_ICON_APP_C", Icon(QColor(255, 149, 107)));
+    module->AddIcon("DEALER_ICON_APP_S", Icon(QColor(144, 154, 166)));
+    // Icon 133: the caption icon of the message boxes.
+    module->AddIcon(ResourceIdName(133), Icon(QColor(255, 149, 107)));
+    return module;
+}
+
+}  // namespace
+
+ResourceModulePtr ClientResources()
+{
+    // Built on first use, on the GUI thread (pictures need the GUI module).
+    static const ResourceModulePtr module = Build();
+    return module;
+}
+
+ResourceModulePtr RegisterClientResources()
+{
+    ResourceModulePtr module = ClientResources();
+    SetProgramResources(module);
+    return module;
+}
