@@ -115,6 +115,7 @@ const char* ToString(EventKind k)
     case EventKind::Refused: return "refused";
     case EventKind::Closed: return "closed";
     case EventKind::Malformed: return "malformed";
+    case EventKind::Listening: return "listening";
     }
     return "?";
 }

@@ -30,6 +30,7 @@ enum class EventKind : std::uint8_t {
     Refused,   // the login was refused (status)
     Closed,    // the connection ended (by either side)
     Malformed, // the peer sent a header out of range; the connection is closed
+    Listening, // the server listens (at start and when it comes back after a restart)
 };
 
 struct Record {

@@ -966,6 +966,15 @@ struct SimServer::Impl {
         if (!OpenListeners(nullptr))
             return; // ports still taken: try again on the next turn
         downUntil.reset();
+        LogListening();
+    }
+
+    void LogListening()
+    {
+        Record r;
+        r.kind = EventKind::Listening;
+        r.time = Clock::now();
+        log.Add(std::move(r));
     }
 
     // ------------------------------------------------------------ the loop
@@ -1064,6 +1073,7 @@ bool SimServer::Start(std::string* error)
     d.MakeMedia();
     d.media->Start();
     d.running = true;
+    d.LogListening();
     d.io = std::thread([&d] { d.Run(); });
     return true;
 }
