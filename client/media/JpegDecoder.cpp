@@ -4,6 +4,7 @@
 #include "platform/media/ImagePlane.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -281,6 +282,8 @@ bool CJpegDecoder::PrepareComponents(BYTE* const planes[3], const int strides[3]
     c.rx = std::min(c.rx, 8);
     c.ry = std::min(c.ry, 8);
     c.halve = c.halveX > 1 || c.halveY > 1;
+    c.shiftX = std::countr_zero(static_cast<unsigned>(c.rx));
+    c.shiftY = std::countr_zero(static_cast<unsigned>(c.ry));
     static constexpr int kModes[][2] = {{1, 1}, {1, 2}, {2, 2}, {2, 4}, {4, 4}, {4, 8}, {8, 8}};
     if (std::none_of(std::begin(kModes), std::end(kModes),
                      [&](const int* m) { return m[0] == c.rx && m[1] == c.ry; })) {
@@ -340,18 +343,19 @@ bool CJpegDecoder::ReadScanHeader(const BYTE* p, int length, int scanComps[4], i
 }
 
 bool CJpegDecoder::DecodeBlockInto(JpegBitReader& reader, Component& c, int sx, int sy) {
-  alignas(16) short coef[64] = {};
+  alignas(32) short coef[64];
+  std::memset(coef, 0, sizeof coef);  // a constant-size memset becomes vector stores
   int last = 0;
   if (!reader.DecodeBlock(m_dc[c.dc], m_ac[c.ac], c.predictor, coef, last)) return false;
   if (m_mark.Active()) {
     const bool passed = m_mark.Check(coef);
     m_markResult = m_markResult && passed;
   }
-  const int ox = sx / c.rx;
-  const int oy = sy / c.ry;
+  const int ox = sx >> c.shiftX;
+  const int oy = sy >> c.shiftY;
   if (ox >= c.outWidth || oy >= c.outHeight) return true;  // padding beyond the picture
-  const int bw = 8 / c.rx;
-  const int bh = 8 / c.ry;
+  const int bw = 8 >> c.shiftX;
+  const int bh = 8 >> c.shiftY;
   const JpegIdctTable& table = m_idct[c.quant];
   if (ox + bw <= c.outWidth && oy + bh <= c.outHeight) {
     JpegIdctReduced(coef, last, table, c.rx, c.ry, c.plane + static_cast<std::ptrdiff_t>(oy) * c.stride + ox,

@@ -58,7 +58,8 @@ class CJpegDecoder {
     int dc = 0, ac = 0;    // Huffman table ids of the current scan
     int width = 0;         // component size in samples (before reduction)
     int height = 0;
-    int rx = 1, ry = 1;    // reduction while decoding
+    int rx = 1, ry = 1;    // reduction while decoding (1, 2, 4 or 8)
+    int shiftX = 0, shiftY = 0;  // log2 of rx and ry
     bool halve = false;    // decoded at twice the target size, halved at the end
     int halveX = 1, halveY = 1;
     BYTE* plane = nullptr; // where the blocks go

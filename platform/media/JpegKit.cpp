@@ -1,5 +1,8 @@
 #include "platform/media/JpegKit.h"
 
+#include "platform/media/JpegIdct1d.h"
+#include "platform/media/JpegIdctAvx2.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -253,42 +256,6 @@ inline BYTE ClampSample(float v) {
   return static_cast<BYTE>(std::clamp(i, 0, 255));
 }
 
-// One-dimensional AAN inverse transform over eight inputs, written once for
-// scalars and SIMD vectors.
-template <typename V>
-inline void Idct1d(V in0, V in1, V in2, V in3, V in4, V in5, V in6, V in7, V out[8]) {
-  const V t10 = in0 + in4;
-  const V t11 = in0 - in4;
-  const V t13 = in2 + in6;
-  const V t12 = (in2 - in6) * V(1.414213562f) - t13;
-  const V e0 = t10 + t13;
-  const V e3 = t10 - t13;
-  const V e1 = t11 + t12;
-  const V e2 = t11 - t12;
-
-  const V z13 = in5 + in3;
-  const V z10 = in5 - in3;
-  const V z11 = in1 + in7;
-  const V z12 = in1 - in7;
-  const V o7 = z11 + z13;
-  const V o11 = (z11 - z13) * V(1.414213562f);
-  const V z5 = (z10 + z12) * V(1.847759065f);
-  const V o10 = z12 * V(1.082392200f) - z5;
-  const V o12 = z10 * V(-2.613125930f) + z5;
-  const V o6 = o12 - o7;
-  const V o5 = o11 - o6;
-  const V o4 = o10 + o5;
-
-  out[0] = e0 + o7;
-  out[7] = e0 - o7;
-  out[1] = e1 + o6;
-  out[6] = e1 - o6;
-  out[2] = e2 + o5;
-  out[5] = e2 - o5;
-  out[4] = e3 + o4;
-  out[3] = e3 - o4;
-}
-
 #if defined(__SSE2__)
 struct F4 {
   __m128 v;
@@ -388,6 +355,10 @@ void JpegBuildIdctTable(const WORD quant[64], JpegIdctTable& table) {
 void JpegIdct8x8(const short coef[64], int lastIndex, const JpegIdctTable& table, BYTE* dst, int dstStride) {
   if (lastIndex == 0) {
     FillBlock(ClampSample(coef[0] * table.factors[0] + 128.0f), 8, 8, dst, dstStride);
+    return;
+  }
+  if (JpegIdctAvx2Available()) {
+    JpegIdct8x8Avx2(coef, table.factors, dst, dstStride);
     return;
   }
 #if defined(__SSE2__)

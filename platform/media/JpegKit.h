@@ -48,7 +48,7 @@ class JpegHuffmanDecoder {
 
  private:
   friend class JpegBitReader;
-  static constexpr int kLookBits = 9;
+  static constexpr int kLookBits = 11;
   bool m_built = false;
   // Codes of up to kLookBits bits: (length << 8) | symbol; 0 = longer code.
   std::uint16_t m_fast[1 << kLookBits] = {};

@@ -1,0 +1,13 @@
+#pragma once
+// The inverse DCT with AVX2, chosen at run time when the processor has it.
+// Private to platform/media.
+
+#include "platform/base/Types.h"
+
+namespace imagekit {
+
+bool JpegIdctAvx2Available();
+// Same contract as JpegIdct8x8 for a block with AC energy.
+void JpegIdct8x8Avx2(const short coef[64], const float factors[64], BYTE* dst, int dstStride);
+
+}  // namespace imagekit
