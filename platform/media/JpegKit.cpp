@@ -172,76 +172,103 @@ void JpegBitReader::Fill() {
   }
 }
 
-inline int JpegBitReader::DecodeSymbol(const JpegHuffmanDecoder& table) {
-  if (m_count < 16) Fill();
-  const unsigned peek = static_cast<unsigned>(m_bits >> (64 - JpegHuffmanDecoder::kLookBits));
-  const unsigned e = table.m_fast[peek];
-  if (e) {
-    const int len = static_cast<int>(e >> 8);
-    m_bits <<= len;
-    m_count -= len;
-    return static_cast<int>(e & 0xFF);
-  }
-  const int p16 = static_cast<int>(m_bits >> 48);
-  int len = JpegHuffmanDecoder::kLookBits + 1;
-  while (p16 > table.m_maxCode[len]) ++len;
-  if (len > 16) return -1;
-  const int index = (p16 >> (16 - len)) + table.m_valOffset[len];
-  if (index < 0 || index > 255) return -1;
-  m_bits <<= len;
-  m_count -= len;
-  return table.m_values[index];
-}
-
-inline int JpegBitReader::ReceiveExtend(int size) {
-  if (size == 0) return 0;
-  if (m_count < size) Fill();
-  const int bits = static_cast<int>(m_bits >> (64 - size));
-  m_bits <<= size;
-  m_count -= size;
-  return Extend(bits, size);
-}
-
 bool JpegBitReader::DecodeBlock(const JpegHuffmanDecoder& dc, const JpegHuffmanDecoder& ac, int& dcPredictor,
                                 short coef[64], int& lastIndex) {
-  if (m_count < 32) Fill();
-  const int dcSize = DecodeSymbol(dc);
-  if (dcSize < 0 || dcSize > 15) return false;
+  // The bit buffer lives in locals for the whole block so that it stays in
+  // registers; the members are synchronised only around a slow refill.
+  std::uint64_t bits = m_bits;
+  int count = m_count;
+  const auto refill = [&] {
+    if (!m_marker && m_end - m_pos >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, m_pos, 8);
+      w = __builtin_bswap64(w);
+      const std::uint64_t inv = ~w;
+      if (((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) == 0) {
+        const int n = (64 - count) >> 3;
+        const std::uint64_t mask = n == 8 ? ~0ull : ~0ull << (64 - 8 * n);
+        bits |= (w & mask) >> count;
+        count += 8 * n;
+        m_pos += n;
+        return;
+      }
+    }
+    m_bits = bits;
+    m_count = count;
+    Fill();
+    bits = m_bits;
+    count = m_count;
+  };
+  const auto consume = [&](int n) {
+    bits <<= n;
+    count -= n;
+  };
+  // Decodes a symbol with at least 16 bits buffered.
+  const auto symbol = [&](const JpegHuffmanDecoder& table) -> int {
+    const unsigned peek = static_cast<unsigned>(bits >> (64 - JpegHuffmanDecoder::kLookBits));
+    const unsigned e = table.m_fast[peek];
+    if (e) {
+      consume(static_cast<int>(e >> 8));
+      return static_cast<int>(e & 0xFF);
+    }
+    const int p16 = static_cast<int>(bits >> 48);
+    int len = JpegHuffmanDecoder::kLookBits + 1;
+    while (p16 > table.m_maxCode[len]) ++len;
+    if (len > 16) return -1;
+    const int index = (p16 >> (16 - len)) + table.m_valOffset[len];
+    if (index < 0 || index > 255) return -1;
+    consume(len);
+    return table.m_values[index];
+  };
+  // Magnitude bits with at least 'size' bits buffered.
+  const auto extend = [&](int size) -> int {
+    if (size == 0) return 0;
+    const int v = static_cast<int>(bits >> (64 - size));
+    consume(size);
+    return Extend(v, size);
+  };
+  const auto finish = [&](bool ok) {
+    m_bits = bits;
+    m_count = count;
+    return ok;
+  };
+
+  if (count < 32) refill();
+  const int dcSize = symbol(dc);
+  if (dcSize < 0 || dcSize > 15) return finish(false);
   // The predictor wraps at 16 bits like the coefficient it feeds, so corrupt
   // data cannot overflow it.
-  dcPredictor = static_cast<short>(dcPredictor + ReceiveExtend(dcSize));
+  dcPredictor = static_cast<short>(dcPredictor + extend(dcSize));
   coef[0] = static_cast<short>(dcPredictor);
   int last = 0;
   for (int k = 1; k < 64;) {
-    if (m_count < 32) Fill();
-    const unsigned peek = static_cast<unsigned>(m_bits >> (64 - JpegHuffmanDecoder::kLookBits));
+    if (count < 32) refill();
+    const unsigned peek = static_cast<unsigned>(bits >> (64 - JpegHuffmanDecoder::kLookBits));
     const int fast = ac.m_fastAc[peek];
     if (fast) {
       k += (fast >> 8) & 0xFF;
-      const int len = fast & 0xFF;
-      m_bits <<= len;
-      m_count -= len;
-      if (k > 63) return false;
+      consume(fast & 0xFF);
+      if (k > 63) return finish(false);
       coef[kJpegZigZag[k]] = static_cast<short>(fast >> 16);
       last = k++;
       continue;
     }
-    const int symbol = DecodeSymbol(ac);
-    if (symbol < 0) return false;
-    const int run = symbol >> 4;
-    const int size = symbol & 15;
+    const int sym = symbol(ac);
+    if (sym < 0) return finish(false);
+    const int run = sym >> 4;
+    const int size = sym & 15;
     if (size == 0) {
       if (run != 15) break;  // end of block
       k += 16;
       continue;
     }
     k += run;
-    if (k > 63) return false;
-    coef[kJpegZigZag[k]] = static_cast<short>(ReceiveExtend(size));
+    if (k > 63) return finish(false);
+    coef[kJpegZigZag[k]] = static_cast<short>(extend(size));
     last = k++;
   }
   lastIndex = last;
-  return true;
+  return finish(true);
 }
 
 // ---------------------------------------------------------------- inverse DCT

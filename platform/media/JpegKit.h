@@ -87,8 +87,6 @@ class JpegBitReader {
 
  private:
   void Fill();
-  int DecodeSymbol(const JpegHuffmanDecoder& table);
-  int ReceiveExtend(int size);
 
   const BYTE* m_pos = nullptr;
   const BYTE* m_end = nullptr;
