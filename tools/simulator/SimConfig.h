@@ -60,7 +60,6 @@ struct InputConfig {
     bool present = false;
     std::string name;
     bool alarm = false;          // alarm state at start
-    std::uint64_t history[10] = {};
 };
 
 struct OutputConfig {

@@ -100,7 +100,9 @@ void CloseFd(int& fd)
 } // namespace
 
 struct SimServer::Impl {
-    explicit Impl(ServerConfig c) : cfg(std::move(c)) { ResetItemState(); }
+    explicit Impl(ServerConfig c) : name(c.name), cfg(std::move(c)) { ResetItemState(); }
+
+    const std::string name; // fixed for the server's life, read from any thread
 
     // ---- configuration and shared state ----
     mutable std::mutex cfgLock;
@@ -954,7 +956,6 @@ struct SimServer::Impl {
                 media->Stop();
             {
                 std::lock_guard lock(cfgLock);
-                const std::string name = cfg.name;
                 cfg = std::move(*pendingConfig);
                 cfg.name = name;
             }
@@ -1110,7 +1111,7 @@ void SimServer::Stop()
 }
 
 bool SimServer::IsRunning() const { return m_impl->running; }
-const std::string& SimServer::Name() const { return m_impl->cfg.name; }
+const std::string& SimServer::Name() const { return m_impl->name; }
 std::uint16_t SimServer::VideoPort() const { return m_impl->port; }
 std::uint16_t SimServer::ControlPort() const { return static_cast<std::uint16_t>(m_impl->port + 1); }
 MessageLog& SimServer::Log() { return m_impl->log; }
