@@ -1,0 +1,87 @@
+// The console commands of the zem_simulator program, scripted.
+
+#include "tools/simulator/SimCommands.h"
+#include "tools/simulator/tests/RawClient.h"
+
+#include <gtest/gtest.h>
+
+namespace zem::sim {
+namespace {
+
+using namespace test;
+
+class SimCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ServerConfig s;
+        s.name = "main";
+        s.SetCameraCount(2);
+        s.SetInputCount(2);
+        s.SetOutputCount(1);
+        s.stateIntervalMs = 0;
+        s.audioPacketMs = 0;
+        SimConfig cfg;
+        cfg.servers.push_back(s);
+        sim = std::make_unique<Simulator>(cfg);
+        ASSERT_TRUE(sim->Start());
+        ASSERT_TRUE(control.Connect(sim->Server(0).ControlPort()));
+        ASSERT_EQ(LoginControl(control, "u", "p"), 0u);
+        ASSERT_TRUE(control.ReceiveType(msg::kCtlStateMasks));
+    }
+
+    std::unique_ptr<Simulator> sim;
+    RawClient control;
+};
+
+TEST_F(SimCommandsTest, EventCommandsReachTheClient)
+{
+    struct Case {
+        const char* line;
+        std::uint32_t event, index;
+    };
+    const Case cases[] = {
+        {"input main 1 on", 22, 1}, {"input main 1 off", 23, 1}, {"contact main 0 on", 12, 0},
+        {"output main 0 on", 10, 0}, {"event main 18 1", 18, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunCommand(*sim, c.line), "ok") << c.line;
+        auto m = control.ReceiveType(msg::kCtlEvent);
+        ASSERT_TRUE(m) << c.line;
+        EXPECT_EQ(ReadU32(m->body, 0), c.event) << c.line;
+        EXPECT_EQ(ReadU32(m->body, 4), c.index) << c.line;
+    }
+}
+
+TEST_F(SimCommandsTest, MisbehaviourCommandsTakeEffect)
+{
+    EXPECT_EQ(RunCommand(*sim, "malformed main control type"), "ok");
+    const Bytes header = control.ReceiveRaw(8);
+    ASSERT_EQ(header.size(), 8u);
+    EXPECT_EQ(ReadI32(header, 0), 10001);
+
+    EXPECT_EQ(RunCommand(*sim, "refuse main control 4 hello"), "ok");
+    RawClient second;
+    ASSERT_TRUE(second.Connect(sim->Server(0).ControlPort()));
+    EXPECT_EQ(LoginControl(second, "u", "p"), 4u);
+    EXPECT_EQ(RunCommand(*sim, "refuse main control off"), "ok");
+
+    EXPECT_EQ(RunCommand(*sim, "close main all"), "ok");
+    EXPECT_TRUE(control.WaitClosed());
+}
+
+TEST_F(SimCommandsTest, BadLinesAreAnsweredNotObeyed)
+{
+    const char* const lines[] = {"bogus main", "event nosuch 1 2", "event main", "close main sideways",
+                                 "malformed main video weird", "badframe main 0 odd"};
+    for (const char* line : lines) {
+        const std::string answer = RunCommand(*sim, line);
+        EXPECT_FALSE(answer.empty()) << line;
+        EXPECT_NE(answer, "ok") << line;
+    }
+    EXPECT_NE(RunCommand(*sim, "help").find("commands"), std::string::npos);
+    EXPECT_NE(RunCommand(*sim, "list").find("main: video port"), std::string::npos);
+}
+
+} // namespace
+} // namespace zem::sim
