@@ -4,7 +4,7 @@ bool CLockedStringList::SetAt(int index, const std::string& text)
 {
     if (index < 0)
         return false;
-    std::lock_guard lock(m_lock);
+    CAutoLock lock(m_lock);
     if (m_items.size() <= static_cast<size_t>(index))
         m_items.resize(static_cast<size_t>(index) + 1);
     m_items[static_cast<size_t>(index)] = text;
@@ -15,7 +15,7 @@ void CLockedStringList::GetAt(std::string* out, int index) const
 {
     if (!out)
         return;
-    std::lock_guard lock(m_lock);
+    CAutoLock lock(m_lock);
     if (index >= 0 && static_cast<size_t>(index) < m_items.size())
         *out = m_items[static_cast<size_t>(index)];
     else
@@ -24,12 +24,12 @@ void CLockedStringList::GetAt(std::string* out, int index) const
 
 int CLockedStringList::GetCount() const
 {
-    std::lock_guard lock(m_lock);
+    CAutoLock lock(m_lock);
     return static_cast<int>(m_items.size());
 }
 
 void CLockedStringList::RemoveAll()
 {
-    std::lock_guard lock(m_lock);
+    CAutoLock lock(m_lock);
     m_items.clear();
 }

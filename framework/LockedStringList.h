@@ -3,8 +3,8 @@
 // operation takes the list's lock.
 
 #include "platform/base/Types.h"
+#include "platform/sync/CriticalSection.h"
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,6 +19,6 @@ public:
     void RemoveAll();
 
 private:
-    mutable std::mutex m_lock;
+    mutable CCriticalSection m_lock;
     std::vector<std::string> m_items; // guarded by m_lock
 };

@@ -40,7 +40,7 @@ HRESULT CLogWrapper::NonDelegatingQueryInterface(REFIID iid, void** out)
 
 void CLogWrapper::SetSink(IAppLog* sink)
 {
-    std::lock_guard lock(m_lock);
+    CAutoLock lock(m_lock);
     if (sink)
         sink->AddRef();
     if (m_pSink)
@@ -57,7 +57,7 @@ void CLogWrapper::SetSink(IAppLog* sink)
 
 BOOL CLogWrapper::Log(LONG level, const char* text, const char* name1, const char* name2)
 {
-    std::lock_guard lock(m_lock);
+    CAutoLock lock(m_lock);
     if (m_pSink) {
         m_pSink->Log(level == 0 ? m_defaultLevel : level, text, name1 ? name1 : Name1(), name2 ? name2 : Name2());
         return TRUE;
@@ -72,7 +72,7 @@ BOOL CLogWrapper::Log(LONG level, const char* text, const char* name1, const cha
 BOOL CLogWrapper::LogEx(DWORD w0, DWORD w1, DWORD w2, DWORD w3, DWORD w4, DWORD w5, DWORD w6, DWORD w7, DWORD w8,
                         DWORD w9, DWORD w10)
 {
-    std::lock_guard lock(m_lock);
+    CAutoLock lock(m_lock);
     if (!m_pSink)
         return FALSE;
     m_pSink->LogEx(w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10);
@@ -83,7 +83,7 @@ BOOL CLogWrapper::LogText(const char* text)
 {
     if (!text)
         return TRUE;
-    std::lock_guard lock(m_lock);
+    CAutoLock lock(m_lock);
     if (m_pSink) {
         m_pSink->Log(m_defaultLevel, text, Name1(), Name2());
     } else if (m_held.size() < kMaxHeldTextChars) {
@@ -95,7 +95,7 @@ BOOL CLogWrapper::LogText(const char* text)
 
 BOOL CLogWrapper::LogVerbose(const char* text)
 {
-    std::lock_guard lock(m_lock);
+    CAutoLock lock(m_lock);
     if (m_bVerbose)
         LogText(text);
     return TRUE;
@@ -103,7 +103,7 @@ BOOL CLogWrapper::LogVerbose(const char* text)
 
 BOOL CLogWrapper::LogVerboseF(const char* format, ...)
 {
-    std::lock_guard lock(m_lock);
+    CAutoLock lock(m_lock);
     if (!m_bVerbose)
         return TRUE;
     va_list args;
@@ -132,7 +132,7 @@ BOOL CLogWrapper::LogFormatted(const char* format, va_list args)
     // would pass for a complete one.
     if (n < 0 || n > kMaxLineChars)
         return TRUE;
-    std::lock_guard lock(m_lock);
+    CAutoLock lock(m_lock);
     Emit(line);
     return TRUE;
 }
@@ -151,7 +151,7 @@ BOOL CLogWrapper::VerifyCall(BOOL result, const char* expression, const char* lo
 {
     if (result)
         return TRUE;
-    std::lock_guard lock(m_lock);
+    CAutoLock lock(m_lock);
     LogAlwaysF("Function call failed !");
     LogAlwaysF("%s", expression ? expression : "");
     LogAlwaysF("%s", location ? location : "");
@@ -160,7 +160,7 @@ BOOL CLogWrapper::VerifyCall(BOOL result, const char* expression, const char* lo
 
 void CLogWrapper::SetVerbose(BOOL on)
 {
-    std::lock_guard lock(m_lock);
+    CAutoLock lock(m_lock);
     m_bVerbose = on;
 }
 

@@ -11,9 +11,9 @@
 // waits inside Log.
 
 #include "framework/ComBase.h"
+#include "platform/sync/CriticalSection.h"
 
 #include <cstdarg>
-#include <mutex>
 #include <string>
 
 // A log sink. Log returns 1; LogEx's eleven words belong to the sink.
@@ -68,7 +68,7 @@ private:
     const char* Name1() const { return m_name1.empty() ? nullptr : m_name1.c_str(); }
     const char* Name2() const { return m_name2.empty() ? nullptr : m_name2.c_str(); }
 
-    std::recursive_mutex m_lock;
+    CCriticalSection m_lock;
     // Guarded by m_lock:
     BOOL m_bVerbose = FALSE;
     LONG m_defaultLevel = 0;

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <latch>
+#include <thread>
+
 #include <string>
 #include <vector>
 
@@ -172,4 +177,73 @@ TEST(LogWrapper, SinkTakesAndDropsItsReference)
         log.LogAlwaysF("discarded");
     }
     EXPECT_EQ(sink->GetRefCount(), 1);
+}
+
+namespace {
+
+// Counts the sink's calls under its own lock: the wrapper must never call it
+// from two threads at once.
+class CConcurrencySink : public TComImpl<IAppLog> {
+public:
+    BOOL Log(LONG, const char* text, const char*, const char*) override
+    {
+        EXPECT_EQ(m_inside.fetch_add(1), 0) << "sink entered twice at once";
+        lines.emplace_back(text);
+        m_inside.fetch_sub(1);
+        return TRUE;
+    }
+    BOOL LogEx(DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD) override { return TRUE; }
+    HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override
+    {
+        return AnswerQuery(iid, out, {{IID_IAppLog, static_cast<IAppLog*>(this)}});
+    }
+    std::vector<std::string> lines;
+
+private:
+    std::atomic<int> m_inside{0};
+};
+
+} // namespace
+
+TEST(LogWrapper, LinesFromManyThreadsArriveWholeAndHeldLinesFirst)
+{
+    CConcurrencySink sink;
+    CLogWrapper log;
+    constexpr int kThreads = 4;
+    constexpr int kLines = 500;
+    std::latch started(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kLines; ++i) {
+                log.LogAlwaysF("thread %d line %d", t, i);
+                if (i == 0)
+                    started.count_down();
+            }
+        });
+    }
+    // Install the sink while the threads log, once each has held a line.
+    started.wait();
+    log.SetSink(&sink);
+    for (std::thread& th : threads)
+        th.join();
+    log.SetSink(nullptr);
+
+    // The first call is the held block; after it every call is one line. Per
+    // thread the numbers run in order across both.
+    ASSERT_FALSE(sink.lines.empty());
+    std::vector<std::string> all;
+    const std::string& held = sink.lines[0];
+    for (size_t start = 0, end; (end = held.find("\r\n", start)) != std::string::npos; start = end + 2)
+        all.push_back(held.substr(start, end - start));
+    ASSERT_GE(all.size(), static_cast<size_t>(kThreads));
+    all.insert(all.end(), sink.lines.begin() + 1, sink.lines.end());
+    ASSERT_EQ(all.size(), static_cast<size_t>(kThreads * kLines));
+    std::vector<int> next(kThreads, 0);
+    for (const std::string& line : all) {
+        int t = -1, i = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "thread %d line %d", &t, &i), 2) << line;
+        ASSERT_EQ(i, next[t]) << line;
+        ++next[t];
+    }
 }
