@@ -1,5 +1,8 @@
 #include "tools/simulator/EmapFile.h"
 
+#include "tools/simulator/JpegEncoder.h"
+#include "tools/simulator/TestPattern.h"
+
 #include <algorithm>
 
 namespace zem::sim {
@@ -52,12 +55,35 @@ Bytes BuildEmapFile(const EmapDocument& doc)
     return w.Take();
 }
 
+std::vector<std::uint8_t> DefaultPlanGuidBytes()
+{
+    // Data1, Data2 and Data3 little-endian, Data4 as written.
+    return {0xe0, 0x04, 0x25, 0x3f, 0x89, 0x4f, 0xd3, 0x41, 0x9a, 0x0c, 0x03, 0x05, 0xe8, 0x2c, 0x33, 0x01};
+}
+
+Bytes BuildPlanPicture(int width, int height)
+{
+    YuvPicture pic;
+    pic.Resize(width, height);
+    std::fill(pic.y.begin(), pic.y.end(), 225);
+    // A grid of walls every 80 pixels, a thicker outer wall.
+    for (int y = 0; y < pic.height; ++y)
+        for (int x = 0; x < pic.width; ++x) {
+            const bool outer = x < 4 || y < 4 || x >= pic.width - 4 || y >= pic.height - 4;
+            if (outer || x % 80 == 0 || y % 80 == 0)
+                pic.y[static_cast<std::size_t>(y * pic.width + x)] = 60;
+        }
+    JpegEncoder enc;
+    return enc.Encode(pic, 85, -1, 0);
+}
+
 Bytes BuildDefaultEmap(const std::u16string& name, std::uint32_t cameras, std::uint32_t inputs,
                        std::uint32_t outputs, std::uint32_t audio)
 {
     EmapDocument doc;
     doc.name = name;
     doc.rootName = name;
+    doc.background = DefaultPlanGuidBytes();
     struct Row {
         std::uint32_t mask, category, icon;
     };

@@ -32,8 +32,15 @@ struct EmapDocument {
 
 Bytes BuildEmapFile(const EmapDocument& doc);
 
+// The background of the default plan: its GUID (text form and the 16 bytes
+// in memory layout) and a generated JPEG picture of a site plan.
+inline constexpr const char* kDefaultPlanGuid = "3f2504e0-4f89-41d3-9a0c-0305e82c3301";
+std::vector<std::uint8_t> DefaultPlanGuidBytes();
+Bytes BuildPlanPicture(int width = 640, int height = 480);
+
 // One plan named after the server with an icon for every camera, input,
-// output and audio channel of the masks, laid out on a grid.
+// output and audio channel of the masks, laid out on a grid, over the
+// default background.
 Bytes BuildDefaultEmap(const std::u16string& name, std::uint32_t cameras, std::uint32_t inputs,
                        std::uint32_t outputs, std::uint32_t audio);
 

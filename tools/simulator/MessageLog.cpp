@@ -20,9 +20,9 @@ void MessageLog::Add(Record r)
     {
         std::lock_guard lock(m_lock);
         r.seq = m_nextSeq++;
+        m_bytes += r.body.size();
         m_records.push_back(r);
-        while (m_records.size() > m_limit)
-            m_records.pop_front();
+        Trim();
     }
     m_changed.notify_all();
     std::lock_guard lock(m_observerLock);
@@ -36,10 +36,19 @@ void MessageLog::SetObserver(std::function<void(const Record&)> observer)
     m_observer = std::move(observer);
 }
 
+void MessageLog::Trim()
+{
+    while (m_records.size() > 1 && (m_records.size() > m_limit || m_bytes > m_byteLimit)) {
+        m_bytes -= m_records.front().body.size();
+        m_records.pop_front();
+    }
+}
+
 void MessageLog::Clear()
 {
     std::lock_guard lock(m_lock);
     m_records.clear();
+    m_bytes = 0;
 }
 
 std::vector<Record> MessageLog::Snapshot() const
@@ -100,10 +109,12 @@ std::vector<Record> MessageLog::WaitForCount(const Match& m, std::size_t n, std:
     }
 }
 
-void MessageLog::SetLimit(std::size_t n)
+void MessageLog::SetLimit(std::size_t records, std::size_t bodyBytes)
 {
     std::lock_guard lock(m_lock);
-    m_limit = n == 0 ? 1 : n;
+    m_limit = records == 0 ? 1 : records;
+    m_byteLimit = bodyBytes;
+    Trim();
 }
 
 const char* ToString(EventKind k)

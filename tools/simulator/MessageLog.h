@@ -81,19 +81,24 @@ public:
                                      std::chrono::milliseconds timeout = kDefaultWait,
                                      std::uint64_t afterSeq = 0) const;
 
-    // Keeps at most this many records, dropping the oldest.
-    void SetLimit(std::size_t n);
+    // Keeps at most this many records and this many body bytes, dropping
+    // the oldest (a long demo run with a microphone must not grow forever).
+    void SetLimit(std::size_t records, std::size_t bodyBytes = 64u << 20);
     // Called with every new record, on the thread that adds it, outside the
     // log's lock (the command-line program prints what arrives).
     void SetObserver(std::function<void(const Record&)> observer);
 
 private:
+    void Trim(); // m_lock held
+
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
     // guarded by m_lock
     std::deque<Record> m_records;
     std::uint64_t m_nextSeq = 1;
     std::size_t m_limit = 200000;
+    std::size_t m_byteLimit = 64u << 20;
+    std::size_t m_bytes = 0;
     std::mutex m_observerLock;
     std::function<void(const Record&)> m_observer; // guarded by m_observerLock
 };

@@ -174,8 +174,7 @@ public:
         if (m_emap.empty())
             return {};
         if (m_emap == "builtin") {
-            m_cfg.emap = BuildDefaultEmap(Utf8ToWide(m_cfg.text), m_cfg.CameraMask(), m_cfg.InputMask(),
-                                          m_cfg.OutputMask(), m_cfg.AudioMask());
+            m_cfg.OfferDefaultEmap();
             return {};
         }
         if (!ReadFile(Path(m_emap), m_cfg.emap))
@@ -452,6 +451,12 @@ std::uint32_t ServerConfig::EffectiveChallengeValue() const
     if (challengeValue)
         return *challengeValue;
     return emap.empty() ? 0u : 8u;
+}
+
+void ServerConfig::OfferDefaultEmap()
+{
+    emap = BuildDefaultEmap(Utf8ToWide(text), CameraMask(), InputMask(), OutputMask(), AudioMask());
+    emapImages[kDefaultPlanGuid] = BuildPlanPicture();
 }
 
 void ServerConfig::SetCameraCount(int n)

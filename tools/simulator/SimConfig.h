@@ -114,6 +114,10 @@ struct ServerConfig {
     std::uint32_t AudioMask() const;
     std::uint32_t EffectiveChallengeValue() const;
 
+    // Offers the default e-map (one plan with every item of the server) and
+    // its background picture.
+    void OfferDefaultEmap();
+
     // Convenience for tests: cameras 0..n-1 present with default names.
     void SetCameraCount(int n);
     void SetInputCount(int n);

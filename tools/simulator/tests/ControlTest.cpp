@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zem::sim {
@@ -181,6 +182,24 @@ TEST_F(ControlTest, EmapAndImagesAreServedByRequest)
         EXPECT_EQ(ReadU32(img->body, 76) != 0, known);
         EXPECT_EQ(img->body.size(), 88u + (known ? 4u : 0u));
     }
+}
+
+TEST_F(ControlTest, DefaultEmapNamesItsBackgroundAndServesIt)
+{
+    cfg.OfferDefaultEmap();
+    Start();
+    // The plan names its background by GUID.
+    const Bytes guid = DefaultPlanGuidBytes();
+    EXPECT_NE(std::search(cfg.emap.begin(), cfg.emap.end(), guid.begin(), guid.end()), cfg.emap.end());
+    ByteWriter req;
+    req.Narrow(kDefaultPlanGuid, 64).U32(2).U32(3);
+    control.Send(msg::kCtlEmapRequest, req.Take());
+    auto img = control.ReceiveType(msg::kCtlEmapReply);
+    ASSERT_TRUE(img);
+    EXPECT_NE(ReadU32(img->body, 76), 0u);
+    ASSERT_GT(img->body.size(), 88u + 10u);
+    EXPECT_EQ(img->body[88], 0xFF);
+    EXPECT_EQ(img->body[89], 0xD8);
 }
 
 TEST_F(ControlTest, WithoutAnEmapTheReplySaysNoData)

@@ -1,11 +1,13 @@
 #include "tools/simulator/EmapFile.h"
 #include "tools/simulator/Md5.h"
+#include "tools/simulator/MessageLog.h"
 #include "tools/simulator/Messages.h"
 #include "tools/simulator/Wire.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace zem::sim {
 namespace {
@@ -184,6 +186,49 @@ TEST(EmapFileTest, MatchesTheGoldenSizesAndBytes)
                        0x11, 0x08, 0, 0, 0, 0, 0, 0, 0, 0x02, 0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(Bytes(b.end() - 1 - 47, b.end() - 1), object);
     EXPECT_EQ(b.back(), 0xFF);
+}
+
+} // namespace
+} // namespace zem::sim
+
+namespace zem::sim {
+namespace {
+
+Record BodyOf(std::size_t n)
+{
+    Record r;
+    r.body.assign(n, 0);
+    return r;
+}
+
+TEST(MessageLogTest, DropsTheOldestBeyondEitherLimit)
+{
+    MessageLog log;
+    log.SetLimit(3, 1000);
+    for (int i = 0; i < 5; ++i)
+        log.Add(BodyOf(10));
+    auto all = log.Snapshot();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all.front().seq, 3u);
+    log.Add(BodyOf(995));
+    all = log.Snapshot();
+    ASSERT_EQ(all.size(), 1u); // the big record alone is kept
+    EXPECT_EQ(all.front().seq, 6u);
+}
+
+TEST(MessageLogTest, WaitSeesOnlyRecordsAfterTheGivenPoint)
+{
+    MessageLog log;
+    Record a = BodyOf(0);
+    a.type = 7;
+    log.Add(a);
+    const auto mark = log.LastSeq();
+    EXPECT_FALSE(log.WaitFor(Match::Msg(Channel::Control, 7), std::chrono::milliseconds(50), mark));
+    std::thread later([&] { log.Add(a); });
+    const auto found = log.WaitFor(Match::Msg(Channel::Control, 7), std::chrono::seconds(10), mark);
+    later.join();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->seq, mark + 1);
 }
 
 } // namespace
