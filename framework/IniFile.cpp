@@ -1,8 +1,12 @@
 #include "framework/IniFile.h"
 
+#include "platform/sys/PrivateProfile.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -53,6 +57,22 @@ bool SplitPair(std::string_view piece, size_t maxPart, std::string& key, std::st
     key.assign(k);
     value.assign(v);
     return true;
+}
+
+// Calls fn for every zero-terminated line of a Win32 list result (ended by an
+// empty line or by the end of the data).
+template <class Fn>
+void ForEachListLine(const std::vector<char>& buffer, DWORD length, Fn fn)
+{
+    size_t pos = 0;
+    const size_t end = length < buffer.size() ? length : buffer.size();
+    while (pos < end && buffer[pos]) {
+        size_t stop = pos;
+        while (stop < end && buffer[stop])
+            ++stop;
+        fn(std::string_view(buffer.data() + pos, stop - pos));
+        pos = stop + 1;
+    }
 }
 
 } // namespace
@@ -106,4 +126,52 @@ void CIniSection::ForEach(const std::function<void(const std::string&, const std
 {
     for (const auto& [k, v] : m_map)
         fn(k, v);
+}
+
+size_t CIniFile::SectionBufferSize() const
+{
+    constexpr size_t kMaxBuffer = 1048576;
+    constexpr size_t kUnknownSizeBuffer = 1000;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(m_path, ec);
+    if (ec)
+        return kUnknownSizeBuffer;
+    return size > kMaxBuffer ? kMaxBuffer : static_cast<size_t>(size);
+}
+
+void CIniFile::GetString(std::string& out, const std::string& section, const std::string& key,
+                         const std::string& defaultValue) const
+{
+    char text[kMaxSectionPart + 1] = {};
+    const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), defaultValue.c_str(), text,
+                                             sizeof(text), m_path.c_str());
+    out.assign(text, n < sizeof(text) ? n : kMaxSectionPart);
+}
+
+int CIniFile::GetInt(const std::string& section, const std::string& key, int defaultValue) const
+{
+    return static_cast<int>(GetPrivateProfileIntA(section.c_str(), key.c_str(), defaultValue, m_path.c_str()));
+}
+
+bool CIniFile::ReadSection(const std::string& section, CIniSection& map) const
+{
+    map.Clear();
+    std::vector<char> buffer(SectionBufferSize() + 2, '\0');
+    const DWORD size = static_cast<DWORD>(buffer.size() - 2);
+    const DWORD length = GetPrivateProfileSectionA(section.c_str(), buffer.data(), size, m_path.c_str());
+    ForEachListLine(buffer, length, [&](std::string_view line) {
+        std::string key, value;
+        if (SplitPair(line, kMaxSectionPart, key, value))
+            map.SetAt(key, std::move(value));
+    });
+    return length > 0;
+}
+
+void CIniFile::ReadSectionNames(std::vector<std::string>& names) const
+{
+    names.clear();
+    std::vector<char> buffer(SectionBufferSize() + 2, '\0');
+    const DWORD size = static_cast<DWORD>(buffer.size() - 2);
+    const DWORD length = GetPrivateProfileSectionNamesA(buffer.data(), size, m_path.c_str());
+    ForEachListLine(buffer, length, [&](std::string_view line) { names.emplace_back(line); });
 }
