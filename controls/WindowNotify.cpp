@@ -1,17 +1,10 @@
 #include "controls/WindowNotify.h"
 
-namespace {
-WindowPoster g_poster = nullptr;
-}
-
-void SetWindowPoster(WindowPoster poster)
-{
-    g_poster = poster;
-}
+#include "platform/msg/MessageQueue.h"
 
 bool CWindowNotify::PostWith(WPARAM w) const
 {
-    if (!target || !g_poster)
+    if (!target)
         return false;
-    return g_poster(target, message, w, lParam) != FALSE;
+    return PostMessage(target, message, w, lParam) != FALSE;
 }

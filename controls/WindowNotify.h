@@ -1,18 +1,12 @@
 #pragma once
 // A caller-chosen window message that a control posts when something happens
 // to it: target window, message number and the two parameters, stored as
-// given. Posting goes through the poster the program installs (the message
-// layer's PostMessage); a notification without a target, or while no poster
-// is installed, posts nothing.
+// given. It is always posted, never sent; a notification without a target,
+// or whose target window is gone, posts nothing.
 //
 // GUI thread only (the controls post from their event handlers).
 
 #include "platform/base/Types.h"
-
-using WindowPoster = BOOL (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Installs the function that posts window messages; null removes it.
-void SetWindowPoster(WindowPoster poster);
 
 struct CWindowNotify {
     HWND target = nullptr;

@@ -6,7 +6,8 @@
 
 #include "controls/Theme.h"
 #include "controls/testing/ProgramTheme.h"
-#include "controls/WindowNotify.h"
+#include "platform/msg/MessageQueue.h"
+#include "platform/msg/Window.h"
 #include "platform/ui/FakeUiServices.h"
 #include "platform/ui/ResourceModule.h"
 
@@ -19,27 +20,29 @@
 #include <memory>
 #include <vector>
 
-// Posted window messages, as the controls post them.
-struct PostedMessage {
-    HWND hwnd;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
+// A message-only window of the GUI thread that keeps what is posted to it.
+class CPostedMessages {
+public:
+    CPostedMessages() : m_hwnd(CreateMessageWindow(&DefWindowProc)) {}
+    ~CPostedMessages()
+    {
+        if (m_hwnd)
+            DestroyWindow(m_hwnd);
+    }
+    HWND Hwnd() const { return m_hwnd; }
+    // Everything posted to the window since the last call, in order.
+    std::vector<MSG> Take()
+    {
+        std::vector<MSG> out;
+        MSG msg;
+        while (PeekMessage(&msg, m_hwnd, 0, 0, PM_REMOVE))
+            out.push_back(msg);
+        return out;
+    }
+
+private:
+    HWND m_hwnd;
 };
-inline std::vector<PostedMessage>& PostedMessages()
-{
-    static std::vector<PostedMessage> posted;
-    return posted;
-}
-inline BOOL RecordPost(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    PostedMessages().push_back(PostedMessage{hwnd, message, wParam, lParam});
-    return TRUE;
-}
-inline HWND FakeHwnd(int n)
-{
-    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1000 + n));
-}
 
 inline QImage SolidIcon(int size, QRgb colour)
 {
@@ -64,12 +67,9 @@ protected:
         SetProgramResources(program);
         SetResourceModule(nullptr);
         m_services = m_fakes.Install();
-        PostedMessages().clear();
-        SetWindowPoster(&RecordPost);
     }
     void TearDown() override
     {
-        SetWindowPoster(nullptr);
         m_services.reset();
         SetResourceModule(nullptr);
         SetProgramResources(nullptr);

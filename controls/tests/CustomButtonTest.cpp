@@ -140,46 +140,65 @@ TEST_F(CustomButtonTest, ToggleModeFlipsBeforeTheOwnerSeesTheClick)
 
 TEST_F(CustomButtonTest, PressedStatePostsOnChangeOnly)
 {
-    button->SetStateNotify(FakeHwnd(1), 0x8064, 99, 42);
+    CPostedMessages owner;
+    button->SetStateNotify(owner.Hwnd(), WM_APP + 100, 99, 42);
     button->SetState(TRUE);
     button->SetState(TRUE);
     button->SetState(FALSE);
-    ASSERT_EQ(PostedMessages().size(), 2u);
-    EXPECT_EQ(PostedMessages()[0].wParam, WPARAM{1}) << "wParam is the new state, not the stored one";
-    EXPECT_EQ(PostedMessages()[0].lParam, 42);
-    EXPECT_EQ(PostedMessages()[1].wParam, WPARAM{0});
+    std::vector<MSG> posted = owner.Take();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].message, WM_APP + 100);
+    EXPECT_EQ(posted[0].wParam, WPARAM{1}) << "wParam is the new state, not the stored one";
+    EXPECT_EQ(posted[0].lParam, 42);
+    EXPECT_EQ(posted[1].wParam, WPARAM{0});
 
-    PostedMessages().clear();
     QTest::mousePress(button, Qt::LeftButton);
     QTest::mouseRelease(button, Qt::LeftButton);
-    ASSERT_EQ(PostedMessages().size(), 2u);
-    EXPECT_EQ(PostedMessages()[0].wParam, WPARAM{1});
-    EXPECT_EQ(PostedMessages()[1].wParam, WPARAM{0});
+    posted = owner.Take();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].wParam, WPARAM{1});
+    EXPECT_EQ(posted[1].wParam, WPARAM{0});
 }
 
 TEST_F(CustomButtonTest, MouseNotificationsArePostedWithTheStoredParameters)
 {
-    button->SetLButtonDownNotify(FakeHwnd(2), 0x8001, 11, 12);
-    button->SetRButtonUpNotify(FakeHwnd(3), 0x8002, 21, 22);
-    button->SetDblClickNotify(FakeHwnd(4), 0x8003, 31, 32);
+    CPostedMessages panel, box;
+    button->SetLButtonDownNotify(panel.Hwnd(), WM_APP + 1, 11, 12);
+    button->SetRButtonUpNotify(box.Hwnd(), WM_APP + 2, 21, 22);
+    button->SetDblClickNotify(panel.Hwnd(), WM_APP + 3, 31, 32);
     QTest::mousePress(button, Qt::LeftButton);
     QTest::mouseRelease(button, Qt::LeftButton);
     QTest::mouseClick(button, Qt::RightButton);
     QTest::mouseClick(button, Qt::LeftButton);  // first click of a double click
     QTest::mouseDClick(button, Qt::LeftButton);
     std::vector<UINT> messages;
-    for (const PostedMessage& m : PostedMessages())
+    const std::vector<MSG> toPanel = panel.Take();
+    for (const MSG& m : toPanel)
         messages.push_back(m.message);
     // The double click posts only its own message for its second press.
-    EXPECT_EQ(messages, (std::vector<UINT>{0x8001, 0x8002, 0x8001, 0x8003}));
-    EXPECT_EQ(PostedMessages()[1].hwnd, FakeHwnd(3));
-    EXPECT_EQ(PostedMessages()[1].wParam, WPARAM{21});
-    EXPECT_EQ(PostedMessages()[3].lParam, 32);
+    EXPECT_EQ(messages, (std::vector<UINT>{WM_APP + 1, WM_APP + 1, WM_APP + 3}));
+    EXPECT_EQ(toPanel[0].wParam, WPARAM{11});
+    EXPECT_EQ(toPanel[2].lParam, 32);
+    const std::vector<MSG> toBox = box.Take();
+    ASSERT_EQ(toBox.size(), 1u);
+    EXPECT_EQ(toBox[0].message, WM_APP + 2);
+    EXPECT_EQ(toBox[0].wParam, WPARAM{21});
+    EXPECT_EQ(toBox[0].lParam, 22);
+}
 
-    PostedMessages().clear();
-    button->SetLButtonDownNotify(nullptr, 0x8001, 0, 0);
+TEST_F(CustomButtonTest, NotificationsWithoutALiveTargetAreSkipped)
+{
+    HWND gone = nullptr;
+    {
+        CPostedMessages owner;
+        gone = owner.Hwnd();
+    }
+    button->SetLButtonDownNotify(gone, WM_APP + 1, 0, 0);
+    button->SetRButtonUpNotify(nullptr, WM_APP + 2, 0, 0);
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_TRUE(PostedMessages().empty()) << "no target, no message";
+    QTest::mouseClick(button, Qt::RightButton);
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) << "nothing reached the thread's queue";
 }
 
 TEST_F(CustomButtonTest, IconIsCentredAndMovesWhenPressed)

@@ -9,6 +9,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPointer>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
@@ -122,11 +123,13 @@ public:
     bool IsAvailable() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
     bool Add(UINT id, const QImage& icon, const std::string& tip, EventHandler onEvent) override
     {
-        if (m_icons.count(id))
+        if (m_icons.count(id) && m_icons[id])
             return false;
-        auto tray = std::make_unique<QSystemTrayIcon>(QIcon(QPixmap::fromImage(icon)));
+        // Owned by the application object, so that an icon nobody removed
+        // goes with it and not at static destruction after it.
+        QPointer<QSystemTrayIcon> tray = new QSystemTrayIcon(QIcon(QPixmap::fromImage(icon)), qApp);
         tray->setToolTip(Q(tip));
-        QObject::connect(tray.get(), &QSystemTrayIcon::activated, tray.get(),
+        QObject::connect(tray, &QSystemTrayIcon::activated, tray,
                          [id, onEvent](QSystemTrayIcon::ActivationReason reason) {
                              if (!onEvent)
                                  return;
@@ -137,18 +140,18 @@ public:
                              default: break;
                              }
                          });
-        QObject::connect(tray.get(), &QSystemTrayIcon::messageClicked, tray.get(), [id, onEvent] {
+        QObject::connect(tray, &QSystemTrayIcon::messageClicked, tray, [id, onEvent] {
             if (onEvent)
                 onEvent(id, NIN_BALLOONUSERCLICK);
         });
         tray->show();
-        m_icons[id] = std::move(tray);
+        m_icons[id] = tray;
         return true;
     }
     bool Modify(UINT id, const QImage& icon, const std::string& tip) override
     {
         auto it = m_icons.find(id);
-        if (it == m_icons.end())
+        if (it == m_icons.end() || !it->second)
             return false;
         if (!icon.isNull())
             it->second->setIcon(QIcon(QPixmap::fromImage(icon)));
@@ -158,7 +161,7 @@ public:
     bool ShowBalloon(UINT id, const std::string& title, const std::string& text, UINT timeoutMs, int icon) override
     {
         auto it = m_icons.find(id);
-        if (it == m_icons.end())
+        if (it == m_icons.end() || !it->second)
             return false;
         QSystemTrayIcon::MessageIcon kind = QSystemTrayIcon::NoIcon;
         if (icon == NIIF_INFO)
@@ -170,10 +173,19 @@ public:
         it->second->showMessage(Q(title), Q(text), kind, static_cast<int>(std::min<UINT>(timeoutMs, INT_MAX)));
         return true;
     }
-    bool Remove(UINT id) override { return m_icons.erase(id) > 0; }
+    bool Remove(UINT id) override
+    {
+        auto it = m_icons.find(id);
+        if (it == m_icons.end())
+            return false;
+        const bool existed = !it->second.isNull();
+        delete it->second.data();
+        m_icons.erase(it);
+        return existed;
+    }
 
 private:
-    std::map<UINT, std::unique_ptr<QSystemTrayIcon>> m_icons;
+    std::map<UINT, QPointer<QSystemTrayIcon>> m_icons;
 };
 
 class QtMonitors final : public IMonitorService {

@@ -9,6 +9,7 @@
 // Threads: GUI thread only (the Qt implementations need the QApplication).
 
 #include "platform/ui/DrawContext.h"
+#include "platform/msg/Message.h"
 #include "platform/ui/GdiTypes.h"
 
 #include <QImage>
@@ -46,13 +47,8 @@ inline constexpr int IDIGNORE = 5;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
-// Mouse notifications of the tray icon, as the window messages that carry them.
-inline constexpr UINT WM_MOUSEMOVE = 0x0200;
-inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
-inline constexpr UINT WM_LBUTTONUP = 0x0202;
-inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
-inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
-inline constexpr UINT WM_RBUTTONUP = 0x0205;
+// Mouse notifications of the tray icon come as the window messages that carry
+// them (WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONUP), or as:
 inline constexpr UINT NIN_BALLOONUSERCLICK = 0x0405;
 // Balloon icons.
 inline constexpr int NIIF_NONE = 0;
