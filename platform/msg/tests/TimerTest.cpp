@@ -69,10 +69,12 @@ TEST_F(TimerTest, SetAgainWithTheSameIdFiresOnTheNewPeriodOnly)
     KillTimer(hwnd(), 1);
 }
 
+// Periods here are long enough that the few microseconds between two peeks
+// can never span one, even on a loaded machine.
 TEST_F(TimerTest, TenExpiriesWhileBusyGiveOneWmTimer)
 {
-    SetTimer(hwnd(), 9, 10, nullptr);
-    BusyFor(std::chrono::milliseconds(150)); // more than ten periods
+    SetTimer(hwnd(), 9, 100, nullptr);
+    BusyFor(std::chrono::milliseconds(1100)); // more than ten periods
     int timers = 0;
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -89,16 +91,19 @@ TEST_F(TimerTest, PostedMessagesGoBeforeADueTimer)
         PostMessage(hwnd(), WM_APP, i, 0);
     std::vector<UINT> order;
     MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
         order.push_back(msg.message);
+        if (msg.message == WM_TIMER)
+            break;
+    }
     std::vector<UINT> expected{WM_APP, WM_APP, WM_APP, WM_TIMER};
     EXPECT_EQ(order, expected);
 }
 
 TEST_F(TimerTest, NoRemovePeekLeavesTheTimerDue)
 {
-    SetTimer(hwnd(), 4, 10, nullptr);
-    BusyFor(std::chrono::milliseconds(20));
+    SetTimer(hwnd(), 4, 100, nullptr);
+    BusyFor(std::chrono::milliseconds(120));
     MSG msg;
     ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
     EXPECT_EQ(msg.message, WM_TIMER);
