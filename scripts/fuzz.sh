@@ -3,8 +3,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-20}
+# clang 16: Debian's default clang 14 cannot compile std::source_location with
+# GCC 12's library, which the framework's task posting uses.
+CC=clang-16
+CXX=clang++-16
+# A build folder configured with another compiler is started afresh.
+if [ -f build-fuzz/CMakeCache.txt ] && ! grep -q "^CMAKE_CXX_COMPILER:.*/$CXX\$" build-fuzz/CMakeCache.txt; then
+  rm -rf build-fuzz/CMakeCache.txt build-fuzz/CMakeFiles
+fi
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_COMPILER=$CC -DCMAKE_CXX_COMPILER=$CXX \
   -DZEM_FUZZ=ON -DZEM_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target zem_fuzzers -j"$(nproc)"
 shopt -s nullglob
