@@ -9,6 +9,7 @@
 // getter (text without digits gives 0; an absent option its default), and
 // an option given without a value still counts as present.
 
+#include "framework/AppCmdLineInfo.h"
 #include "framework/IniFile.h"
 
 #include <optional>
@@ -38,3 +39,21 @@ ClientOptions ReadClientOptions(const CIniSection& options);
 // names of modes 0..6, in that order.
 std::string BuildUsageText(const std::vector<std::string>& languageCodes,
                            const std::vector<std::string>& displayModeNames);
+
+// The command-line holder of ZEM-C: the framework's option collector bound
+// to the section "ZEMC" of zure.ini. The application object owns the one
+// instance and hands it to the object tree (as IAppCmdLine) so that nodes
+// and modules can read options too.
+class CAppCmdLine : public CAppCmdLineInfo {
+public:
+    CAppCmdLine() : CAppCmdLineInfo(kClientIniFile, kClientIniSection) {}
+
+    ClientOptions GetClientOptions() const { return ReadClientOptions(GetOptions()); }
+    // The usage text of -help, built anew on each call from the language
+    // codes (indexes 0..20) and the renderer factory's mode names (0..6).
+    void GetUsageText(std::string& out, const std::vector<std::string>& languageCodes,
+                      const std::vector<std::string>& displayModeNames) const
+    {
+        out = BuildUsageText(languageCodes, displayModeNames);
+    }
+};
