@@ -32,6 +32,13 @@ public:
     virtual bool IsSignaled() const { return false; }
     // Takes one signal: resets an auto-reset event, lowers a semaphore's count.
     virtual void Acquire() {}
+    // Objects owned by a thread (mutexes) answer for the waiting thread,
+    // which is not always the thread that runs the check.
+    virtual bool IsSignaledFor(DWORD /*threadId*/) { return IsSignaled(); }
+    virtual void AcquireFor(DWORD /*threadId*/) { Acquire(); }
+    // Objects whose signal can come from outside the process (a lock held by
+    // another program) are checked again at short intervals while waited on.
+    virtual bool NeedsPolling() const { return false; }
 
     // Called once when the last handle to the object is closed (the object may
     // live on while someone still waits on it).

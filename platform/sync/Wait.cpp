@@ -1,6 +1,7 @@
 #include "platform/sync/Wait.h"
 
 #include "platform/sync/KernelObject.h"
+#include "platform/sync/Thread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@ namespace zem::sync {
 // waits on. All fields are guarded by WaitLock().
 struct Waiter {
     std::condition_variable cv;
+    DWORD threadId = 0;
     std::vector<KernelObject*> objects;
     bool waitAll = false;
     bool done = false;
@@ -24,16 +26,16 @@ bool TrySatisfy(Waiter& w)
 {
     if (w.waitAll) {
         for (KernelObject* o : w.objects)
-            if (!o->IsSignaled())
+            if (!o->IsSignaledFor(w.threadId))
                 return false;
         for (KernelObject* o : w.objects)
-            o->Acquire();
+            o->AcquireFor(w.threadId);
         w.index = 0;
         return true;
     }
     for (size_t i = 0; i < w.objects.size(); ++i) {
-        if (w.objects[i]->IsSignaled()) {
-            w.objects[i]->Acquire();
+        if (w.objects[i]->IsSignaledFor(w.threadId)) {
+            w.objects[i]->AcquireFor(w.threadId);
             w.index = static_cast<DWORD>(i);
             return true;
         }
@@ -95,6 +97,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         held.push_back(std::move(object));
     }
 
+    w.threadId = GetCurrentThreadId();
+    const bool polls = std::any_of(w.objects.begin(), w.objects.end(), [](KernelObject* o) { return o->NeedsPolling(); });
     std::unique_lock lock(WaitLock());
     if (TrySatisfy(w))
         return WAIT_OBJECT_0 + w.index;
@@ -102,7 +106,25 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         return WAIT_TIMEOUT;
     for (KernelObject* o : w.objects)
         o->waiters.push_back(&w);
-    if (milliseconds == INFINITE) {
+    if (polls) {
+        // Nothing in this process will say when another program lets go.
+        constexpr auto kPollInterval = std::chrono::milliseconds(10);
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            if (w.cv.wait_for(lock, kPollInterval, [&] { return w.done; }))
+                break;
+            if (TrySatisfy(w)) {
+                w.done = true;
+                Detach(w);
+                break;
+            }
+            if (milliseconds != INFINITE &&
+                std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(milliseconds)) {
+                Detach(w);
+                return WAIT_TIMEOUT;
+            }
+        }
+    } else if (milliseconds == INFINITE) {
         w.cv.wait(lock, [&] { return w.done; });
     } else {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);

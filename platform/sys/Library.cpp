@@ -1,0 +1,66 @@
+#include "platform/sys/Library.h"
+
+#include "platform/base/Errors.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+namespace {
+
+thread_local std::string t_loaderMessage;
+
+void NoteLoaderError(DWORD error)
+{
+    const char* msg = dlerror();
+    t_loaderMessage = msg ? msg : "";
+    SetLastError(error);
+}
+
+} // namespace
+
+HMODULE LoadLibraryA(const char* path)
+{
+    if (!path || path[0] != '/') {
+        t_loaderMessage = "not an absolute path";
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    struct stat st{};
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+        t_loaderMessage = std::string(path) + ": no such file";
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        NoteLoaderError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return static_cast<HMODULE>(handle);
+}
+
+BOOL FreeLibrary(HMODULE module)
+{
+    if (!module || dlclose(module) != 0) {
+        NoteLoaderError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+FARPROC GetProcAddress(HMODULE module, const char* name)
+{
+    if (!module || !name) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    dlerror();
+    void* sym = dlsym(module, name);
+    if (!sym) {
+        NoteLoaderError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<FARPROC>(sym);
+}
+
+std::string GetLastLoaderMessage() { return t_loaderMessage; }

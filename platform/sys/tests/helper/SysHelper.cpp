@@ -1,0 +1,83 @@
+// Child program of the platform/sys tests. Every command reports to the file
+// (or FIFO) named by its first argument.
+//   args OUT ARG...        writes each argument as "<length>:<bytes>\n"
+//   exit OUT CODE          ends with that code
+//   secret OUT             writes "secret:<text>" or "none", and whether the variable is gone
+//   try-mutex OUT NAME     writes "new"/"exists" and "got"/"busy" for a 0 ms wait
+//   hold-mutex OUT NAME    takes the mutex, writes "held\n", then waits to be killed
+//   wait-forever OUT       writes "ready\n", then waits to be killed
+#include "platform/base/Errors.h"
+#include "platform/sync/Handle.h"
+#include "platform/sync/Wait.h"
+#include "platform/sys/Mutex.h"
+#include "platform/sys/Process.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void Report(const char* path, const std::string& text)
+{
+    FILE* f = std::fopen(path, "w");
+    if (!f)
+        std::exit(90);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+[[noreturn]] void WaitToBeKilled()
+{
+    for (;;)
+        pause();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return 64;
+    const std::string cmd = argv[1];
+    const char* out = argv[2];
+    if (cmd == "args") {
+        std::string text;
+        for (int i = 3; i < argc; ++i)
+            text += std::to_string(std::strlen(argv[i])) + ":" + argv[i] + "\n";
+        Report(out, text);
+        return 0;
+    }
+    if (cmd == "exit" && argc == 4)
+        return std::atoi(argv[3]);
+    if (cmd == "secret") {
+        std::string secret;
+        std::string text = ReadSecretFromParent(&secret) ? "secret:" + secret : std::string("none");
+        text += std::getenv("ZEM_SECRET_FD") ? " [variable left]" : "";
+        Report(out, text);
+        return 0;
+    }
+    if (cmd == "try-mutex" && argc == 4) {
+        HANDLE h = CreateMutexA(nullptr, FALSE, argv[3]);
+        if (!h)
+            return 2;
+        std::string text = GetLastError() == ERROR_ALREADY_EXISTS ? "exists " : "new ";
+        text += WaitForSingleObject(h, 0) == WAIT_OBJECT_0 ? "got" : "busy";
+        Report(out, text);
+        return 0;
+    }
+    if (cmd == "hold-mutex" && argc == 4) {
+        HANDLE h = CreateMutexA(nullptr, FALSE, argv[3]);
+        if (!h || WaitForSingleObject(h, 0) != WAIT_OBJECT_0)
+            return 2;
+        Report(out, "held\n");
+        WaitToBeKilled();
+    }
+    if (cmd == "wait-forever") {
+        Report(out, "ready\n");
+        WaitToBeKilled();
+    }
+    return 64;
+}
