@@ -86,15 +86,29 @@ TEST_F(SysTest, SecretReachesTheChildOffTheCommandLine)
 
 TEST_F(SysTest, CrashCodesAreTheWindowsOnes)
 {
-    PROCESS_INFORMATION pi = StartHelper("wait-forever", {}, {}, MakeFifo());
-    ASSERT_EQ(ReadFifoLine(), "ready\n");
-    kill(static_cast<pid_t>(pi.dwProcessId), SIGSEGV);
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
-    DWORD code = 0;
-    EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
-    EXPECT_EQ(code, 0xC0000005u);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    const struct {
+        int signal;
+        DWORD code;
+    } cases[] = {{SIGSEGV, 0xC0000005u}, {SIGILL, 0xC000001Du}, {SIGABRT, 3u}, {SIGTERM, 0xC000013Au}};
+    const std::string fifo = MakeFifo();
+    for (const auto& c : cases) {
+        ProcessStartInfo info;
+        info.program = Helper();
+        info.arguments = {"wait-forever", fifo};
+        // Sanitizer builds: let the signal end the child as it would unchecked.
+        info.environment = {"ASAN_OPTIONS=handle_segv=0:handle_sigill=0:handle_abort=0",
+                            "TSAN_OPTIONS=handle_segv=0:handle_sigill=0:handle_abort=0"};
+        PROCESS_INFORMATION pi{};
+        ASSERT_EQ(StartProcess(info, &pi), ERROR_SUCCESS);
+        ASSERT_EQ(ReadFifoLine(), "ready\n");
+        kill(static_cast<pid_t>(pi.dwProcessId), c.signal);
+        ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+        DWORD code = 0;
+        EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+        EXPECT_EQ(code, c.code) << c.signal;
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
 }
 
 TEST_F(SysTest, ProcessListShowsProgramNames)
