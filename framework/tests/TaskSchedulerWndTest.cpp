@@ -173,3 +173,19 @@ TEST_F(TaskSchedulerWndTest, AHandlerMayPostToItsOwnScheduler)
     ASSERT_TRUE(m_handler->WaitCalls(6));
     EXPECT_EQ(m_handler->Cookies(), (std::vector<INT64>{1, 2, 3, 4, 5, 6}));
 }
+
+TEST_F(TaskSchedulerWndTest, AWmTimerPostedByAnyoneRunsTheDueTasks)
+{
+    const INT64 due = GetSystemFileTime() + 20 * kMs;
+    ASSERT_TRUE(m_scheduler->PostDelayed(due, nullptr, 1, m_handler.Get(), FALSE));
+    // Take the scheduler's own timer away and let the due time pass while
+    // the thread is busy: only the WM_TIMER posted below can run the task.
+    auto gate = m_loop.Hold();
+    KillTimer(m_scheduler->GetSafeHwnd(), CTaskSchedulerWnd::kTimerId);
+    while (GetSystemFileTime() < due) {
+    }
+    ASSERT_TRUE(PostMessageA(m_scheduler->GetSafeHwnd(), WM_TIMER, 5, 0));
+    gate->Open();
+    ASSERT_TRUE(m_handler->WaitCalls(1));
+    EXPECT_EQ(m_handler->Calls()[0].nThread, m_loop.Id());
+}
