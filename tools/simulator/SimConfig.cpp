@@ -235,7 +235,7 @@ private:
         else if (key == "state_interval_ms")
             return ParseInt(v, 0, 3600000, m_cfg.stateIntervalMs) ? "" : "bad interval";
         else if (key == "audio_packet_ms")
-            return ParseInt(v, 0, 10000, m_cfg.audioPacketMs) ? "" : "bad interval";
+            return ParseInt(v, 0, 1000, m_cfg.audioPacketMs) ? "" : "audio_packet_ms must be 0..1000";
         else if (key == "audio_codec")
             return ParseSoundCodec(v, m_cfg.audioCodec) ? "" : "audio codec must be pcm16, mulaw or alaw";
         else if (key == "user_state") {

@@ -116,7 +116,9 @@ struct SimServer::Impl {
     int wakeFd = -1;
     std::atomic<std::uint16_t> port{0};
     std::thread io;
+    std::atomic<std::thread::id> ioId{};
     std::atomic<bool> running{false};
+    std::mutex lifeLock; // held by Start and Stop, and by commands while not running
 
     std::mutex postLock;
     // guarded by postLock
@@ -216,24 +218,39 @@ struct SimServer::Impl {
     }
 
     // Runs fn on the I/O thread and waits for it; inline when not running.
+    // Runs fn on the I/O thread and waits for it. When the server is not
+    // running, fn runs on the caller's thread under the life lock, which
+    // Start and Stop hold while they build and tear down what fn touches.
     void Call(const std::function<void()>& fn)
     {
-        if (!running.load() || std::this_thread::get_id() == io.get_id()) {
+        if (std::this_thread::get_id() == ioId.load()) {
             fn();
             return;
         }
+        std::unique_lock life(lifeLock);
+        if (!running.load()) {
+            fn();
+            return;
+        }
+        life.unlock();
         std::promise<void> done;
         auto finished = done.get_future();
+        bool queued = false;
         {
             std::lock_guard lock(postLock);
-            if (stopping) {
-                fn();
-                return;
+            if (!stopping) {
+                posted.push_back([&] {
+                    fn();
+                    done.set_value();
+                });
+                queued = true;
             }
-            posted.push_back([&] {
-                fn();
-                done.set_value();
-            });
+        }
+        if (!queued) {
+            // Stop is under way: wait until it is done, then try again.
+            { std::lock_guard again(lifeLock); }
+            Call(fn);
+            return;
         }
         Wake();
         finished.wait();
@@ -842,8 +859,10 @@ struct SimServer::Impl {
             e.channel = i;
             e.sampleRate = cfg.audio[i].sampleRate;
             e.codec = cfg.audioCodec;
-            e.samples = ToneBlock(cfg.audio[i].toneHz, e.sampleRate, e.sampleRate * cfg.audioPacketMs / 1000,
-                                  audioPhase[static_cast<std::size_t>(i)]);
+            // Block length and data length are 16-bit fields of the packet.
+            const int maxSamples = cfg.audioCodec == kSoundCodecPcm16 ? 32000 : 65000;
+            const int count = std::min(e.sampleRate * cfg.audioPacketMs / 1000, maxSamples);
+            e.samples = ToneBlock(cfg.audio[i].toneHz, e.sampleRate, count, audioPhase[static_cast<std::size_t>(i)]);
             all.push_back(std::move(e));
         }
         ForEachLoggedIn(Channel::Control, [&](Conn& c) {
@@ -1003,6 +1022,7 @@ struct SimServer::Impl {
 
     void Run()
     {
+        ioId = std::this_thread::get_id();
         std::vector<pollfd> fds;
         std::vector<Conn*> order;
         for (;;) {
@@ -1063,12 +1083,16 @@ SimServer::~SimServer()
 bool SimServer::Start(std::string* error)
 {
     auto& d = *m_impl;
+    std::lock_guard life(d.lifeLock);
     if (d.running)
         return true;
     if (!d.OpenListeners(error))
         return false;
     d.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    d.stopping = false;
+    {
+        std::lock_guard lock(d.postLock);
+        d.stopping = false;
+    }
     const auto now = Clock::now();
     d.nextState = d.nextAudio = d.nextToggle = d.nextAnalytics = now;
     d.MakeMedia();
@@ -1082,6 +1106,7 @@ bool SimServer::Start(std::string* error)
 void SimServer::Stop()
 {
     auto& d = *m_impl;
+    std::lock_guard life(d.lifeLock);
     if (!d.running)
         return;
     {
@@ -1090,6 +1115,7 @@ void SimServer::Stop()
     }
     d.Wake();
     d.io.join();
+    d.ioId = std::thread::id();
     d.media->Stop();
     for (auto& [id, c] : d.conns)
         d.Drop(*c);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace zem::sim {
 namespace {
 
@@ -284,6 +287,32 @@ TEST_F(MisbehaviourTest, TimeLimitIsAnnouncedThenEndsTheSessionAndRefusesWithThr
     EXPECT_TRUE(control.WaitClosed(5s));
     ASSERT_TRUE(control.Connect(server->ControlPort()));
     EXPECT_EQ(LoginControl(control, "u", "p"), 3u);
+}
+
+TEST(SimServerLifeTest, CommandsFromManyThreadsSurviveStopAndRestart)
+{
+    ServerConfig cfg;
+    cfg.SetInputCount(4);
+    cfg.stateIntervalMs = 0;
+    SimServer server(cfg);
+    ASSERT_TRUE(server.Start());
+    std::atomic<bool> done{false};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t)
+        callers.emplace_back([&, t] {
+            while (!done) {
+                server.SetInputAlarm(t, true);
+                (void)server.Connections();
+            }
+        });
+    for (int round = 0; round < 3; ++round) {
+        server.Stop();
+        ASSERT_TRUE(server.Start());
+    }
+    done = true;
+    for (auto& c : callers)
+        c.join();
+    server.Stop();
 }
 
 } // namespace
