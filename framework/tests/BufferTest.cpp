@@ -242,8 +242,9 @@ TEST(Buffer, StreamSeekReadAndStat)
     ASSERT_EQ(b.Stat(&st, 0), S_OK);
     EXPECT_EQ(st.cbSize.QuadPart, 6u);
     EXPECT_EQ(b.Stat(nullptr, 0), E_POINTER);
-    IStream* clone = reinterpret_cast<IStream*>(&b);
+    IStream* clone = static_cast<IStream*>(&b); // a stale value
     EXPECT_EQ(b.Clone(&clone), E_NOTIMPL);
+    EXPECT_EQ(clone, nullptr);
     EXPECT_EQ(b.Commit(0), E_NOTIMPL);
 }
 
