@@ -13,17 +13,22 @@ namespace {
 
 bool ValidSize(int width, int height) { return width > 0 && height > 0; }
 
+bool UsesBoxReduce(int srcWidth, int srcHeight, int dstWidth, int dstHeight, Interpolation mode) {
+  return mode == Interpolation::Supersample && dstWidth <= srcWidth && dstHeight <= srcHeight;
+}
+
 // Area averaging over whole source pixels: each target pixel takes the mean
 // of the source rectangle it covers (rounded), so flat areas stay flat.
+// 'work' holds dstWidth + 1 column starts and dstWidth sums.
 void BoxReduce(const BYTE* src, int srcStride, int srcWidth, int srcHeight, BYTE* dst, int dstStride, int dstWidth,
-               int dstHeight) {
-  std::vector<int> x0(dstWidth + 1);
+               int dstHeight, BYTE* work) {
+  int* x0 = reinterpret_cast<int*>(work);
+  unsigned* sums = reinterpret_cast<unsigned*>(x0 + dstWidth + 1);
   for (int x = 0; x <= dstWidth; ++x) x0[x] = static_cast<int>(static_cast<long long>(x) * srcWidth / dstWidth);
-  std::vector<unsigned> sums(dstWidth);
   for (int y = 0; y < dstHeight; ++y) {
     const int top = static_cast<int>(static_cast<long long>(y) * srcHeight / dstHeight);
     const int bottom = std::max(top + 1, static_cast<int>(static_cast<long long>(y + 1) * srcHeight / dstHeight));
-    std::fill(sums.begin(), sums.end(), 0u);
+    std::fill(sums, sums + dstWidth, 0u);
     for (int sy = top; sy < std::min(bottom, srcHeight); ++sy) {
       const BYTE* row = src + static_cast<std::ptrdiff_t>(sy) * srcStride;
       for (int x = 0; x < dstWidth; ++x) {
@@ -61,13 +66,23 @@ bool FillPlane8(BYTE value, BYTE* dst, int dstStride, int width, int height) {
   return true;
 }
 
+std::size_t ResizePlane8WorkSize(int srcWidth, int srcHeight, int dstWidth, int dstHeight, Interpolation mode) {
+  if (dstWidth <= 0 || !UsesBoxReduce(srcWidth, srcHeight, dstWidth, dstHeight, mode)) return 0;
+  return (2 * static_cast<std::size_t>(dstWidth) + 1) * sizeof(int);
+}
+
 bool ResizePlane8(const BYTE* src, int srcStride, int srcWidth, int srcHeight, BYTE* dst, int dstStride,
-                  int dstWidth, int dstHeight, Interpolation mode) {
+                  int dstWidth, int dstHeight, Interpolation mode, BYTE* work) {
   if (!src || !dst || !ValidSize(srcWidth, srcHeight) || !ValidSize(dstWidth, dstHeight)) return false;
-  if (mode == Interpolation::Supersample && dstWidth <= srcWidth && dstHeight <= srcHeight) {
+  if (UsesBoxReduce(srcWidth, srcHeight, dstWidth, dstHeight, mode)) {
     // libyuv's box filter truncates its fixed-point mean and darkens flat
     // areas by one level; reductions are averaged here instead.
-    BoxReduce(src, srcStride, srcWidth, srcHeight, dst, dstStride, dstWidth, dstHeight);
+    std::vector<int> own;
+    if (!work) {
+      own.resize(2 * static_cast<std::size_t>(dstWidth) + 1);
+      work = reinterpret_cast<BYTE*>(own.data());
+    }
+    BoxReduce(src, srcStride, srcWidth, srcHeight, dst, dstStride, dstWidth, dstHeight, work);
     return true;
   }
   const libyuv::FilterMode filter = mode == Interpolation::Nearest ? libyuv::kFilterNone : libyuv::kFilterBilinear;

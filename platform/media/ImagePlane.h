@@ -7,6 +7,8 @@
 
 #include "platform/base/Types.h"
 
+#include <cstddef>
+
 namespace imagekit {
 
 bool CopyPlane8(const BYTE* src, int srcStride, BYTE* dst, int dstStride, int width, int height);
@@ -18,9 +20,12 @@ enum class Interpolation {
   Supersample,  // area averaging, for strong reductions
 };
 
-// Scales the whole source plane onto the whole destination plane.
+// Scales the whole source plane onto the whole destination plane. 'work',
+// when given, is a buffer of at least ResizePlane8WorkSize bytes that the
+// caller keeps between calls; without it the call allocates what it needs.
 bool ResizePlane8(const BYTE* src, int srcStride, int srcWidth, int srcHeight, BYTE* dst, int dstStride,
-                  int dstWidth, int dstHeight, Interpolation mode);
+                  int dstWidth, int dstHeight, Interpolation mode, BYTE* work = nullptr);
+std::size_t ResizePlane8WorkSize(int srcWidth, int srcHeight, int dstWidth, int dstHeight, Interpolation mode);
 
 // dst(x, y) = src(xMap(x, y), yMap(x, y)) with bilinear interpolation; map
 // strides are in floats. A destination pixel whose source point lies outside

@@ -1,0 +1,71 @@
+#include "client/media/ImageScaler.h"
+
+#include "client/media/PlanarPicture.h"
+
+using imagekit::Interpolation;
+
+namespace {
+
+// Grows a work buffer to what the kit asks for, plus some slack; never
+// shrinks it.
+BYTE* WorkBuffer(std::vector<BYTE>& buffer, std::size_t needed) {
+  needed += 100;
+  if (buffer.size() < needed) buffer.resize(needed);
+  return buffer.data();
+}
+
+}  // namespace
+
+CImageScaler::~CImageScaler() = default;
+
+Interpolation CImageScaler::InterpolationFor(int srcWidth, int srcHeight, int dstWidth, int dstHeight,
+                                             BOOL smooth) {
+  if (!smooth || srcHeight == 0 || srcWidth == 0) return Interpolation::Nearest;
+  const double fx = static_cast<double>(dstWidth) / srcWidth;
+  const double fy = static_cast<double>(dstHeight) / srcHeight;
+  return fx < 0.3 && fy < 0.3 ? Interpolation::Supersample : Interpolation::Linear;
+}
+
+void CImageScaler::Resize(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3], const int srcStrides[3],
+                          int dstWidth, int dstHeight, BYTE* const dstPlanes[3], const int dstStrides[3],
+                          BOOL smooth) {
+  ResizePlanes(srcWidth, srcHeight, srcPlanes, srcStrides, dstWidth, dstHeight, dstWidth / 2, dstHeight / 2,
+               dstPlanes, dstStrides, smooth);
+}
+
+void CImageScaler::ResizePlanes(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3],
+                                const int srcStrides[3], int dstWidth, int dstHeight, int dstChromaWidth,
+                                int dstChromaHeight, BYTE* const dstPlanes[3], const int dstStrides[3],
+                                BOOL smooth) {
+  if (dstWidth <= 0 || srcWidth <= 0 || dstHeight <= 0 || srcHeight <= 0) return;
+  const Interpolation mode = InterpolationFor(srcWidth, srcHeight, dstWidth, dstHeight, smooth);
+  BYTE* work = WorkBuffer(m_lumaWork, imagekit::ResizePlane8WorkSize(srcWidth, srcHeight, dstWidth, dstHeight, mode));
+  imagekit::ResizePlane8(srcPlanes[0], srcStrides[0], srcWidth, srcHeight, dstPlanes[0], dstStrides[0], dstWidth,
+                         dstHeight, mode, work);
+  const int cw = srcWidth / 2;
+  const int ch = srcHeight / 2;
+  if (cw <= 0 || ch <= 0 || dstChromaWidth <= 0 || dstChromaHeight <= 0) return;
+  work = WorkBuffer(m_chromaWork, imagekit::ResizePlane8WorkSize(cw, ch, dstChromaWidth, dstChromaHeight, mode));
+  for (int i = 1; i <= 2; ++i) {
+    imagekit::ResizePlane8(srcPlanes[i], srcStrides[i], cw, ch, dstPlanes[i], dstStrides[i], dstChromaWidth,
+                           dstChromaHeight, mode, work);
+  }
+}
+
+void CImageScaler::ScaleToBgr(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3], const int srcStrides[3],
+                              int dstWidth, int dstHeight, BYTE* dst, int dstStride, BOOL smooth) {
+  if (dstWidth <= 0 || dstHeight <= 0 || !dst) return;
+  // The colour conversion reads (width + 1) / 2 chroma samples per row, so
+  // odd target sizes get their last chroma column and row too.
+  const int cw = (dstWidth + 1) / 2;
+  const int ch = (dstHeight + 1) / 2;
+  const std::size_t luma = static_cast<std::size_t>(dstWidth) * dstHeight;
+  const std::size_t needed = luma + 2 * static_cast<std::size_t>(cw) * ch;
+  if (m_picture.size() < needed) m_picture.resize(needed);
+  BYTE* const planes[3] = {m_picture.data(), m_picture.data() + luma,
+                           m_picture.data() + luma + static_cast<std::size_t>(cw) * ch};
+  const int strides[3] = {dstWidth, cw, cw};
+  ResizePlanes(srcWidth, srcHeight, srcPlanes, srcStrides, dstWidth, dstHeight, cw, ch, planes, strides, smooth);
+  const BYTE* const in[3] = {planes[0], planes[1], planes[2]};
+  Yv12ToBgr24(dstWidth, dstHeight, in, strides, dst, dstStride);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// CImageScaler: resizes a planar 4:2:0 picture plane by plane and, on
+// request, converts the result to 24-bit BGR. The renderers keep one scaler
+// each and call it for every cell they draw: its buffers only grow, so a
+// renderer scaling many cells per second allocates nothing once it has seen
+// its largest picture. Not thread-safe; one scaler per renderer.
+
+#include "platform/base/Types.h"
+#include "platform/media/ImagePlane.h"
+
+#include <vector>
+
+class CImageScaler {
+ public:
+  CImageScaler() = default;
+  virtual ~CImageScaler();
+  CImageScaler(const CImageScaler&) = delete;
+  CImageScaler& operator=(const CImageScaler&) = delete;
+
+  // Luma srcWidth x srcHeight to dstWidth x dstHeight, the two chroma planes
+  // from the integer halves of the source size to those of the target size.
+  // Nothing happens when a target or source size is not above 0.
+  void Resize(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3], const int srcStrides[3], int dstWidth,
+              int dstHeight, BYTE* const dstPlanes[3], const int dstStrides[3], BOOL smooth);
+
+  // Resize into an own planar picture of the target size, then convert it
+  // to BGR into dst. The stride may be negative: a bottom-up target with dst
+  // pointing at the picture's top row, the last row in memory.
+  void ScaleToBgr(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3], const int srcStrides[3],
+                  int dstWidth, int dstHeight, BYTE* dst, int dstStride, BOOL smooth);
+
+  // Nearest neighbour; with smooth, super-sampling for reductions below 0.3
+  // in both directions, linear interpolation otherwise.
+  static imagekit::Interpolation InterpolationFor(int srcWidth, int srcHeight, int dstWidth, int dstHeight,
+                                                  BOOL smooth);
+
+ private:
+  void ResizePlanes(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3], const int srcStrides[3],
+                    int dstWidth, int dstHeight, int dstChromaWidth, int dstChromaHeight, BYTE* const dstPlanes[3],
+                    const int dstStrides[3], BOOL smooth);
+
+  std::vector<BYTE> m_picture;     // the intermediate planar picture of ScaleToBgr
+  std::vector<BYTE> m_lumaWork;    // work buffer of the luma resize
+  std::vector<BYTE> m_chromaWork;  // work buffer of the chroma resizes
+};
