@@ -1,0 +1,226 @@
+#include "framework/StorageReg.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Reads and writes of variable-length values stop at this size: a larger
+// stored value is not loaded.
+constexpr DWORD kMaxBlockBytes = 4000;
+
+template <class T>
+T Clamp(T value, T min, T max)
+{
+    return value < min ? min : value > max ? max : value;
+}
+
+template <class T>
+bool Inside(T value, T min, T max)
+{
+    return value >= min && value <= max;
+}
+
+DWORD MaskLimit(int bitCount)
+{
+    return bitCount >= 32 ? 0xFFFFFFFFu : bitCount <= 0 ? 0u : (1u << bitCount) - 1u;
+}
+
+} // namespace
+
+CStorageReg::CStorageReg(int mode) : CStorage(mode), m_reg(std::string())
+{
+}
+
+void CStorageReg::SetName(const std::string& name)
+{
+    CStorage::SetName(name);
+    std::string subkey = name;
+    std::replace(subkey.begin(), subkey.end(), '.', '\\');
+    m_reg.OpenKey(subkey.c_str());
+}
+
+void CStorageReg::Clear()
+{
+    if (IsWriting())
+        m_reg.Clear();
+}
+
+void CStorageReg::ExchangeDword(std::string_view key, DWORD& value, DWORD min, DWORD max, std::string_view)
+{
+    const std::string name(key);
+    if (IsWriting()) {
+        value = Clamp(value, min, max);
+        m_reg.WriteDword(name.c_str(), value);
+        return;
+    }
+    DWORD copy = value;
+    if (m_reg.ReadDword(name.c_str(), &copy) && Inside(copy, min, max))
+        value = copy;
+}
+
+void CStorageReg::ExchangeUInt(std::string_view key, unsigned& value, unsigned min, unsigned max,
+                               std::string_view desc)
+{
+    DWORD copy = value;
+    ExchangeDword(key, copy, min, max, desc);
+    value = copy;
+}
+
+void CStorageReg::ExchangeWord(std::string_view key, WORD& value, WORD min, WORD max, std::string_view)
+{
+    const std::string name(key);
+    if (IsWriting()) {
+        value = Clamp(value, min, max);
+        m_reg.WriteWord(name.c_str(), value);
+        return;
+    }
+    WORD copy = value;
+    if (m_reg.ReadWord(name.c_str(), &copy) && Inside(copy, min, max))
+        value = copy;
+}
+
+void CStorageReg::ExchangeInt(std::string_view key, int& value, int min, int max, std::string_view)
+{
+    const std::string name(key);
+    if (IsWriting()) {
+        value = Clamp(value, min, max);
+        m_reg.WriteInt(name.c_str(), value);
+        return;
+    }
+    int copy = value;
+    if (m_reg.ReadInt(name.c_str(), &copy) && Inside(copy, min, max))
+        value = copy;
+}
+
+void CStorageReg::ExchangeDouble(std::string_view key, double& value, double min, double max, std::string_view)
+{
+    const std::string name(key);
+    if (IsWriting()) {
+        if (value < min)
+            value = min;
+        else if (value > max)
+            value = max;
+        UINT64 bits = 0;
+        std::memcpy(&bits, &value, sizeof(bits));
+        m_reg.WriteUInt64(name.c_str(), bits);
+        return;
+    }
+    UINT64 bits = 0;
+    if (!m_reg.ReadUInt64(name.c_str(), &bits))
+        return;
+    double copy = 0;
+    std::memcpy(&copy, &bits, sizeof(copy));
+    // A value that is not a number fails both comparisons.
+    if (min <= copy && copy <= max)
+        value = copy;
+}
+
+void CStorageReg::ExchangeBool(std::string_view key, BOOL& value, std::string_view)
+{
+    const std::string name(key);
+    if (IsWriting())
+        m_reg.WriteBool(name.c_str(), value);
+    else
+        m_reg.ReadBool(name.c_str(), &value);
+}
+
+void CStorageReg::ExchangeString(std::string_view key, std::string& value, int minLength, int maxLength,
+                                 std::string_view)
+{
+    const std::string name(key);
+    if (IsWriting()) {
+        m_reg.WriteString(name.c_str(), value);
+        return;
+    }
+    // A missing value reads as empty text: with a minimum of 0 it empties the
+    // variable.
+    std::string text;
+    m_reg.ReadString(name.c_str(), text);
+    const long long len = static_cast<long long>(text.size());
+    if (len >= minLength && len <= maxLength)
+        value = std::move(text);
+}
+
+void CStorageReg::ExchangeBitMask(std::string_view key, DWORD& mask, int bitCount, std::string_view desc)
+{
+    ExchangeDword(key, mask, 0, MaskLimit(bitCount), desc);
+}
+
+void CStorageReg::ExchangeList(std::string_view key, std::vector<DWORD>& list, int, std::string_view)
+{
+    const std::string name(key);
+    if (IsWriting()) {
+        std::vector<BYTE> bytes(list.size() * 4);
+        for (size_t i = 0; i < list.size(); ++i)
+            for (int b = 0; b < 4; ++b)
+                bytes[4 * i + b] = static_cast<BYTE>(list[i] >> (8 * b));
+        m_reg.WriteBinary(name.c_str(), bytes.data(), static_cast<DWORD>(bytes.size()));
+        return;
+    }
+    std::vector<BYTE> bytes(kMaxBlockBytes);
+    DWORD count = 0;
+    if (!m_reg.ReadBinary(name.c_str(), bytes.data(), kMaxBlockBytes, &count) || count >= kMaxBlockBytes)
+        return;
+    list.resize(count / 4);
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i] = static_cast<DWORD>(bytes[4 * i]) | (static_cast<DWORD>(bytes[4 * i + 1]) << 8) |
+                  (static_cast<DWORD>(bytes[4 * i + 2]) << 16) | (static_cast<DWORD>(bytes[4 * i + 3]) << 24);
+}
+
+void CStorageReg::ExchangeBinary(std::string_view key, std::vector<BYTE>& data, std::string_view)
+{
+    const std::string name(key);
+    if (IsWriting()) {
+        m_reg.WriteBinary(name.c_str(), data.data(), static_cast<DWORD>(data.size()));
+        return;
+    }
+    std::vector<BYTE> bytes(kMaxBlockBytes);
+    DWORD count = 0;
+    if (!m_reg.ReadBinary(name.c_str(), bytes.data(), kMaxBlockBytes, &count) || count >= kMaxBlockBytes)
+        return;
+    bytes.resize(count);
+    data = std::move(bytes);
+}
+
+void CStorageReg::ExchangeBinaryChecked(std::string_view key, std::vector<BYTE>& data, std::string_view)
+{
+    const std::string name(key);
+    if (IsWriting()) {
+        m_reg.WriteBinaryChecked(name.c_str(), data.data(), static_cast<DWORD>(data.size()));
+        return;
+    }
+    std::vector<BYTE> bytes(kMaxBlockBytes);
+    DWORD count = 0;
+    if (!m_reg.ReadBinaryChecked(name.c_str(), bytes.data(), kMaxBlockBytes, &count) || count >= kMaxBlockBytes)
+        return;
+    bytes.resize(count);
+    data = std::move(bytes);
+}
+
+void CStorageReg::ExchangeIntArray(std::string_view key, int* values, int count, int min, int max,
+                                   std::string_view)
+{
+    if (!values || count < 0)
+        return;
+    const std::string name(key);
+    const size_t bytesWanted = static_cast<size_t>(count) * 4;
+    if (IsWriting()) {
+        std::vector<BYTE> bytes(bytesWanted);
+        for (int i = 0; i < count; ++i)
+            for (int b = 0; b < 4; ++b)
+                bytes[4 * i + b] = static_cast<BYTE>(static_cast<DWORD>(values[i]) >> (8 * b));
+        m_reg.WriteBinary(name.c_str(), bytes.data(), static_cast<DWORD>(bytes.size()));
+        return;
+    }
+    std::vector<BYTE> bytes(kMaxBlockBytes);
+    DWORD read = 0;
+    if (!m_reg.ReadBinary(name.c_str(), bytes.data(), kMaxBlockBytes, &read) || read != bytesWanted)
+        return;
+    for (int i = 0; i < count; ++i) {
+        const DWORD raw = static_cast<DWORD>(bytes[4 * i]) | (static_cast<DWORD>(bytes[4 * i + 1]) << 8) |
+                          (static_cast<DWORD>(bytes[4 * i + 2]) << 16) |
+                          (static_cast<DWORD>(bytes[4 * i + 3]) << 24);
+        values[i] = Clamp(static_cast<int>(raw), min, max);
+    }
+}
