@@ -29,6 +29,8 @@ H264Encoder::~H264Encoder() = default;
 
 bool H264Encoder::IsOpen() const { return m_impl && m_impl->ctx; }
 
+void H264Encoder::Close() { m_impl.reset(); }
+
 bool H264Encoder::Open(int width, int height, int fps, int gop)
 {
     m_impl = std::make_unique<Impl>();

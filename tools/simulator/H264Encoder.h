@@ -20,6 +20,7 @@ public:
     // Opens the encoder; false when libx264 is missing or refuses the size.
     bool Open(int width, int height, int fps, int gop);
     bool IsOpen() const;
+    void Close();
 
     // Encodes one picture; returns its access unit (empty on failure) and
     // whether it is a key frame (IDR).

@@ -88,10 +88,27 @@ void MediaSource::RequestBurst(int camera, int count)
     m_wake.notify_all();
 }
 
+void MediaSource::Reconfigure(int camera, const CameraConfig& cfg)
+{
+    if (camera < 0 || camera >= kMaxItems)
+        return;
+    {
+        std::lock_guard lock(m_lock);
+        m_cfg[camera] = cfg;
+        m_reconfigure[static_cast<std::size_t>(camera)] = cfg;
+        m_changed = true;
+    }
+    m_wake.notify_all();
+}
+
 MediaFrameOut MediaSource::MakeJpegFrame(int camera)
 {
     const int c = camera >= 0 && camera < kMaxItems ? camera : 0;
-    const auto& cfg = m_cfg[c];
+    CameraConfig cfg;
+    {
+        std::lock_guard lock(m_lock);
+        cfg = m_cfg[c];
+    }
     YuvPicture pic;
     pic.Resize(cfg.present ? cfg.width : 160, cfg.present ? cfg.height : 120);
     const std::uint32_t n = m_stampCounter++;
@@ -140,6 +157,7 @@ MediaFrameOut MediaSource::Produce(Camera& cam, bool forceKey)
 void MediaSource::Run()
 {
     m_cameras.clear();
+    std::unique_lock lock(m_lock);
     for (int i = 0; i < kMaxItems; ++i) {
         auto cam = std::make_unique<Camera>();
         cam->index = i;
@@ -147,8 +165,8 @@ void MediaSource::Run()
         cam->picture.Resize(cam->cfg.width, cam->cfg.height);
         m_cameras.push_back(std::move(cam));
     }
+    m_reconfigure.fill(std::nullopt);
 
-    std::unique_lock lock(m_lock);
     while (!m_stop) {
         const auto now = Clock::now();
         // Take the demand and the one-shot requests under the lock, work without it.
@@ -157,8 +175,21 @@ void MediaSource::Run()
         m_burst.fill(0);
         auto forceKey = m_forceKey;
         m_forceKey.fill(false);
+        auto reconfigure = m_reconfigure;
+        m_reconfigure.fill(std::nullopt);
         m_changed = false;
         lock.unlock();
+
+        for (std::size_t i = 0; i < reconfigure.size(); ++i) {
+            if (!reconfigure[i])
+                continue;
+            auto& cam = *m_cameras[i];
+            cam.cfg = *reconfigure[i];
+            cam.picture.Resize(cam.cfg.width, cam.cfg.height);
+            cam.h264.Close();
+            cam.h264Failed = false;
+            forceKey[i] = true;
+        }
 
         Clock::time_point next = now + std::chrono::seconds(1);
         for (auto& cam : m_cameras) {

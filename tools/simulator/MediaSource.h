@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -52,6 +53,10 @@ public:
     // `count` frames of the camera at once, handed over as one batch.
     void RequestBurst(int camera, int count);
 
+    // Changes a camera's picture size and codec from its next picture on
+    // (which is then a key frame).
+    void Reconfigure(int camera, const CameraConfig& cfg);
+
     // Makes one frame now on the calling thread (for malformed variants).
     MediaFrameOut MakeJpegFrame(int camera);
 
@@ -60,7 +65,7 @@ private:
     void Run();
     MediaFrameOut Produce(Camera& cam, bool forceKey);
 
-    CameraConfig m_cfg[kMaxItems];
+    CameraConfig m_cfg[kMaxItems]; // guarded by m_lock once the thread runs
     Sink m_sink;
     std::vector<std::unique_ptr<Camera>> m_cameras; // touched by the media thread only
 
@@ -72,6 +77,7 @@ private:
     bool m_changed = false;
     std::array<bool, kMaxItems> m_forceKey{};
     std::array<int, kMaxItems> m_burst{};
+    std::array<std::optional<CameraConfig>, kMaxItems> m_reconfigure{};
 
     std::thread m_thread;
     std::atomic<std::uint32_t> m_stampCounter{0};

@@ -24,6 +24,7 @@ const char* const kCommandHelp =
     "  malformed SERVER TARGET type|negative|oversized|maxlength|wronglength|unknownitem|truncated\n"
     "  badframe SERVER CAMERA length|trailer|nopicture|camera|short\n"
     "  burst SERVER CAMERA COUNT\n"
+    "  format SERVER CAMERA WxH jpeg|h264  change size and codec mid-stream\n"
     "  refuse SERVER TARGET STATUS|off [hello]\n"
     "  chunk SERVER BYTES                split writes (0: whole)\n"
     "  restart SERVER MILLISECONDS\n"
@@ -159,6 +160,12 @@ std::string RunCommand(Simulator& sim, const std::string& line)
         if (!(in >> cam >> count))
             return "burst SERVER CAMERA COUNT";
         s->SendBurst(cam, count);
+    } else if (cmd == "format") {
+        int cam = 0, w = 0, h = 0;
+        char x = 0;
+        if (!(in >> cam >> w >> x >> h >> a) || x != 'x' || (a != "jpeg" && a != "h264"))
+            return "format SERVER CAMERA WIDTHxHEIGHT jpeg|h264";
+        s->SetCameraFormat(cam, w, h, a == "jpeg" ? kCodecJpeg : kCodecH264);
     } else if (cmd == "chunk") {
         std::size_t bytes = 0;
         if (!(in >> bytes))

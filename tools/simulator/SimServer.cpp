@@ -1398,6 +1398,29 @@ void SimServer::Restart(std::chrono::milliseconds downtime, std::optional<Server
     m_impl->Call([&] { m_impl->GoDown(downtime, std::move(config)); });
 }
 
+void SimServer::SetCameraFormat(int camera, int width, int height, int codec)
+{
+    m_impl->Call([&] {
+        auto& d = *m_impl;
+        if (camera < 0 || camera >= kMaxItems || width < 16 || height < 16 || width > 4080 || height > 4080)
+            return;
+        CameraConfig cam;
+        {
+            std::lock_guard lock(d.cfgLock);
+            auto& c = d.cfg.cameras[camera];
+            c.width = width & ~7;
+            c.height = height & ~7;
+            c.codec = codec;
+            cam = c;
+        }
+        // Every viewer must start over at the key frame of the new format.
+        for (auto& [id, c] : d.conns)
+            c->needKey[static_cast<std::size_t>(camera)] = true;
+        if (d.media)
+            d.media->Reconfigure(camera, cam);
+    });
+}
+
 void SimServer::SetExpired(bool expired)
 {
     m_impl->Call([&] { m_impl->expired = expired; });

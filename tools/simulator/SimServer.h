@@ -117,6 +117,9 @@ public:
     // Closes every connection and both listening ports; they open again on
     // the same ports after `downtime`, with `config` when given.
     void Restart(std::chrono::milliseconds downtime, std::optional<ServerConfig> config = std::nullopt);
+    // A camera changes picture size and codec mid-stream; its next picture
+    // is a key frame of the new format. Width and height: multiples of 8.
+    void SetCameraFormat(int camera, int width, int height, int codec);
     // The time limit expired: logins are refused with status 3 until cleared.
     void SetExpired(bool expired);
 

@@ -230,6 +230,40 @@ TEST_F(MediaTest, H264FramesStartWithAKeyFrameAndDecode)
     avcodec_free_context(&ctx);
 }
 
+TEST_F(MediaTest, FormatChangeMidStreamStartsWithAKeyFrameOfTheNewFormat)
+{
+    Start();
+    Want(0);
+    ASSERT_TRUE(video.ReceiveType(msg::kVidFrame));
+    server->SetCameraFormat(0, 96, 64, kCodecJpeg);
+    std::optional<DecodedJpeg> size;
+    for (int i = 0; i < 50 && !(size && size->width == 96); ++i) {
+        auto m = video.ReceiveType(msg::kVidFrame);
+        ASSERT_TRUE(m);
+        const FrameView f = Parse(*m);
+        size = DecodeJpeg(f.picture, f.pictureSize);
+        ASSERT_TRUE(size);
+    }
+    ASSERT_EQ(size->width, 96);
+    EXPECT_EQ(size->height, 64);
+
+    // To H.264: the first frame of the new codec is a key frame with its size code.
+    server->SetCameraFormat(0, 128, 96, kCodecH264);
+    for (int i = 0; i < 50; ++i) {
+        auto m = video.ReceiveType(msg::kVidFrame);
+        ASSERT_TRUE(m);
+        const FrameView f = Parse(*m);
+        if (f.pictureSize >= 2 && f.picture[0] == 0xFF && f.picture[1] == 0xD8)
+            continue; // a JPEG picture made before the change
+        EXPECT_EQ(f.flags, msg::kFramePicture | msg::kFrameKey);
+        EXPECT_EQ(f.picture[1] & 0x7F, kCodecH264);
+        EXPECT_EQ(f.picture[3] * 16, 128);
+        EXPECT_EQ(f.picture[2] * 16, 96);
+        return;
+    }
+    ADD_FAILURE() << "no H.264 frame after the change";
+}
+
 TEST_F(MediaTest, StreamConnectionGetsOnlyItsCamera)
 {
     Start();
