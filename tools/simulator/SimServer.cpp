@@ -328,7 +328,7 @@ struct SimServer::Impl {
             }
             c.outPos += static_cast<std::size_t>(sent);
             if (writeChunk)
-                break; // one piece per turn of the loop, so pieces travel apart
+                break; // one chunk per turn of the loop, so chunks travel apart
         }
         if (c.Pending() == 0) {
             c.out.clear();

@@ -111,7 +111,7 @@ public:
     // (nullopt: stop refusing).
     void SetRefusal(Target target, std::optional<std::uint32_t> status,
                     LoginPhase phase = LoginPhase::Credentials);
-    // Split every write into pieces of at most `bytes` (0: whole writes), so
+    // Split every write into chunks of at most `bytes` (0: whole writes), so
     // that messages arrive cut across TCP segments.
     void SetWriteChunk(std::size_t bytes);
     // Closes every connection and both listening ports; they open again on
