@@ -12,7 +12,7 @@ bool CDibImage::Create(int width, int height, int bitCount)
         return false;
     // Qt pads every row to 4 bytes, as a DIB does; the offsets below rely on it.
     Q_ASSERT(image.bytesPerLine() == DibStride(width, bitCount));
-    image.fill(Qt::black);
+    std::memset(image.bits(), 0, static_cast<size_t>(image.sizeInBytes()));
     m_image = std::move(image);
     return true;
 }
@@ -45,8 +45,22 @@ void CDibImage::SetPixel(int x, int y, COLORREF c)
 
 void CDibImage::Fill(COLORREF c)
 {
-    if (!IsNull())
-        m_image.fill(ToQColor(c));
+    // Written byte by byte: QImage::fill paints 24-bit images with a painter
+    // of its own, which does nothing while a drawing context is open on them.
+    if (IsNull())
+        return;
+    const BYTE b = GetBValue(c), g = GetGValue(c), r = GetRValue(c);
+    const bool wide = m_image.depth() == 32;
+    for (int y = 0; y < Height(); ++y) {
+        BYTE* p = m_image.scanLine(y);
+        for (int x = 0; x < Width(); ++x, p += wide ? 4 : 3) {
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+            if (wide)
+                p[3] = 0xFF;
+        }
+    }
 }
 
 BITMAPINFOHEADER CDibImage::Header() const

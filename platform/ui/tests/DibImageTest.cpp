@@ -1,4 +1,5 @@
 #include "platform/ui/DibImage.h"
+#include "platform/ui/DrawContext.h"
 
 #include <gtest/gtest.h>
 
@@ -66,4 +67,18 @@ TEST(DibImage, BottomUpDibReadsWithItsFirstStoredRowAtTheBottom)
     h.biCompression = 0x32315659;  // planar: not a packed RGB picture
     EXPECT_TRUE(ImageFromDib(&h, bits.data()).isNull());
     EXPECT_TRUE(ImageFromDib(nullptr, bits.data()).isNull());
+}
+
+TEST(DibImage, FillAndPixelsWorkWhileADrawingContextIsOpen)
+{
+    for (int bits : {24, 32}) {
+        CDibImage image(8, 4, bits);
+        CDrawContext dc(image);
+        image.Fill(RGB(1, 2, 3));
+        EXPECT_EQ(image.GetPixel(7, 3), RGB(1, 2, 3)) << bits;
+        dc.FillSolidRect(RECT{0, 0, 2, 2}, RGB(200, 100, 50));
+        image.SetPixel(5, 0, RGB(9, 9, 9));
+        EXPECT_EQ(dc.GetPixel(1, 1), RGB(200, 100, 50));
+        EXPECT_EQ(dc.GetPixel(5, 0), RGB(9, 9, 9));
+    }
 }

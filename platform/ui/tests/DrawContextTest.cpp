@@ -348,3 +348,33 @@ TEST(Font, PointFontsUseNinetySixPixelsPerInch)
     const QFont cell = MakeFont(14, FW_NORMAL, "Arial");
     EXPECT_LE(cell.pixelSize(), 14) << "a positive height is the cell, not the character";
 }
+
+TEST(DrawContextText, PrefixAndEllipsisRules)
+{
+    CDibImage image(200, 40);
+    CDrawContext dc(image);
+    dc.SelectFont(MakeFont(-12, FW_NORMAL, "Tahoma"));
+    const auto width = [&](const char* text, UINT format) {
+        RECT r{0, 0, 0, 0};
+        dc.DrawText(std::string_view(text), r, format | DT_CALCRECT | DT_SINGLELINE);
+        return r.Width();
+    };
+    // "&" marks a mnemonic and takes no room; "&&" is one ampersand.
+    EXPECT_EQ(width("&Save", 0), width("Save", 0));
+    EXPECT_EQ(width("A&&B", 0), width("A&B", DT_NOPREFIX));
+    EXPECT_GT(width("&Save", DT_NOPREFIX), width("Save", 0));
+
+    // An end ellipsis keeps the drawn text inside a narrow rectangle.
+    image.Fill(RGB(255, 255, 255));
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(0, 0, 0));
+    RECT narrow{0, 0, 40, 20};
+    dc.DrawText(std::string_view("A very long camera name"), narrow, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP);
+    int right = -1;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (image.GetPixel(x, y) != RGB(255, 255, 255))
+                right = std::max(right, x);
+    EXPECT_GE(right, 0);
+    EXPECT_LT(right, 40);
+}
