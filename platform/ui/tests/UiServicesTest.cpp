@@ -1,6 +1,12 @@
 #include "platform/ui/FakeUiServices.h"
 #include "platform/ui/ResourceModule.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 TEST(UiServices, FakesReplaceTheServicesForTheirScopeOnly)
@@ -114,4 +120,31 @@ TEST(ResourceModule, CurrentModuleFallsBackToTheProgram)
     EXPECT_EQ(GetResourceModule(), program);
     SetProgramResources(nullptr);
     EXPECT_NE(GetProgramResources(), nullptr);
+}
+
+TEST(UiServices, QtMessageBoxAnswersTheWindowsResults)
+{
+    struct Case {
+        UINT type;
+        QMessageBox::StandardButton press;  // NoButton: close with Escape
+        int result;
+    } cases[] = {
+        {MB_YESNO | MB_ICONQUESTION, QMessageBox::No, IDNO},
+        {MB_YESNOCANCEL, QMessageBox::Yes, IDYES},
+        {MB_OKCANCEL, QMessageBox::NoButton, IDCANCEL},
+        {MB_OK, QMessageBox::NoButton, IDOK},
+        {MB_RETRYCANCEL, QMessageBox::Retry, IDRETRY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            if (c.press == QMessageBox::NoButton)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->button(c.press)->click();
+        });
+        EXPECT_EQ(SystemMessageBox(nullptr, "Text", "Caption", c.type), c.result);
+    }
 }
