@@ -23,7 +23,33 @@ struct MediaSource::Camera {
     int fps = 0;
 };
 
-MediaSource::MediaSource(const ServerConfig& cfg, Sink sink) : m_sink(std::move(sink))
+std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size)
+{
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    crc = ~crc;
+    for (std::size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+void AppendWatermark(Bytes& au, const Watermark& mark)
+{
+    const std::uint32_t crc = Crc32(Crc32(0, mark.key, sizeof mark.key), au.data(), au.size());
+    ByteWriter w;
+    w.U8(0).U8(0).U8(1).U8(0x06).U8(0x05).U8(0x14).Raw(mark.id, sizeof mark.id).U32(crc).U8(0x80);
+    au.insert(au.end(), w.Data().begin(), w.Data().end());
+}
+
+MediaSource::MediaSource(const ServerConfig& cfg, Sink sink) : m_watermark(cfg.watermark), m_sink(std::move(sink))
 {
     for (int i = 0; i < kMaxItems; ++i)
         m_cfg[i] = cfg.cameras[i];
@@ -139,7 +165,9 @@ MediaFrameOut MediaSource::Produce(Camera& cam, bool forceKey)
     }
     if (wantH264 && cam.h264.IsOpen()) {
         bool key = false;
-        const Bytes au = cam.h264.Encode(cam.picture, forceKey, key);
+        Bytes au = cam.h264.Encode(cam.picture, forceKey, key);
+        if (m_watermark && !au.empty())
+            AppendWatermark(au, *m_watermark);
         Bytes picture = msg::PicturePrefix(cam.cfg.codec, cam.picture.width, cam.picture.height, 0);
         picture.insert(picture.end(), au.begin(), au.end());
         out.key = key;

@@ -34,6 +34,11 @@ struct MediaFrameOut {
 };
 using MediaBatch = std::vector<MediaFrameOut>;
 
+// CRC-32 with the zlib polynomial, continuing from `crc` (0 to start).
+std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
+// Appends the watermark message to an H.264 access unit.
+void AppendWatermark(Bytes& accessUnit, const Watermark& mark);
+
 class MediaSource {
 public:
     using Sink = std::function<void(MediaBatch&&)>;
@@ -66,6 +71,7 @@ private:
     MediaFrameOut Produce(Camera& cam, bool forceKey);
 
     CameraConfig m_cfg[kMaxItems]; // guarded by m_lock once the thread runs
+    std::optional<Watermark> m_watermark;
     Sink m_sink;
     std::vector<std::unique_ptr<Camera>> m_cameras; // touched by the media thread only
 

@@ -87,6 +87,20 @@ bool ParseBool(const std::string& s, bool& out)
     return false;
 }
 
+bool ParseHex(const std::string& s, std::uint8_t* out, std::size_t n)
+{
+    if (s.size() != 2 * n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned v = 0;
+        const auto r = std::from_chars(s.data() + 2 * i, s.data() + 2 * i + 2, v, 16);
+        if (r.ec != std::errc() || r.ptr != s.data() + 2 * i + 2)
+            return false;
+        out[i] = static_cast<std::uint8_t>(v);
+    }
+    return true;
+}
+
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out)
 {
     std::ifstream f(path, std::ios::binary);
@@ -248,6 +262,15 @@ private:
             return ParseInt(v, 0, 3600000, m_cfg.analyticsMs) ? "" : "bad interval";
         else if (key == "emap")
             m_emap = v;
+        else if (key == "watermark_id") {
+            if (!m_cfg.watermark)
+                m_cfg.watermark.emplace();
+            return ParseHex(v, m_cfg.watermark->id, 16) ? "" : "watermark_id must be 32 hex digits";
+        } else if (key == "watermark_key") {
+            if (!m_cfg.watermark)
+                m_cfg.watermark.emplace();
+            return ParseHex(v, m_cfg.watermark->key, 8) ? "" : "watermark_key must be 16 hex digits";
+        }
         else if (key == "cameras")
             return ParseInt(v, 0, kMaxItems, n) ? (AddFirst(m_cfg.cameras, n), "") : "bad camera count";
         else if (key == "inputs")

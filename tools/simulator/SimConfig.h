@@ -77,6 +77,15 @@ struct AudioConfig {
 
 enum class LoginMode { Plain, Challenge };
 
+// The mark that H.264 pictures carry when the installation checks them: an
+// unregistered-user-data SEI message (00 00 01 06 05 14) after the access
+// unit, holding the 16-byte identifier and the CRC-32 (zlib polynomial) of
+// the 8-byte key followed by every byte of the picture before the message.
+struct Watermark {
+    std::uint8_t id[16] = {};
+    std::uint8_t key[8] = {};
+};
+
 struct ServerConfig {
     std::string name = "server";
     std::string bindAddress = "127.0.0.1";
@@ -95,6 +104,7 @@ struct ServerConfig {
     std::uint32_t userStateA = 0;
     std::uint32_t userStateB = 0;
     std::vector<std::string> audioTexts;      // texts of control message 81
+    std::optional<Watermark> watermark;       // H.264 pictures carry the mark when set
     // Schedules (0 = off): toggle input alarms round-robin, send analytics events.
     int inputToggleMs = 0;
     int analyticsMs = 0;

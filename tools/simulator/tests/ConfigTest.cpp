@@ -40,6 +40,9 @@ audio = 1
 emap = builtin
 audio_text.2 = Bell
 
+watermark_id = 00112233445566778899aabbccddeeff
+watermark_key = 0102030405060708
+
 [server office]
 port = 0
 text = Office
@@ -72,6 +75,10 @@ TEST(ConfigTest, ParsesServersItemsAndDefaults)
     EXPECT_EQ(yard.EffectiveChallengeValue(), 8u); // e-maps on offer
     ASSERT_EQ(yard.audioTexts.size(), 3u);
     EXPECT_EQ(yard.audioTexts[2], "Bell");
+    ASSERT_TRUE(yard.watermark);
+    EXPECT_EQ(yard.watermark->id[15], 0xFF);
+    EXPECT_EQ(yard.watermark->key[0], 0x01);
+    EXPECT_FALSE(cfg->servers[1].watermark);
     EXPECT_EQ(cfg->servers[1].text, "Office");
     EXPECT_EQ(cfg->servers[1].stateIntervalMs, 0);
     EXPECT_EQ(cfg->servers[1].EffectiveChallengeValue(), 0u);
@@ -90,6 +97,8 @@ TEST(ConfigTest, BadLinesAreRefusedWithTheirNumber)
         {"[server a]\ncamera.32.name = x\n", "line 2"},
         {"[server a]\ncamera.0.codec = mpeg\n", "line 2"},
         {"[server a]\nlogin = maybe\n", "line 2"},
+        {"[server a]\nwatermark_key = 01020304\n", "line 2"},
+        {"[server a]\nwatermark_id = zz112233445566778899aabbccddeeff\n", "line 2"},
         {"[server a]\nnonsense\n", "line 2"},
         {"[server a\n", "line 1"},
         {"[client a]\n", "line 1"},

@@ -3,11 +3,14 @@
 // requests that start and stop them.
 
 #include "tools/simulator/JpegEncoder.h"
+#include "tools/simulator/MediaSource.h"
 #include "tools/simulator/SimServer.h"
 #include "tools/simulator/tests/RawClient.h"
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
+
+#include <algorithm>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -262,6 +265,66 @@ TEST_F(MediaTest, FormatChangeMidStreamStartsWithAKeyFrameOfTheNewFormat)
         return;
     }
     ADD_FAILURE() << "no H.264 frame after the change";
+}
+
+// The CRC-32 of zlib, bit by bit: independent of the simulator's table.
+std::uint32_t SlowCrc32(std::uint32_t crc, const std::uint8_t* p, std::size_t n)
+{
+    crc = ~crc;
+    while (n--) {
+        crc ^= *p++;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+TEST(Crc32Test, MatchesTheCheckValue)
+{
+    const std::string s = "123456789";
+    EXPECT_EQ(Crc32(0, reinterpret_cast<const std::uint8_t*>(s.data()), s.size()), 0xCBF43926u);
+}
+
+TEST_F(MediaTest, WatermarkedH264CarriesIdAndCrcAndStillDecodes)
+{
+    Watermark mark;
+    for (int i = 0; i < 16; ++i)
+        mark.id[i] = static_cast<std::uint8_t>(0xA0 + i);
+    for (int i = 0; i < 8; ++i)
+        mark.key[i] = static_cast<std::uint8_t>(i * 7);
+    cfg.watermark = mark;
+    Start();
+    Want(2);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    ASSERT_EQ(avcodec_open2(ctx, codec, nullptr), 0);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    int decoded = 0;
+    const std::uint8_t sei[6] = {0, 0, 1, 6, 5, 0x14};
+    for (int i = 0; i < 6; ++i) {
+        auto m = video.ReceiveType(msg::kVidFrame);
+        ASSERT_TRUE(m);
+        const FrameView f = Parse(*m);
+        const std::uint8_t* data = f.picture + 8; // what the decoder gets: behind the prefix
+        const std::size_t size = f.pictureSize - 8;
+        const auto* at = std::search(data, data + size, sei, sei + 6);
+        ASSERT_NE(at, data + size) << i;
+        const auto p = static_cast<std::size_t>(at - data);
+        ASSERT_GE(size, p + 26);
+        EXPECT_EQ(Bytes(data + p + 6, data + p + 22), Bytes(mark.id, mark.id + 16));
+        const std::uint32_t crc = SlowCrc32(SlowCrc32(0, mark.key, 8), data, p);
+        EXPECT_EQ(ReadU32(std::span(data, size), p + 22), crc);
+        pkt->data = const_cast<std::uint8_t*>(data);
+        pkt->size = static_cast<int>(size);
+        ASSERT_EQ(avcodec_send_packet(ctx, pkt), 0);
+        while (avcodec_receive_frame(ctx, frame) == 0)
+            ++decoded;
+    }
+    EXPECT_GE(decoded, 5);
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
 }
 
 TEST_F(MediaTest, StreamConnectionGetsOnlyItsCamera)
