@@ -29,7 +29,8 @@ constexpr const char* kUsage =
     "  -c FILE     configuration file (see tools/README.md); without it one server\n"
     "              \"main\" with 4 cameras, 4 inputs, 2 outputs and 1 audio channel\n"
     "  --port P    video port of the first server (control is P + 1); 0 = any free pair\n"
-    "  -v          print every message the servers receive\n";
+    "  -v          print every message the servers receive (logins, refusals and\n"
+    "              closes of logged-in connections are always printed)\n";
 
 std::mutex g_printLock;
 
@@ -140,10 +141,15 @@ int main(int argc, char** argv)
         auto& s = sim.Server(i);
         Print("server " + s.Name() + ": video port " + std::to_string(s.VideoPort()) + ", control port " +
               std::to_string(s.ControlPort()));
-        if (verbose) {
-            const std::string name = s.Name();
-            s.Log().SetObserver([name](const Record& r) { Print(Describe(name, r)); });
-        }
+        // Logins, refusals and closes always; every message with -v.
+        const std::string name = s.Name();
+        s.Log().SetObserver([name, verbose](const Record& r) {
+            const bool notable = r.kind == EventKind::LoggedIn || r.kind == EventKind::Refused ||
+                                 r.kind == EventKind::Malformed ||
+                                 (r.kind == EventKind::Closed && !r.user.empty());
+            if (verbose || notable)
+                Print(Describe(name, r));
+        });
     }
     Print("ready; type help for commands");
 
