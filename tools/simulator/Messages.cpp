@@ -28,8 +28,9 @@ Bytes VideoLoginReply(const ServerConfig& cfg, std::uint32_t status)
 
 Bytes Challenge(std::u16string_view text, std::uint32_t value)
 {
+    // 47 units of text may fill bytes 0..93; bytes 94..95 end it in any case.
     ByteWriter w;
-    w.Wide(text.substr(0, 47), 47).Zero(2).Zero(8).U32(value).Zero(16);
+    w.Wide(text.substr(0, 47), 48).Zero(8).U32(value).Zero(16);
     return w.Take();
 }
 
@@ -57,7 +58,7 @@ Bytes ItemName(std::uint8_t index, const std::string& nameAnsi)
 Bytes AudioName(std::uint32_t channel, const std::string& nameAnsi)
 {
     ByteWriter w;
-    w.U32(channel).Narrow(nameAnsi, 32);
+    w.U32(channel).Narrow(nameAnsi.substr(0, 29), 32);
     return w.Take();
 }
 
@@ -152,7 +153,9 @@ Bytes DomeNames(std::uint32_t camera, const std::vector<DomeNamedCommand>& comma
     ByteWriter w;
     for (const auto& c : commands) {
         w.U32(camera).U32(c.code).U32(c.kind).U32(0);
-        w.Wide(Utf8ToWide(c.name), 32);
+        // The name may fill all 32 units; the record's end then ends it.
+        const std::u16string name = Utf8ToWide(c.name).substr(0, 32);
+        w.WideRaw(name).Zero(2 * (32 - name.size()));
     }
     return w.Take();
 }

@@ -138,6 +138,26 @@ TEST_F(SimServerTest, ChallengeCarriesTextAndValueAndChecksTheVectorResponse)
     EXPECT_EQ(login->U32(192), 5u);
 }
 
+TEST_F(SimServerTest, ChallengeTextFillsAll47Units)
+{
+    auto cfg = BaseConfig(LoginMode::Challenge);
+    cfg.challengeText = std::string(50, 'k');
+    StartServer(cfg);
+    RawClient control;
+    ASSERT_TRUE(control.Connect(server->ControlPort()));
+    control.Send(msg::kCtlLogin, EmptyControlLogin());
+    auto challenge = control.ReceiveType(msg::kCtlChallenge);
+    ASSERT_TRUE(challenge);
+    ASSERT_EQ(challenge->body.size(), 124u);
+    const std::u16string text = ReadWide(challenge->body, 0, 47);
+    EXPECT_EQ(text, std::u16string(47, u'k'));
+    EXPECT_EQ(ReadU16(challenge->body, 94), 0);
+    control.Send(msg::kCtlChallengeLogin, ChallengeLoginBody("operator", ChallengeResponse("secret", text)));
+    auto reply = control.ReceiveType(msg::kCtlLoginReply);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReadU32(reply->body, 28), 0u);
+}
+
 TEST_F(SimServerTest, EmptyPasswordVectorIsAccepted)
 {
     auto cfg = BaseConfig(LoginMode::Challenge);
