@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -73,22 +74,27 @@ void BM_LibjpegTurbo(benchmark::State& state) {
   state.SetLabel(s.name);
 }
 
-BENCHMARK(BM_Ours)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LibjpegTurbo)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+// Several repetitions: the ratio takes the fastest of each, which is the
+// least disturbed by other work on a shared machine.
+double Fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
 
-// Collects the CPU time per iteration of each run for the ratio table.
+BENCHMARK(BM_Ours)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", Fastest)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LibjpegTurbo)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", Fastest)->ReportAggregatesOnly(true);
+
+// Collects the fastest repetition's CPU time per iteration of each
+// benchmark for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "min" || run.error_occurred) continue;
       const std::string name = run.benchmark_name();
       const bool ours = name.rfind("BM_Ours", 0) == 0;
       times[run.report_label][ours ? 0 : 1] = run.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double[2]> times;
+  std::map<std::string, double[2]> times;  // value-initialised: 0 = none yet
 };
 
 }  // namespace

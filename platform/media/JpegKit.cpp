@@ -2,6 +2,7 @@
 
 #include "platform/media/JpegIdct1d.h"
 #include "platform/media/JpegIdctAvx2.h"
+#include "platform/media/KitCpu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -337,7 +338,7 @@ void IdctFloat(const short coef[64], const JpegIdctTable& table, F4 left[8], F4 
   }
 }
 
-void IdctToFloats(const short coef[64], const JpegIdctTable& table, float out[64]) {
+void IdctToFloatsSse2(const short coef[64], const JpegIdctTable& table, float out[64]) {
   F4 left[8];
   F4 right[8];
   IdctFloat(coef, table, left, right);
@@ -346,8 +347,23 @@ void IdctToFloats(const short coef[64], const JpegIdctTable& table, float out[64
     _mm_storeu_ps(out + row * 8 + 4, right[row].v);
   }
 }
-#else
-void IdctToFloats(const short coef[64], const JpegIdctTable& table, float out[64]) {
+
+void IdctSse2(const short coef[64], const JpegIdctTable& table, BYTE* dst, int dstStride) {
+  F4 left[8];
+  F4 right[8];
+  IdctFloat(coef, table, left, right);
+  const __m128 shift = _mm_set1_ps(128.0f);
+  for (int row = 0; row < 8; ++row) {
+    const __m128i a = _mm_cvtps_epi32(_mm_add_ps(left[row].v, shift));
+    const __m128i b = _mm_cvtps_epi32(_mm_add_ps(right[row].v, shift));
+    const __m128i words = _mm_packs_epi32(a, b);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + static_cast<std::ptrdiff_t>(row) * dstStride),
+                     _mm_packus_epi16(words, words));
+  }
+}
+#endif
+
+void IdctToFloatsGeneric(const short coef[64], const JpegIdctTable& table, float out[64]) {
   float ws[64];
   for (int col = 0; col < 8; ++col) {
     float in[8];
@@ -361,7 +377,16 @@ void IdctToFloats(const short coef[64], const JpegIdctTable& table, float out[64
     Idct1d(in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7], out + row * 8);
   }
 }
+
+void IdctToFloats(const short coef[64], const JpegIdctTable& table, float out[64]) {
+#if defined(__SSE2__)
+  if (ActiveInstructionSet() >= InstructionSet::Sse2) {
+    IdctToFloatsSse2(coef, table, out);
+    return;
+  }
 #endif
+  IdctToFloatsGeneric(coef, table, out);
+}
 
 void FillBlock(BYTE value, int width, int height, BYTE* dst, int dstStride) {
   for (int row = 0; row < height; ++row) std::memset(dst + static_cast<std::ptrdiff_t>(row) * dstStride, value, width);
@@ -384,29 +409,24 @@ void JpegIdct8x8(const short coef[64], int lastIndex, const JpegIdctTable& table
     FillBlock(ClampSample(coef[0] * table.factors[0] + 128.0f), 8, 8, dst, dstStride);
     return;
   }
-  if (JpegIdctAvx2Available()) {
+  const InstructionSet isa = ActiveInstructionSet();
+  if (isa == InstructionSet::Avx2) {
     JpegIdct8x8Avx2(coef, table.factors, dst, dstStride);
     return;
   }
 #if defined(__SSE2__)
-  F4 left[8];
-  F4 right[8];
-  IdctFloat(coef, table, left, right);
-  const __m128 shift = _mm_set1_ps(128.0f);
-  for (int row = 0; row < 8; ++row) {
-    const __m128i a = _mm_cvtps_epi32(_mm_add_ps(left[row].v, shift));
-    const __m128i b = _mm_cvtps_epi32(_mm_add_ps(right[row].v, shift));
-    const __m128i words = _mm_packs_epi32(a, b);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + static_cast<std::ptrdiff_t>(row) * dstStride),
-                     _mm_packus_epi16(words, words));
-  }
-#else
-  float out[64];
-  IdctToFloats(coef, table, out);
-  for (int row = 0; row < 8; ++row) {
-    for (int col = 0; col < 8; ++col) dst[row * dstStride + col] = ClampSample(out[row * 8 + col] + 128.0f);
+  if (isa == InstructionSet::Sse2) {
+    IdctSse2(coef, table, dst, dstStride);
+    return;
   }
 #endif
+  float out[64];
+  IdctToFloatsGeneric(coef, table, out);
+  for (int row = 0; row < 8; ++row) {
+    for (int col = 0; col < 8; ++col) {
+      dst[static_cast<std::ptrdiff_t>(row) * dstStride + col] = ClampSample(out[row * 8 + col] + 128.0f);
+    }
+  }
 }
 
 void JpegIdctReduced(const short coef[64], int lastIndex, const JpegIdctTable& table, int reduceX, int reduceY,

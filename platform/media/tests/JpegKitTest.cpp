@@ -1,4 +1,5 @@
 #include "platform/media/JpegKit.h"
+#include "platform/media/KitCpu.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,20 @@ TEST(JpegKit, QualityScalingFollowsTheUsualRule) {
   EXPECT_EQ(out[1], 6);  // (11 * 50 + 50) / 100
 }
 
-TEST(JpegKit, InverseTransformMatchesTheTextbookTransform) {
+// Runs a check once for every instruction set the processor has.
+class JpegKitVariants : public testing::TestWithParam<InstructionSet> {
+ protected:
+  void SetUp() override {
+    SetInstructionSetLimit(GetParam());
+    if (ActiveInstructionSet() != GetParam()) GTEST_SKIP() << "not on this processor";
+  }
+  void TearDown() override { SetInstructionSetLimit(InstructionSet::Avx2); }
+};
+
+INSTANTIATE_TEST_SUITE_P(InstructionSets, JpegKitVariants,
+                         testing::Values(InstructionSet::Generic, InstructionSet::Sse2, InstructionSet::Avx2));
+
+TEST_P(JpegKitVariants, InverseTransformMatchesTheTextbookTransform) {
   std::mt19937 rng(7);
   WORD quant[64];
   for (int i = 0; i < 64; ++i) quant[i] = static_cast<WORD>(1 + rng() % 30);
@@ -84,7 +98,7 @@ TEST(JpegKit, InverseTransformMatchesTheTextbookTransform) {
   }
 }
 
-TEST(JpegKit, DcOnlyBlocksAndReducedOutputs) {
+TEST_P(JpegKitVariants, DcOnlyBlocksAndReducedOutputs) {
   WORD quant[64];
   std::fill(std::begin(quant), std::end(quant), WORD{4});
   JpegIdctTable table;
@@ -107,7 +121,7 @@ TEST(JpegKit, DcOnlyBlocksAndReducedOutputs) {
       EXPECT_NEAR(half[y * 8 + x], (full[(2 * y) * 8 + x] + full[(2 * y + 1) * 8 + x]) / 2.0, 1.0);
 }
 
-TEST(JpegKit, ForwardThenInverseTransformReproducesTheSamples) {
+TEST_P(JpegKitVariants, ForwardThenInverseTransformReproducesTheSamples) {
   BYTE quant[64];
   std::fill(std::begin(quant), std::end(quant), BYTE{1});
   JpegFdctTable fdct;
