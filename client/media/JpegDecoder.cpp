@@ -129,8 +129,8 @@ bool CJpegDecoder::DecodeToPlanes(const BYTE* data, std::size_t size, int& width
 
 bool CJpegDecoder::Parse(const BYTE* data, std::size_t size, BYTE* const planes[3], const int strides[3]) {
   std::fill(std::begin(m_quantDefined), std::end(m_quantDefined), false);
-  for (auto& t : m_dc) t = JpegHuffmanDecoder{};
-  for (auto& t : m_ac) t = JpegHuffmanDecoder{};
+  for (auto& t : m_dc) t.Reset();
+  for (auto& t : m_ac) t.Reset();
   m_huffmanSeen = false;
   m_frameSeen = false;
   m_scanSeen = false;

@@ -45,6 +45,8 @@ class JpegHuffmanDecoder {
   // False when the counts exceed 256 values or describe more codes than fit.
   bool Build(const BYTE counts[16], const BYTE* values, int valueCount);
   bool IsBuilt() const { return m_built; }
+  // Marks the table as not defined (cheap: Build rewrites everything).
+  void Reset() { m_built = false; }
 
  private:
   friend class JpegBitReader;
