@@ -6,11 +6,15 @@
 //   try-mutex OUT NAME     writes "new"/"exists" and "got"/"busy" for a 0 ms wait
 //   hold-mutex OUT NAME    takes the mutex, writes "held\n", then waits to be killed
 //   wait-forever OUT       writes "ready\n", then waits to be killed
+//   register OUT NAME      writes the registered message number of NAME
+//   post OUT TITLE NAME W  posts the registered message NAME with wParam W to the window TITLE
+//   bring OUT TITLE / close OUT TITLE   asks the window to come to the front / to close
 #include "platform/base/Errors.h"
 #include "platform/sync/Handle.h"
 #include "platform/sync/Wait.h"
 #include "platform/sys/Mutex.h"
 #include "platform/sys/Process.h"
+#include "platform/sys/WindowBus.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +79,18 @@ int main(int argc, char** argv)
         Report(out, "held\n");
         WaitToBeKilled();
     }
+    if (cmd == "register" && argc == 4) {
+        Report(out, std::to_string(RegisterWindowMessageA(argv[3])));
+        return 0;
+    }
+    if (cmd == "post" && argc == 6) {
+        const UINT msg = RegisterWindowMessageA(argv[4]);
+        return PostMessageToWindow(argv[3], msg, std::strtoull(argv[5], nullptr, 10), -1) ? 0 : 1;
+    }
+    if (cmd == "bring" && argc == 4)
+        return BringWindowToFront(argv[3]) ? 0 : 1;
+    if (cmd == "close" && argc == 4)
+        return CloseWindowByTitle(argv[3]) ? 0 : 1;
     if (cmd == "wait-forever") {
         Report(out, "ready\n");
         WaitToBeKilled();

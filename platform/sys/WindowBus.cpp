@@ -1,0 +1,295 @@
+#include "platform/sys/WindowBus.h"
+
+#include "platform/base/CaseFold.h"
+#include "platform/base/CodePage.h"
+#include "platform/sys/RuntimeDir.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr UINT kFirstRegisteredMessage = 0xC000;
+constexpr UINT kLastRegisteredMessage = 0xFFFF;
+constexpr std::uint32_t kMagic = 0x5A454D57; // "ZEMW"
+constexpr UINT kWmClose = 0x0010;
+
+struct Packet {
+    std::uint32_t magic;
+    std::uint32_t kind;
+    std::uint32_t message;
+    std::uint32_t sender;
+    std::uint64_t wParam;
+    std::int64_t lParam;
+};
+
+std::string Folder() { return zem::sys::RuntimeSubDir("windows"); }
+
+bool SameTitle(const std::string& a, const std::string& b) { return EqualNoCase(AnsiToWide(a), AnsiToWide(b)); }
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool FillAddress(const std::string& path, sockaddr_un* addr)
+{
+    std::memset(addr, 0, sizeof(*addr));
+    addr->sun_family = AF_UNIX;
+    if (path.size() >= sizeof(addr->sun_path))
+        return false;
+    std::memcpy(addr->sun_path, path.data(), path.size());
+    return true;
+}
+
+// Sends one packet; false when nobody listens there any more.
+bool SendTo(const std::string& socketPath, const Packet& packet)
+{
+    sockaddr_un addr;
+    if (!FillAddress(socketPath, &addr))
+        return false;
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    ssize_t n;
+    while ((n = sendto(fd, &packet, sizeof(packet), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr), sizeof(addr))) <
+               0 &&
+           errno == EINTR) {
+    }
+    ::close(fd);
+    return n == static_cast<ssize_t>(sizeof(packet));
+}
+
+struct Published {
+    std::string title;
+    std::string socketPath;
+    std::string titlePath;
+    DWORD pid;
+};
+
+// Every published window; files of programs that ended are cleaned away.
+std::vector<Published> ListWindows()
+{
+    std::vector<Published> out;
+    const std::string dir = Folder();
+    if (dir.empty())
+        return out;
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return out;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (!name.ends_with(".title"))
+            continue;
+        const std::string stem = name.substr(0, name.size() - 6);
+        const DWORD pid = static_cast<DWORD>(std::strtoul(stem.c_str(), nullptr, 10));
+        Published p{ReadFile(dir + "/" + name), dir + "/" + stem + ".sock", dir + "/" + name, pid};
+        if (pid == 0 || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
+            ::unlink(p.socketPath.c_str());
+            ::unlink(p.titlePath.c_str());
+            continue;
+        }
+        out.push_back(std::move(p));
+    }
+    closedir(d);
+    return out;
+}
+
+bool PostToTitle(const std::string& title, WindowRequest::Kind kind, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    bool any = false;
+    const Packet packet{kMagic, static_cast<std::uint32_t>(kind), message, static_cast<std::uint32_t>(getpid()),
+                        wParam, lParam};
+    for (const auto& w : ListWindows())
+        if (SameTitle(w.title, title))
+            any = SendTo(w.socketPath, packet) || any;
+    return any;
+}
+
+struct MessageNames {
+    std::mutex lock;
+    std::map<std::u16string, UINT> cache; // guarded by lock
+};
+
+} // namespace
+
+UINT RegisterWindowMessageA(const char* name)
+{
+    if (!name || !*name)
+        return 0;
+    static MessageNames names;
+    const std::u16string key = UpperCase(AnsiToWide(name));
+    std::lock_guard lock(names.lock);
+    if (auto it = names.cache.find(key); it != names.cache.end())
+        return it->second;
+    // One list per user, appended under a file lock: the line number is the
+    // message number in every program.
+    const std::string dir = zem::sys::RuntimeSubDir("messages");
+    if (dir.empty())
+        return 0;
+    const int fd = ::open((dir + "/registered").c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return 0;
+    UINT result = 0;
+    if (flock(fd, LOCK_EX) == 0) {
+        std::string text;
+        char buf[4096];
+        ssize_t n;
+        lseek(fd, 0, SEEK_SET);
+        while ((n = ::read(fd, buf, sizeof(buf))) > 0)
+            text.append(buf, static_cast<size_t>(n));
+        UINT index = 0;
+        size_t pos = 0;
+        for (size_t nl; (nl = text.find('\n', pos)) != std::string::npos; pos = nl + 1, ++index) {
+            if (UpperCase(AnsiToWide(text.substr(pos, nl - pos))) == key) {
+                result = kFirstRegisteredMessage + index;
+                break;
+            }
+        }
+        const std::string line = std::string(name) + "\n";
+        if (!result && kFirstRegisteredMessage + index <= kLastRegisteredMessage &&
+            line.find('\n') == line.size() - 1 &&
+            ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()))
+            result = kFirstRegisteredMessage + index;
+        flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    if (result)
+        names.cache[key] = result;
+    return result;
+}
+
+std::unique_ptr<CWindowEndpoint> CWindowEndpoint::Publish(const std::string& title)
+{
+    static std::atomic<unsigned> counter{0};
+    const std::string dir = Folder();
+    if (dir.empty())
+        return nullptr;
+    const std::string stem = dir + "/" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    const std::string socketPath = stem + ".sock";
+    const std::string titlePath = stem + ".title";
+    sockaddr_un addr;
+    if (!FillAddress(socketPath, &addr))
+        return nullptr;
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return nullptr;
+    ::unlink(socketPath.c_str());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    // The title file appears last, so a finder never sees a window without its socket.
+    const std::string temp = titlePath + ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << title;
+        if (!out) {
+            ::close(fd);
+            ::unlink(socketPath.c_str());
+            return nullptr;
+        }
+    }
+    if (::rename(temp.c_str(), titlePath.c_str()) != 0) {
+        ::close(fd);
+        ::unlink(socketPath.c_str());
+        ::unlink(temp.c_str());
+        return nullptr;
+    }
+    return std::unique_ptr<CWindowEndpoint>(new CWindowEndpoint(title, socketPath, titlePath, fd));
+}
+
+CWindowEndpoint::CWindowEndpoint(std::string title, std::string socketPath, std::string titlePath, int fd)
+    : m_title(std::move(title)), m_socketPath(std::move(socketPath)), m_titlePath(std::move(titlePath)), m_fd(fd)
+{
+}
+
+CWindowEndpoint::~CWindowEndpoint()
+{
+    ::unlink(m_titlePath.c_str());
+    ::unlink(m_socketPath.c_str());
+    ::close(m_fd);
+}
+
+int CWindowEndpoint::Pump(const std::function<void(const WindowRequest&)>& handler)
+{
+    int count = 0;
+    for (;;) {
+        Packet p{};
+        const ssize_t n = recv(m_fd, &p, sizeof(p), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return count;
+        // Anything that is not one whole packet of ours is dropped.
+        if (n != static_cast<ssize_t>(sizeof(p)) || p.magic != kMagic || p.kind > 2)
+            continue;
+        WindowRequest r;
+        r.kind = static_cast<WindowRequest::Kind>(p.kind);
+        r.message = r.kind == WindowRequest::Kind::Close ? kWmClose : p.message;
+        r.wParam = p.wParam;
+        r.lParam = p.lParam;
+        r.senderProcessId = p.sender;
+        ++count;
+        if (handler)
+            handler(r);
+    }
+}
+
+bool CWindowEndpoint::WaitForRequest(DWORD milliseconds)
+{
+    pollfd p{m_fd, POLLIN, 0};
+    const int timeout = milliseconds == 0xFFFFFFFFu ? -1 : static_cast<int>(std::min<DWORD>(milliseconds, 0x7FFFFFFF));
+    int rc;
+    while ((rc = poll(&p, 1, timeout)) < 0 && errno == EINTR) {
+    }
+    return rc == 1;
+}
+
+bool FindWindowByTitle(const std::string& title, DWORD* processId)
+{
+    for (const auto& w : ListWindows()) {
+        if (!SameTitle(w.title, title))
+            continue;
+        if (processId)
+            *processId = w.pid;
+        return true;
+    }
+    return false;
+}
+
+bool PostMessageToWindow(const std::string& title, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return PostToTitle(title, WindowRequest::Kind::Message, message, wParam, lParam);
+}
+
+bool BringWindowToFront(const std::string& title)
+{
+    return PostToTitle(title, WindowRequest::Kind::BringToFront, 0, 0, 0);
+}
+
+bool CloseWindowByTitle(const std::string& title) { return PostToTitle(title, WindowRequest::Kind::Close, kWmClose, 0, 0); }
+
+int BroadcastWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    int count = 0;
+    const Packet packet{kMagic, 0, message, static_cast<std::uint32_t>(getpid()), wParam, lParam};
+    for (const auto& w : ListWindows())
+        count += SendTo(w.socketPath, packet) ? 1 : 0;
+    return count;
+}
