@@ -6,16 +6,22 @@
 //   try-mutex OUT NAME     writes "new"/"exists" and "got"/"busy" for a 0 ms wait
 //   hold-mutex OUT NAME    takes the mutex, writes "held\n", then waits to be killed
 //   wait-forever OUT       writes "ready\n", then waits to be killed
+//   crash OUT KIND         installs the crash handler, then faults (segv, stack, divide);
+//                          the handler writes "<code hex> <address hex> <signal>"
 //   register OUT NAME      writes the registered message number of NAME
 //   post OUT TITLE NAME W  posts the registered message NAME with wParam W to the window TITLE
 //   bring OUT TITLE / close OUT TITLE   asks the window to come to the front / to close
 #include "platform/base/Errors.h"
 #include "platform/sync/Handle.h"
 #include "platform/sync/Wait.h"
+#include "platform/sys/CrashSignals.h"
 #include "platform/sys/Mutex.h"
 #include "platform/sys/Process.h"
 #include "platform/sys/WindowBus.h"
 
+#include <fcntl.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +37,47 @@ void Report(const char* path, const std::string& text)
         std::exit(90);
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
+}
+
+char g_crashFile[4096];
+
+// Async-signal-safe: no stdio, no allocation.
+void AppendHex(char* out, size_t* n, unsigned long long v)
+{
+    char digits[17];
+    int k = 0;
+    do {
+        digits[k++] = "0123456789abcdef"[v & 0xF];
+        v >>= 4;
+    } while (v);
+    while (k)
+        out[(*n)++] = digits[--k];
+}
+
+void WriteCrash(const CrashInfo& info)
+{
+    char text[64];
+    size_t n = 0;
+    AppendHex(text, &n, info.exceptionCode);
+    text[n++] = ' ';
+    AppendHex(text, &n, info.address);
+    text[n++] = ' ';
+    AppendHex(text, &n, static_cast<unsigned>(info.signal));
+    const int fd = ::open(g_crashFile, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+        (void)!::write(fd, text, n);
+        ::close(fd);
+    }
+}
+
+int Recurse(volatile int* depth)
+{
+    volatile char pad[4096];
+    pad[0] = static_cast<char>(*depth);
+    *depth = *depth + 1;
+    if (*depth < 0) // never: keeps the compiler from seeing an endless recursion
+        return 0;
+    return Recurse(depth) + pad[0];
 }
 
 [[noreturn]] void WaitToBeKilled()
@@ -78,6 +125,23 @@ int main(int argc, char** argv)
             return 2;
         Report(out, "held\n");
         WaitToBeKilled();
+    }
+    if (cmd == "crash" && argc == 4) {
+        std::snprintf(g_crashFile, sizeof(g_crashFile), "%s", out);
+        if (!InstallCrashHandler(WriteCrash))
+            return 3;
+        const std::string kind = argv[3];
+        if (kind == "segv") {
+            volatile std::uintptr_t bad = 16;
+            *reinterpret_cast<volatile int*>(bad) = 1;
+        } else if (kind == "stack") {
+            volatile int depth = 0;
+            return Recurse(&depth);
+        } else if (kind == "divide") {
+            volatile int zero = 0;
+            return 10 / zero;
+        }
+        return 4;
     }
     if (cmd == "register" && argc == 4) {
         Report(out, std::to_string(RegisterWindowMessageA(argv[3])));
