@@ -80,6 +80,9 @@ int Recurse(volatile int* depth)
     return Recurse(depth) + pad[0];
 }
 
+// The fault itself is the point: the undefined-behaviour checker must not stop it first.
+__attribute__((no_sanitize("undefined"))) int Divide(int a, volatile int* b) { return a / *b; }
+
 [[noreturn]] void WaitToBeKilled()
 {
     for (;;)
@@ -139,7 +142,7 @@ int main(int argc, char** argv)
             return Recurse(&depth);
         } else if (kind == "divide") {
             volatile int zero = 0;
-            return 10 / zero;
+            return Divide(10, &zero);
         }
         return 4;
     }
