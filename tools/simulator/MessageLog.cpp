@@ -1,5 +1,7 @@
 #include "tools/simulator/MessageLog.h"
 
+#include <algorithm>
+
 namespace zem::sim {
 
 bool Match::operator()(const Record& r) const
@@ -107,6 +109,22 @@ std::vector<Record> MessageLog::WaitForCount(const Match& m, std::size_t n, std:
             return out;
         }
     }
+}
+
+std::vector<Record> MessageLog::WaitForSequence(const std::vector<Match>& steps, std::chrono::milliseconds timeout,
+                                                std::uint64_t afterSeq) const
+{
+    std::vector<Record> out;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (const auto& step : steps) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto r = WaitFor(step, std::max(left, std::chrono::milliseconds(0)), afterSeq);
+        if (!r)
+            break;
+        afterSeq = r->seq;
+        out.push_back(std::move(*r));
+    }
+    return out;
 }
 
 void MessageLog::SetLimit(std::size_t records, std::size_t bodyBytes)

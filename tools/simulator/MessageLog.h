@@ -81,6 +81,12 @@ public:
                                      std::chrono::milliseconds timeout = kDefaultWait,
                                      std::uint64_t afterSeq = 0) const;
 
+    // Records matching each step in this order (others may come between),
+    // all within one time-out; fewer than the steps when it ran out.
+    std::vector<Record> WaitForSequence(const std::vector<Match>& steps,
+                                        std::chrono::milliseconds timeout = kDefaultWait,
+                                        std::uint64_t afterSeq = 0) const;
+
     // Keeps at most this many records and this many body bytes, dropping
     // the oldest (a long demo run with a microphone must not grow forever).
     void SetLimit(std::size_t records, std::size_t bodyBytes = 64u << 20);

@@ -110,6 +110,13 @@ TEST(ScenarioTest, ConnectionWithStreamsFollowsTheWholeSequence)
     ASSERT_TRUE(next);
     EXPECT_EQ(next->type, msg::kVidIgnored);
 
+    // The requests that follow the connected state arrived in the order they were sent.
+    const auto order = server.Log().WaitForSequence(
+        {Match::Msg(Channel::Control, msg::kCtlHello77), Match::Msg(Channel::Control, msg::kCtlDomeInfoRequest),
+         Match::Msg(Channel::Control, msg::kCtlButton), Match::Msg(Channel::Control, msg::kCtlDisplayInUse),
+         Match::Msg(Channel::Control, msg::kCtlConnected)});
+    EXPECT_EQ(order.size(), 5u);
+
     // Wait until the last request is on record, then check the whole conversation.
     Match last = Match::Msg(Channel::Video, msg::kVidLocalRecord);
     ASSERT_EQ(server.Log().WaitForCount(last, 2).size(), 2u);

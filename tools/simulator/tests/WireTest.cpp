@@ -216,6 +216,25 @@ TEST(MessageLogTest, DropsTheOldestBeyondEitherLimit)
     EXPECT_EQ(all.front().seq, 6u);
 }
 
+TEST(MessageLogTest, SequenceMatchesInOrderWithOthersBetween)
+{
+    MessageLog log;
+    for (std::int32_t type : {1, 5, 2, 5, 3}) {
+        Record r = BodyOf(0);
+        r.type = type;
+        log.Add(r);
+    }
+    const auto inOrder = log.WaitForSequence({Match::Msg(Channel::Control, 1), Match::Msg(Channel::Control, 2),
+                                              Match::Msg(Channel::Control, 3)},
+                                             std::chrono::milliseconds(100));
+    ASSERT_EQ(inOrder.size(), 3u);
+    EXPECT_EQ(inOrder[2].seq, 5u);
+    // 2 before 1 never happened: only the first step matches.
+    const auto reversed = log.WaitForSequence({Match::Msg(Channel::Control, 2), Match::Msg(Channel::Control, 1)},
+                                              std::chrono::milliseconds(50));
+    EXPECT_EQ(reversed.size(), 1u);
+}
+
 TEST(MessageLogTest, WaitSeesOnlyRecordsAfterTheGivenPoint)
 {
     MessageLog log;
