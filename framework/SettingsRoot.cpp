@@ -1,5 +1,6 @@
 #include "framework/SettingsRoot.h"
 
+#include "framework/RegStorage.h"
 #include "framework/ZureIni.h"
 
 #include <mutex>
@@ -31,15 +32,11 @@ SettingsRootState& State()
 
 int ReadSettingsKeyMode()
 {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kClientSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return 1;
-    DWORD type = 0, value = 0, size = sizeof(value);
-    const LSTATUS rc =
-        RegQueryValueExA(key, "settings_key", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof(value) || value > 3)
+    // Always the fixed client key of the user's hive, whatever key "reg_key"
+    // chose: the value says where the client's settings live.
+    CRegStorage store(HKEY_CURRENT_USER, kClientSettingsKey, std::string());
+    DWORD value = 0;
+    if (!store.ReadDword("settings_key", &value) || value > 3)
         return 1;
     return static_cast<int>(value);
 }
