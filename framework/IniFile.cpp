@@ -1,12 +1,11 @@
 #include "framework/IniFile.h"
 
+#include "platform/sys/FileSystem.h"
 #include "platform/sys/PrivateProfile.h"
 
 #include <cctype>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -130,13 +129,13 @@ void CIniSection::ForEach(const std::function<void(const std::string&, const std
 
 size_t CIniFile::SectionBufferSize() const
 {
-    constexpr size_t kMaxBuffer = 1048576;
+    constexpr ULONGLONG kMaxBuffer = 1048576;
     constexpr size_t kUnknownSizeBuffer = 1000;
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(m_path, ec);
-    if (ec)
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(m_path.c_str(), GetFileExInfoStandard, &data))
         return kUnknownSizeBuffer;
-    return size > kMaxBuffer ? kMaxBuffer : static_cast<size_t>(size);
+    const ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return static_cast<size_t>(size > kMaxBuffer ? kMaxBuffer : size);
 }
 
 void CIniFile::GetString(std::string& out, const std::string& section, const std::string& key,

@@ -1,11 +1,10 @@
 #include "framework/ZureIni.h"
 
 #include "framework/IniFile.h"
+#include "platform/sys/FileSystem.h"
 #include "platform/sys/PrivateProfile.h"
 
 #include <atomic>
-#include <filesystem>
-#include <system_error>
 #include <mutex>
 #include <vector>
 
@@ -75,12 +74,9 @@ void SetProgramFolderOverride(const std::string& folder)
 
 void GetProgramPath(std::string& out)
 {
-    std::error_code ec;
-    out = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    if (ec)
-        out.clear();
-    if (out.size() > kMaxProgramPath)
-        out.resize(kMaxProgramPath);
+    std::vector<char> path(kMaxProgramPath + 1, '\0');
+    const DWORD n = GetModuleFileNameA(nullptr, path.data(), kMaxProgramPath + 1);
+    out.assign(path.data(), n < kMaxProgramPath ? n : kMaxProgramPath);
 }
 
 void GetProgramFolder(std::string& out)
