@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <set>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +20,12 @@ namespace {
 constexpr const char* kFormatName = "zemora-registry";
 constexpr int kFormatVersion = 1;
 constexpr int kBusyTimeoutMs = 30000;
+// Bounds of a tree read from a hive: the registry's own nesting limit, a
+// generous number of keys, and the name lengths of the registry.
+constexpr int kMaxTreeDepth = 512;
+constexpr size_t kMaxTreeKeys = 1000000;
+constexpr size_t kMaxKeyNameUnits = 255;
+constexpr size_t kMaxValueNameUnits = 16383;
 
 // Names are stored as UTF-16 code units; the folded form is big-endian so
 // that SQLite's byte order sorts it by code unit.
@@ -459,7 +466,7 @@ DWORD CHive::DeleteContentsLocked(KeyId id)
 {
     static const char* const kSubtree =
         "WITH RECURSIVE sub(id) AS (SELECT id FROM keys WHERE parent=?1"
-        " UNION ALL SELECT k.id FROM keys k JOIN sub ON k.parent=sub.id)";
+        " UNION SELECT k.id FROM keys k JOIN sub ON k.parent=sub.id)";
     static const std::string delVals = std::string(kSubtree) + " DELETE FROM vals WHERE key=?1 OR key IN sub";
     static const std::string delKeys = std::string(kSubtree) + " DELETE FROM keys WHERE id IN sub";
     for (const std::string* sql : {&delVals, &delKeys}) {
@@ -653,16 +660,25 @@ DWORD CHive::QueryInfo(KeyId id, RegKeyInfo* info)
     return ERROR_SUCCESS;
 }
 
-DWORD CHive::ReadTreeLocked(KeyId id, RegTree* tree)
+DWORD CHive::ReadTreeLocked(KeyId id, RegTree* tree, int depth, std::set<KeyId>* seen)
 {
+    // A hive file may come from outside (a settings import): its tree is
+    // checked like any other input, so that a crafted file with a loop, an
+    // endless chain or oversized names is refused instead of exhausting the
+    // stack or memory.
+    if (depth > kMaxTreeDepth || !seen->insert(id).second || seen->size() > kMaxTreeKeys)
+        return ERROR_BADDB;
     {
         StmtUse st(Prepare("SELECT name, type, data FROM vals WHERE key=? ORDER BY id"));
         sqlite3_bind_int64(st.get(), 1, id);
         int rc;
-        while ((rc = st.Step()) == SQLITE_ROW)
-            tree->values.push_back(RegValue{NameFromColumn(st.get(), 0),
-                                            static_cast<DWORD>(sqlite3_column_int64(st.get(), 1)),
-                                            DataFromColumn(st.get(), 2)});
+        while ((rc = st.Step()) == SQLITE_ROW) {
+            RegValue v{NameFromColumn(st.get(), 0), static_cast<DWORD>(sqlite3_column_int64(st.get(), 1)),
+                       DataFromColumn(st.get(), 2)};
+            if (v.name.size() > kMaxValueNameUnits)
+                return ERROR_BADDB;
+            tree->values.push_back(std::move(v));
+        }
         if (rc != SQLITE_DONE)
             return ErrorFromSqlite(rc);
     }
@@ -676,13 +692,15 @@ DWORD CHive::ReadTreeLocked(KeyId id, RegTree* tree)
             RegTree child;
             child.name = NameFromColumn(st.get(), 1);
             child.lastWrite = static_cast<std::uint64_t>(sqlite3_column_int64(st.get(), 2));
+            if (child.name.empty() || child.name.size() > kMaxKeyNameUnits)
+                return ERROR_BADDB;
             tree->children.push_back(std::move(child));
         }
         if (rc != SQLITE_DONE)
             return ErrorFromSqlite(rc);
     }
     for (size_t i = 0; i < ids.size(); ++i)
-        if (DWORD e = ReadTreeLocked(ids[i], &tree->children[i]))
+        if (DWORD e = ReadTreeLocked(ids[i], &tree->children[i], depth + 1, seen))
             return e;
     return ERROR_SUCCESS;
 }
@@ -703,7 +721,8 @@ DWORD CHive::ReadTree(KeyId id, RegTree* tree)
         tree->name = NameFromColumn(st.get(), 0);
         tree->lastWrite = static_cast<std::uint64_t>(sqlite3_column_int64(st.get(), 1));
     }
-    return ReadTreeLocked(id, tree);
+    std::set<KeyId> seen;
+    return ReadTreeLocked(id, tree, 0, &seen);
 }
 
 DWORD CHive::WriteTreeLocked(KeyId id, const RegTree& tree, bool overwrite)

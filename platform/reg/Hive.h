@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,7 +107,7 @@ private:
     DWORD InsertChildLocked(KeyId parent, std::u16string_view name, std::uint64_t lastWrite, KeyId* child);
     DWORD TouchLocked(KeyId id);
     DWORD DeleteContentsLocked(KeyId id);
-    DWORD ReadTreeLocked(KeyId id, RegTree* tree);
+    DWORD ReadTreeLocked(KeyId id, RegTree* tree, int depth, std::set<KeyId>* seen);
     DWORD WriteTreeLocked(KeyId id, const RegTree& tree, bool overwrite);
     DWORD SetValueLocked(KeyId id, std::u16string_view name, DWORD type, const BYTE* data, size_t size);
 

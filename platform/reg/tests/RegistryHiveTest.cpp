@@ -1,6 +1,9 @@
 // Hive files: save, restore, load and unload, copies between keys.
 #include "RegTestSupport.h"
 
+#include <sqlite3.h>
+
+#include <filesystem>
 #include <fstream>
 #include <tuple>
 
@@ -171,4 +174,47 @@ TEST_F(RegistryTest, HiveOperationsNeedAWritableHive)
     EXPECT_EQ(RegLoadKeyA(HKEY_USERS, "X", file.c_str()), ERROR_PRIVILEGE_NOT_HELD);
     EXPECT_EQ(RegUnLoadKeyA(HKEY_USERS, "X"), ERROR_PRIVILEGE_NOT_HELD);
     EXPECT_EQ(RegRestoreKeyA(HKEY_CURRENT_USER, file.c_str(), REG_FORCE_RESTORE), ERROR_PRIVILEGE_NOT_HELD);
+}
+
+TEST_F(RegistryTest, CraftedHiveFilesAreRefusedWithoutHarm)
+{
+    HKEY src = Create(HKEY_CURRENT_USER, "Software\\Craft\\a\\b");
+    SetRaw(src, u"v", REG_DWORD, {1, 0, 0, 0});
+    HKEY top = Create(HKEY_CURRENT_USER, "Software\\Craft");
+    const std::string good = m_dir + "/good.hive";
+    ASSERT_EQ(RegSaveKeyA(top, good.c_str(), nullptr), ERROR_SUCCESS);
+
+    // Variants of the saved file, each broken one way.
+    const char* const edits[] = {
+        "UPDATE keys SET parent=(SELECT max(id) FROM keys) WHERE id=1",      // the tree loops back to its root
+        "UPDATE keys SET name=zeroblob(600) WHERE id=(SELECT max(id) FROM keys)", // an overlong key name
+        "UPDATE keys SET name=x'' WHERE id=(SELECT max(id) FROM keys)",      // an empty key name
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)"
+        " INSERT INTO keys(parent, name, fold, mtime) SELECT (SELECT max(id) FROM keys), x'7800', CAST(i AS BLOB), 0 FROM n",
+    };
+    HKEY dst = Create(HKEY_CURRENT_USER, "Software\\Target");
+    SetRaw(dst, u"keep", REG_DWORD, {2, 0, 0, 0});
+    int index = 0;
+    for (const char* sql : edits) {
+        const std::string file = m_dir + "/bad" + std::to_string(index++) + ".hive";
+        std::filesystem::copy_file(good, file);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(db);
+        if (index == 4) {
+            // 600 keys in one chain: deeper than the registry allows.
+            db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db,
+                                   "UPDATE keys SET parent=id-1 WHERE id>(SELECT min(id) FROM keys WHERE mtime=0)",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(db);
+        }
+        EXPECT_EQ(RegRestoreKeyA(dst, file.c_str(), REG_FORCE_RESTORE), ERROR_BADDB) << sql;
+        EXPECT_EQ(ValueNames(dst), std::vector<std::string>{"keep"}) << sql;
+    }
+    for (HKEY h : {src, top, dst})
+        RegCloseKey(h);
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 extern char** environ;
 
@@ -140,5 +141,27 @@ TEST_F(RegistryTest, KilledWriterLeavesEveryCommittedValue)
     }
     // And the database still takes writes.
     SetDword(h, "after", 1);
+    RegCloseKey(h);
+}
+
+TEST_F(RegistryTest, ProcessesWritingOneKeyTogetherLoseNothing)
+{
+    // Two writers and this process interleave their transactions on one key.
+    std::string outA, outB;
+    std::thread a([&] { EXPECT_EQ(RunHelper({"burst", "Software\\Together", "300", "a"}, &outA), 0); });
+    std::thread b([&] { EXPECT_EQ(RunHelper({"burst", "Software\\Together", "300", "b"}, &outB), 0); });
+    HKEY h = Create(HKEY_CURRENT_USER, "Software\\Together");
+    for (int i = 0; i < 300; ++i)
+        SetDword(h, ("c" + std::to_string(i)).c_str(), static_cast<DWORD>(i));
+    a.join();
+    b.join();
+    DWORD values = 0;
+    ASSERT_EQ(RegQueryInfoKeyA(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(values, 900u);
+    DWORD v = 0;
+    EXPECT_EQ(GetDword(h, "b299", &v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 299u * 7 + 1);
     RegCloseKey(h);
 }

@@ -1,7 +1,7 @@
 // Second process of the registry tests. Uses the hives of ZEM_REGISTRY_DIR.
 //   set KEY NAME TEXT   writes a REG_SZ under HKEY_CURRENT_USER
 //   get KEY NAME        prints the REG_SZ, exit 1 when missing
-//   burst KEY COUNT     writes COUNT values, printing each index once committed
+//   burst KEY COUNT [PREFIX]  writes COUNT values PREFIX0.., printing each index once committed
 #include "platform/reg/Registry.h"
 
 #include <cstdio>
@@ -38,13 +38,13 @@ int Get(const char* key, const char* name)
     return 0;
 }
 
-int Burst(const char* key, long count)
+int Burst(const char* key, long count, const std::string& prefix)
 {
     HKEY h = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr))
         return 2;
     for (long i = 0; i < count; ++i) {
-        const std::string name = "v" + std::to_string(i);
+        const std::string name = prefix + std::to_string(i);
         const DWORD value = static_cast<DWORD>(i * 7 + 1);
         if (RegSetValueExA(h, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4))
             return 3;
@@ -66,8 +66,8 @@ int main(int argc, char** argv)
         return Set(argv[2], argv[3], argv[4]);
     if (cmd == "get" && argc == 4)
         return Get(argv[2], argv[3]);
-    if (cmd == "burst" && argc == 4)
-        return Burst(argv[2], std::strtol(argv[3], nullptr, 10));
-    std::fprintf(stderr, "usage: set KEY NAME TEXT | get KEY NAME | burst KEY COUNT\n");
+    if (cmd == "burst" && (argc == 4 || argc == 5))
+        return Burst(argv[2], std::strtol(argv[3], nullptr, 10), argc == 5 ? argv[4] : "v");
+    std::fprintf(stderr, "usage: set KEY NAME TEXT | get KEY NAME | burst KEY COUNT [PREFIX]\n");
     return 64;
 }
