@@ -45,5 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file.ReadSection(names[i], section);
     file.ReadSection("ZEMC", section);
     file.GetString(value, "ZEMC", "lang", "");
+    std::remove(ScratchFile().c_str());
     return 0;
 }
