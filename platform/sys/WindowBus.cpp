@@ -2,6 +2,8 @@
 
 #include "platform/base/CaseFold.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/Errors.h"
+#include "platform/msg/Message.h"
 #include "platform/sys/RuntimeDir.h"
 
 #include <algorithm>
@@ -13,28 +15,32 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <mutex>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr UINT kFirstRegisteredMessage = 0xC000;
-constexpr UINT kLastRegisteredMessage = 0xFFFF;
 constexpr std::uint32_t kMagic = 0x5A454D57; // "ZEMW"
-constexpr UINT kWmClose = 0x0010;
 
+constexpr size_t kMaxMessageName = 255;
+
+// One request on the wire: this header, then the registered message's name.
 struct Packet {
     std::uint32_t magic;
     std::uint32_t kind;
-    std::uint32_t message;
+    std::uint32_t message; // fixed-number messages; 0 when the name says it
     std::uint32_t sender;
     std::uint64_t wParam;
     std::int64_t lParam;
+    std::uint32_t nameLength;
+    std::uint32_t reserved;
+};
+
+struct Outgoing {
+    Packet header;
+    std::string name;
 };
 
 std::string Folder() { return zem::sys::RuntimeSubDir("windows"); }
@@ -58,7 +64,7 @@ bool FillAddress(const std::string& path, sockaddr_un* addr)
 }
 
 // Sends one packet; false when nobody listens there any more.
-bool SendTo(const std::string& socketPath, const Packet& packet)
+bool SendTo(const std::string& socketPath, const Outgoing& out)
 {
     sockaddr_un addr;
     if (!FillAddress(socketPath, &addr))
@@ -66,13 +72,15 @@ bool SendTo(const std::string& socketPath, const Packet& packet)
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
+    std::string bytes(reinterpret_cast<const char*>(&out.header), sizeof(out.header));
+    bytes += out.name;
     ssize_t n;
-    while ((n = sendto(fd, &packet, sizeof(packet), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr), sizeof(addr))) <
-               0 &&
+    while ((n = sendto(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr),
+                       sizeof(addr))) < 0 &&
            errno == EINTR) {
     }
     ::close(fd);
-    return n == static_cast<ssize_t>(sizeof(packet));
+    return n == static_cast<ssize_t>(bytes.size());
 }
 
 struct Published {
@@ -110,69 +118,23 @@ std::vector<Published> ListWindows()
     return out;
 }
 
-bool PostToTitle(const std::string& title, WindowRequest::Kind kind, UINT message, WPARAM wParam, LPARAM lParam)
+Outgoing MakeRequest(WindowRequest::Kind kind, UINT message, const std::string& name, WPARAM wParam, LPARAM lParam)
+{
+    return Outgoing{Packet{kMagic, static_cast<std::uint32_t>(kind), message, static_cast<std::uint32_t>(getpid()),
+                           wParam, lParam, static_cast<std::uint32_t>(name.size()), 0},
+                    name};
+}
+
+bool PostToTitle(const std::string& title, const Outgoing& out)
 {
     bool any = false;
-    const Packet packet{kMagic, static_cast<std::uint32_t>(kind), message, static_cast<std::uint32_t>(getpid()),
-                        wParam, lParam};
     for (const auto& w : ListWindows())
         if (SameTitle(w.title, title))
-            any = SendTo(w.socketPath, packet) || any;
+            any = SendTo(w.socketPath, out) || any;
     return any;
 }
 
-struct MessageNames {
-    std::mutex lock;
-    std::map<std::u16string, UINT> cache; // guarded by lock
-};
-
 } // namespace
-
-UINT RegisterWindowMessageA(const char* name)
-{
-    if (!name || !*name)
-        return 0;
-    static MessageNames names;
-    const std::u16string key = UpperCase(AnsiToWide(name));
-    std::lock_guard lock(names.lock);
-    if (auto it = names.cache.find(key); it != names.cache.end())
-        return it->second;
-    // One list per user, appended under a file lock: the line number is the
-    // message number in every program.
-    const std::string dir = zem::sys::RuntimeSubDir("messages");
-    if (dir.empty())
-        return 0;
-    const int fd = ::open((dir + "/registered").c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return 0;
-    UINT result = 0;
-    if (flock(fd, LOCK_EX) == 0) {
-        std::string text;
-        char buf[4096];
-        ssize_t n;
-        lseek(fd, 0, SEEK_SET);
-        while ((n = ::read(fd, buf, sizeof(buf))) > 0)
-            text.append(buf, static_cast<size_t>(n));
-        UINT index = 0;
-        size_t pos = 0;
-        for (size_t nl; (nl = text.find('\n', pos)) != std::string::npos; pos = nl + 1, ++index) {
-            if (UpperCase(AnsiToWide(text.substr(pos, nl - pos))) == key) {
-                result = kFirstRegisteredMessage + index;
-                break;
-            }
-        }
-        const std::string line = std::string(name) + "\n";
-        if (!result && kFirstRegisteredMessage + index <= kLastRegisteredMessage &&
-            line.find('\n') == line.size() - 1 &&
-            ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()))
-            result = kFirstRegisteredMessage + index;
-        flock(fd, LOCK_UN);
-    }
-    ::close(fd);
-    if (result)
-        names.cache[key] = result;
-    return result;
-}
 
 std::unique_ptr<CWindowEndpoint> CWindowEndpoint::Publish(const std::string& title)
 {
@@ -230,18 +192,32 @@ int CWindowEndpoint::Pump(const std::function<void(const WindowRequest&)>& handl
 {
     int count = 0;
     for (;;) {
-        Packet p{};
-        const ssize_t n = recv(m_fd, &p, sizeof(p), 0);
+        char buf[sizeof(Packet) + kMaxMessageName + 1];
+        const ssize_t n = recv(m_fd, buf, sizeof(buf), 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return count;
-        // Anything that is not one whole packet of ours is dropped.
-        if (n != static_cast<ssize_t>(sizeof(p)) || p.magic != kMagic || p.kind > 2)
+        // Anything that is not one whole request of ours is dropped.
+        Packet p{};
+        if (n < static_cast<ssize_t>(sizeof(p)))
+            continue;
+        std::memcpy(&p, buf, sizeof(p));
+        if (p.magic != kMagic || p.kind > 2 || p.nameLength > kMaxMessageName ||
+            static_cast<size_t>(n) != sizeof(p) + p.nameLength)
             continue;
         WindowRequest r;
         r.kind = static_cast<WindowRequest::Kind>(p.kind);
-        r.message = r.kind == WindowRequest::Kind::Close ? kWmClose : p.message;
+        r.messageName.assign(buf + sizeof(p), p.nameLength);
+        if (r.kind == WindowRequest::Kind::Close)
+            r.message = WM_CLOSE;
+        else if (!r.messageName.empty())
+            r.message = RegisterWindowMessage(r.messageName.c_str());
+        else
+            r.message = p.message;
+        const bool badNumber = r.message == 0 || (r.messageName.empty() && r.message >= kFirstRegisteredMessage);
+        if (r.kind == WindowRequest::Kind::Message && badNumber)
+            continue;
         r.wParam = p.wParam;
         r.lParam = p.lParam;
         r.senderProcessId = p.sender;
@@ -275,21 +251,40 @@ bool FindWindowByTitle(const std::string& title, DWORD* processId)
 
 bool PostMessageToWindow(const std::string& title, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return PostToTitle(title, WindowRequest::Kind::Message, message, wParam, lParam);
+    if (message == 0 || message >= kFirstRegisteredMessage) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return PostToTitle(title, MakeRequest(WindowRequest::Kind::Message, message, {}, wParam, lParam));
+}
+
+bool PostRegisteredMessageToWindow(const std::string& title, const std::string& messageName, WPARAM wParam,
+                                   LPARAM lParam)
+{
+    if (messageName.empty() || messageName.size() > kMaxMessageName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return PostToTitle(title, MakeRequest(WindowRequest::Kind::Message, 0, messageName, wParam, lParam));
 }
 
 bool BringWindowToFront(const std::string& title)
 {
-    return PostToTitle(title, WindowRequest::Kind::BringToFront, 0, 0, 0);
+    return PostToTitle(title, MakeRequest(WindowRequest::Kind::BringToFront, 0, {}, 0, 0));
 }
 
-bool CloseWindowByTitle(const std::string& title) { return PostToTitle(title, WindowRequest::Kind::Close, kWmClose, 0, 0); }
-
-int BroadcastWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
+bool CloseWindowByTitle(const std::string& title)
 {
+    return PostToTitle(title, MakeRequest(WindowRequest::Kind::Close, WM_CLOSE, {}, 0, 0));
+}
+
+int BroadcastRegisteredMessage(const std::string& messageName, WPARAM wParam, LPARAM lParam)
+{
+    if (messageName.empty() || messageName.size() > kMaxMessageName)
+        return 0;
+    const Outgoing out = MakeRequest(WindowRequest::Kind::Message, 0, messageName, wParam, lParam);
     int count = 0;
-    const Packet packet{kMagic, 0, message, static_cast<std::uint32_t>(getpid()), wParam, lParam};
     for (const auto& w : ListWindows())
-        count += SendTo(w.socketPath, packet) ? 1 : 0;
+        count += SendTo(w.socketPath, out) ? 1 : 0;
     return count;
 }

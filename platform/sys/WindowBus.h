@@ -10,9 +10,11 @@
 // are fire-and-forget, like PostMessage; a window that is gone makes the
 // post fail (and its stale files are removed).
 //
-// Titles compare case-insensitively, as FindWindow does. Registered message
-// numbers are shared by every program of the user: the same name (compared
-// case-insensitively) gives the same number, 0xC000..0xFFFF.
+// Titles compare case-insensitively, as FindWindow does. A registered
+// message travels by its name: each program numbers registered messages on
+// its own (RegisterWindowMessage of platform/msg), so the receiver is handed
+// its own number for the name. Messages with fixed numbers (below 0xC000)
+// travel as numbers.
 //
 // CWindowEndpoint: requests are queued by the kernel and taken out by Pump
 // on whatever thread the owner chooses; Descriptor() becomes readable when
@@ -25,12 +27,11 @@
 #include <string>
 #include <vector>
 
-UINT RegisterWindowMessageA(const char* name);
-
 struct WindowRequest {
     enum class Kind : UINT { Message = 0, BringToFront = 1, Close = 2 };
     Kind kind = Kind::Message;
-    UINT message = 0; // the registered message, or 0x0010 (WM_CLOSE) for a close request
+    UINT message = 0;        // this process's number of the message; 0x0010 (WM_CLOSE) for a close request
+    std::string messageName; // the registered message's name, empty for a fixed number
     WPARAM wParam = 0;
     LPARAM lParam = 0;
     DWORD senderProcessId = 0;
@@ -62,9 +63,15 @@ private:
 
 // Whether a window of that title is published by a running program.
 bool FindWindowByTitle(const std::string& title, DWORD* processId = nullptr);
-// Post to every window of that title; false when there is none.
+// Post to every window of that title; false when there is none. A message
+// number of 0xC000 or above is refused (ERROR_INVALID_PARAMETER): post
+// registered messages by name.
 bool PostMessageToWindow(const std::string& title, UINT message, WPARAM wParam, LPARAM lParam);
+// Names of up to 255 bytes.
+bool PostRegisteredMessageToWindow(const std::string& title, const std::string& messageName, WPARAM wParam,
+                                   LPARAM lParam);
 bool BringWindowToFront(const std::string& title);
 bool CloseWindowByTitle(const std::string& title);
-// Post to every published window of the user; returns how many got it.
-int BroadcastWindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+// Post a registered message to every published window of the user; returns
+// how many got it.
+int BroadcastRegisteredMessage(const std::string& messageName, WPARAM wParam, LPARAM lParam);

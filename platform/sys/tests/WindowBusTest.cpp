@@ -1,6 +1,7 @@
 // Window titles and registered messages between programs.
 #include "SysTestSupport.h"
 
+#include "platform/msg/Message.h"
 #include "platform/sys/WindowBus.h"
 
 #include <cstdlib>
@@ -27,21 +28,6 @@ std::vector<WindowRequest> WaitAndPump(CWindowEndpoint& w, size_t count)
 
 } // namespace
 
-TEST_F(WindowBusTest, RegisteredMessagesAreTheSameInEveryProgram)
-{
-    const UINT display = RegisterWindowMessageA("KESTRO ZEM-A DISPLAY");
-    EXPECT_GE(display, 0xC000u);
-    EXPECT_LE(display, 0xFFFFu);
-    EXPECT_EQ(RegisterWindowMessageA("kestro zem-a display"), display);
-    const UINT other = RegisterWindowMessageA("Another message");
-    EXPECT_NE(other, display);
-    EXPECT_EQ(RegisterWindowMessageA(""), 0u);
-    ASSERT_EQ(RunHelper("register", {"KESTRO ZEM-A DISPLAY"}), 0u);
-    EXPECT_EQ(ReadOut(), std::to_string(display));
-    ASSERT_EQ(RunHelper("register", {"Another message"}), 0u);
-    EXPECT_EQ(ReadOut(), std::to_string(other));
-}
-
 TEST_F(WindowBusTest, AnotherProgramFindsPostsBringsAndCloses)
 {
     auto window = CWindowEndpoint::Publish("ZUVIZ-IRUDUD-A");
@@ -51,14 +37,15 @@ TEST_F(WindowBusTest, AnotherProgramFindsPostsBringsAndCloses)
     EXPECT_EQ(pid, GetCurrentProcessId());
     EXPECT_FALSE(FindWindowByTitle("ARCHIVE ZM-S"));
 
-    const UINT display = RegisterWindowMessageA("KESTRO ZEM-A DISPLAY");
+    const UINT display = RegisterWindowMessage("KESTRO ZEM-A DISPLAY");
     ASSERT_EQ(RunHelper("post", {"ZUVIZ-IRUDUD-A", "KESTRO ZEM-A DISPLAY", "2"}), 0u);
     ASSERT_EQ(RunHelper("bring", {"ZUVIZ-IRUDUD-A"}), 0u);
     ASSERT_EQ(RunHelper("close", {"Zuviz-Irudud-A"}), 0u);
     const auto got = WaitAndPump(*window, 3);
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].kind, WindowRequest::Kind::Message);
-    EXPECT_EQ(got[0].message, display);
+    EXPECT_EQ(got[0].message, display); // this program's number for the name
+    EXPECT_EQ(got[0].messageName, "KESTRO ZEM-A DISPLAY");
     EXPECT_EQ(got[0].wParam, 2u);
     EXPECT_EQ(got[0].lParam, -1);
     EXPECT_NE(got[0].senderProcessId, GetCurrentProcessId());
@@ -85,9 +72,24 @@ TEST_F(WindowBusTest, BroadcastReachesEveryWindow)
     auto a = CWindowEndpoint::Publish("VIDEO-SERVER-A");
     auto b = CWindowEndpoint::Publish("ZUVIZ-IRUDUD-A");
     ASSERT_TRUE(a && b);
-    EXPECT_EQ(BroadcastWindowMessage(0xC123, 7, 8), 2);
+    EXPECT_EQ(BroadcastRegisteredMessage("KESTRO ZEM-A DISPLAY", 7, 8), 2);
     EXPECT_EQ(WaitAndPump(*a, 1).size(), 1u);
     const auto got = WaitAndPump(*b, 1);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].message, 0xC123u);
+    EXPECT_EQ(got[0].message, RegisterWindowMessage("kestro zem-a display"));
+    EXPECT_EQ(got[0].wParam, 7u);
+}
+
+TEST_F(WindowBusTest, FixedNumbersTravelAsNumbersAndRegisteredOnesOnlyByName)
+{
+    auto window = CWindowEndpoint::Publish("VIDEO-SERVER-A");
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(PostMessageToWindow("VIDEO-SERVER-A", RegisterWindowMessage("KESTRO ZEM-A DISPLAY"), 0, 0));
+    EXPECT_FALSE(PostRegisteredMessageToWindow("VIDEO-SERVER-A", std::string(256, 'x'), 0, 0));
+    ASSERT_TRUE(PostMessageToWindow("VIDEO-SERVER-A", WM_APP + 5, 1, 2));
+    const auto got = WaitAndPump(*window, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].message, WM_APP + 5);
+    EXPECT_TRUE(got[0].messageName.empty());
+    EXPECT_EQ(got[0].lParam, 2);
 }

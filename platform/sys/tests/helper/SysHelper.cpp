@@ -8,10 +8,10 @@
 //   wait-forever OUT       writes "ready\n", then waits to be killed
 //   crash OUT KIND         installs the crash handler, then faults (segv, stack, divide);
 //                          the handler writes "<code hex> <address hex> <signal>"
-//   register OUT NAME      writes the registered message number of NAME
 //   post OUT TITLE NAME W  posts the registered message NAME with wParam W to the window TITLE
 //   bring OUT TITLE / close OUT TITLE   asks the window to come to the front / to close
 #include "platform/base/Errors.h"
+#include "platform/msg/Message.h"
 #include "platform/sync/Handle.h"
 #include "platform/sync/Wait.h"
 #include "platform/sys/CrashSignals.h"
@@ -146,13 +146,10 @@ int main(int argc, char** argv)
         }
         return 4;
     }
-    if (cmd == "register" && argc == 4) {
-        Report(out, std::to_string(RegisterWindowMessageA(argv[3])));
-        return 0;
-    }
     if (cmd == "post" && argc == 6) {
-        const UINT msg = RegisterWindowMessageA(argv[4]);
-        return PostMessageToWindow(argv[3], msg, std::strtoull(argv[5], nullptr, 10), -1) ? 0 : 1;
+        // Numbered this program's way first, as the display program does before posting.
+        RegisterWindowMessage("an earlier message of this program");
+        return PostRegisteredMessageToWindow(argv[3], argv[4], std::strtoull(argv[5], nullptr, 10), -1) ? 0 : 1;
     }
     if (cmd == "bring" && argc == 4)
         return BringWindowToFront(argv[3]) ? 0 : 1;
