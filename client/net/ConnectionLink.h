@@ -1,0 +1,41 @@
+#pragma once
+// What the control and video sockets of one connection need of that
+// connection: its status (first error, login flags, challenge value,
+// liveness, protocol version) and the handlers that turn control messages
+// into model changes. The connection's state node implements it over its
+// CConnectionStatus and models; tests implement it with a recorder.
+//
+// Called on the socket threads; implementations lock themselves.
+
+#include "platform/base/Types.h"
+
+#include <string>
+
+// The server entry as the sockets use it: a copy taken when connecting.
+struct ServerEndpoint {
+    std::string host;     // dotted address or host name
+    std::string port;     // the video port as text; control is port + 1
+    std::string user;     // ANSI
+    std::string password; // ANSI; sent as the server expects, never logged
+    int loginOption = 0;  // non-zero: the login comes from an outside event
+    int speed = 0;        // bit 2: slow line; bit 8: per-camera stream connections
+};
+
+class IConnectionLink {
+public:
+    static constexpr int kChannelVideo = 0;
+    static constexpr int kChannelControl = 1;
+
+    virtual void SetError(int error) = 0;
+    virtual void SetLoggedIn(int channel) = 0;
+    virtual void SetChallengeValue(DWORD value) = 0;
+    virtual DWORD GetChallengeValue() = 0;
+    virtual void SetControlAlive(BOOL alive) = 0;
+    virtual DWORD GetProtocolVersion() = 0;
+    // A control message of the catalogue with its exact length; the
+    // handlers update the connection's models.
+    virtual void OnControlMessage(LONG type, const BYTE* body, LONG length) = 0;
+
+protected:
+    ~IConnectionLink() = default;
+};

@@ -1,0 +1,99 @@
+#pragma once
+// The control connection to a recording server (port + 1): the login (plain
+// or with the MD5 challenge), the keep-alive and liveness watchdog, and the
+// hand-over of every control message to the connection's handlers.
+//
+// CSocketControl lives on its CSocketControlThread; everything it does runs
+// there. Other threads reach the connection through the control send buffer,
+// whose wake-up (WM_APP + 102) drains it into the socket on this thread.
+//
+// The plain login sends the password in the clear when the server offers no
+// challenge: such servers speak nothing else. It is never logged.
+
+#include "client/net/AppProtocols.h"
+#include "client/net/ConnectionLink.h"
+#include "client/net/MsgSocket.h"
+#include "client/net/SocketBaseBuffer.h"
+#include "framework/NotifyWnd.h"
+#include "framework/WinThread.h"
+
+#include <memory>
+
+class CSocketControl : public CMsgSocket1 {
+public:
+    static constexpr LONG kMsgLogin = 20;
+    static constexpr LONG kMsgLoginReply = 21;
+    static constexpr LONG kMsgKeepAlive = 34;
+    static constexpr LONG kMsgChallengeLogin = 44;
+    static constexpr LONG kMsgChallenge = 45;
+    static constexpr LONG kLoginLength = 60;
+    static constexpr LONG kReplyLength = 66;
+    static constexpr LONG kChallengeLength = 124;
+    static constexpr LONG kChallengeLoginLength = 224;
+
+    CSocketControl(CSocketControlBuffer& buffer, IConnectionLink& link, CAppProtocols* protocols);
+    ~CSocketControl() override;
+
+    void ConnectTo(const ServerEndpoint& address);
+    // One watchdog tick (every 2 s): reports liveness and sends a keep-alive
+    // after more than 2 s without input. timeout 0: nothing at all.
+    void Tick(int timeoutSec);
+    BOOL IsConnected() const { return m_bConnected; }
+
+    LONG OnMessage(LONG type, const BYTE* body, LONG length) override;
+    void OnDisconnect(int error) override;
+    void OnSendRoom() override;
+
+protected:
+    void OnConnect(int error) override;
+
+private:
+    LONG OnLoginReply(const BYTE* body);
+    LONG OnChallenge(const BYTE* body);
+    void SendCredentials();
+
+    std::unique_ptr<CAppProtocolHandler> m_pProtocols;
+    BOOL m_bHelloPending = FALSE;
+    BOOL m_bConnected = FALSE;
+    BOOL m_bLoggedIn = FALSE;
+    ServerEndpoint m_address;
+    CSocketControlBuffer& m_buffer;
+    IConnectionLink& m_link;
+};
+
+// Builds the challenge response: the MD5 (lower-case hex) of the UTF-16LE
+// units of the password's MD5 hex followed by the challenge text.
+std::u16string ChallengeResponse(const std::string& password, std::u16string_view challenge);
+
+// The login refusals the status numbers stand for.
+LONG LoginRefusal(DWORD status, bool afterCredentials);
+
+class CSocketControlThread : public CWinThread, public CNotifyTarget2 {
+public:
+    static constexpr UINT kDrainMessage = WM_APP + 102;
+    static constexpr UINT_PTR kTimerId = 9999;
+    static constexpr UINT kTimerPeriod = 2000;
+
+    // timeoutSec: session_timeout_sec of zure.ini (SessionTimeout()).
+    CSocketControlThread(const ServerEndpoint& address, CSocketControlBuffer& buffer, IConnectionLink& link,
+                         CAppProtocols* protocols, int timeoutSec);
+    ~CSocketControlThread() override;
+
+    static int SessionTimeout();
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    BOOL OnThreadMessage(const MSG& msg) override;
+
+private:
+    ServerEndpoint m_address;
+    std::unique_ptr<CNotifyWnd2> m_pWnd;
+    std::unique_ptr<CSocketControl> m_pSocket;
+    CSocketControlBuffer& m_buffer;
+    IConnectionLink& m_link;
+    CAppProtocols* m_pProtocols;
+    const int m_timeoutSec;
+};

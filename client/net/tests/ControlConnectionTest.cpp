@@ -1,0 +1,259 @@
+#include "client/net/SocketControl.h"
+#include "client/net/SocketThreadStop.h"
+#include "client/net/tests/RecordingLink.h"
+#include "tools/simulator/SimServer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace std::chrono_literals;
+using zem::sim::Channel;
+using zem::sim::EventKind;
+using zem::sim::Match;
+
+namespace {
+
+constexpr auto kWait = 30s;
+
+class ControlConnectionTest : public ::testing::Test {
+protected:
+    void StartServer(zem::sim::LoginMode mode)
+    {
+        cfg.login = mode;
+        cfg.users["operator"] = "secret";
+        server = std::make_unique<zem::sim::SimServer>(cfg);
+        ASSERT_TRUE(server->Start());
+        address.host = "127.0.0.1";
+        address.port = std::to_string(server->VideoPort());
+        address.user = "operator";
+        address.password = "secret";
+    }
+
+    void StartClient(int timeoutSec = 10)
+    {
+        thread = std::make_unique<CSocketControlThread>(address, buffer, link, nullptr, timeoutSec);
+        ASSERT_TRUE(thread->CreateThread());
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(StopSocketThread(std::move(thread)));
+        if (server)
+            server->Stop();
+    }
+
+    zem::sim::ServerConfig cfg;
+    std::unique_ptr<zem::sim::SimServer> server;
+    ServerEndpoint address;
+    CSocketControlBuffer buffer;
+    RecordingLink link;
+    std::unique_ptr<CWinThread> thread;
+};
+
+TEST_F(ControlConnectionTest, PlainLoginSendsCredentialsAfterTheEmptyLogin)
+{
+    StartServer(zem::sim::LoginMode::Plain);
+    StartClient();
+    ASSERT_TRUE(link.WaitUntil([&] { return link.controlLoggedIn; }));
+    const auto logins = server->Log().WaitForCount(Match::Msg(Channel::Control, 20), 2, kWait);
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(logins[0].body, zem::sim::Bytes(60, 0));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(logins[1].body.data())), "operator");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(logins[1].body.data() + 30)), "secret");
+    EXPECT_TRUE(server->Log().WaitFor(Match::Event(EventKind::LoggedIn, Channel::Control), kWait));
+    EXPECT_EQ(link.firstError, 0);
+}
+
+TEST_F(ControlConnectionTest, ChallengeLoginAnswersWithTheMd5Response)
+{
+    cfg.challengeText = "abc";
+    cfg.challengeValue = 77;
+    StartServer(zem::sim::LoginMode::Challenge);
+    StartClient();
+    ASSERT_TRUE(link.WaitUntil([&] { return link.controlLoggedIn; }));
+    const auto reply = server->Log().WaitFor(Match::Msg(Channel::Control, 44), kWait);
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->body.size(), 224u);
+    std::u16string response;
+    for (size_t i = 0; i < 32; ++i)
+        response.push_back(static_cast<char16_t>(reply->body[96 + 2 * i] | reply->body[97 + 2 * i] << 8));
+    EXPECT_EQ(response, u"70837ec0ff0f0987277c4f1139ba4f9f");
+    EXPECT_EQ(reply->U32(192), 5u);
+    EXPECT_EQ(reply->U32(196), 40u);
+    std::lock_guard guard(link.lock);
+    EXPECT_EQ(link.challengeValue, 77u);
+}
+
+TEST_F(ControlConnectionTest, WrongPasswordIsRefusedWith5)
+{
+    StartServer(zem::sim::LoginMode::Plain);
+    address.password = "wrong";
+    StartClient();
+    ASSERT_TRUE(link.WaitUntil([&] { return link.firstError != 0; }));
+    EXPECT_EQ(link.firstError, 5);
+    EXPECT_FALSE(link.controlLoggedIn);
+}
+
+TEST_F(ControlConnectionTest, RefusalStatusesBecomeTheConnectionError)
+{
+    const struct {
+        zem::sim::LoginMode mode;
+        zem::sim::LoginPhase phase;
+        std::uint32_t status;
+        int error;
+        size_t credentialLogins; // message 20 with a user name sent before the refusal
+    } cases[] = {
+        {zem::sim::LoginMode::Plain, zem::sim::LoginPhase::Hello, 2, 1238, 0},
+        {zem::sim::LoginMode::Plain, zem::sim::LoginPhase::Hello, 3, 1931, 0},
+        {zem::sim::LoginMode::Plain, zem::sim::LoginPhase::Hello, 4, 1239, 0},
+        {zem::sim::LoginMode::Plain, zem::sim::LoginPhase::Credentials, 1, 5, 1},
+        {zem::sim::LoginMode::Plain, zem::sim::LoginPhase::Credentials, 2, 1238, 1},
+        {zem::sim::LoginMode::Plain, zem::sim::LoginPhase::Credentials, 7, 22, 1},
+        {zem::sim::LoginMode::Challenge, zem::sim::LoginPhase::Credentials, 1, 5, 0},
+        {zem::sim::LoginMode::Challenge, zem::sim::LoginPhase::Credentials, 4, 1239, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "status " << c.status);
+        zem::sim::ServerConfig config;
+        config.login = c.mode;
+        zem::sim::SimServer sim(config);
+        ASSERT_TRUE(sim.Start());
+        sim.SetRefusal(zem::sim::Target::Control, c.status, c.phase);
+        ServerEndpoint endpoint{"127.0.0.1", std::to_string(sim.VideoPort()), "operator", "secret"};
+        RecordingLink refusedLink;
+        CSocketControlBuffer controlBuffer;
+        auto client = std::make_unique<CSocketControlThread>(endpoint, controlBuffer, refusedLink, nullptr, 10);
+        ASSERT_TRUE(client->CreateThread());
+        ASSERT_TRUE(refusedLink.WaitUntil([&] { return refusedLink.firstError != 0; }));
+        EXPECT_EQ(refusedLink.firstError, c.error);
+        EXPECT_FALSE(refusedLink.controlLoggedIn);
+        const auto logins = sim.Log().Find(Match::Msg(Channel::Control, 20));
+        size_t credentials = 0;
+        for (const auto& r : logins)
+            credentials += r.body.size() == 60 && r.body[0] != 0;
+        EXPECT_EQ(credentials, c.credentialLogins);
+        EXPECT_TRUE(StopSocketThread(std::move(client)));
+        sim.Stop();
+    }
+}
+
+TEST_F(ControlConnectionTest, KeepAliveEveryTickWhileTheServerIsSilentAndNoneBeforeTheLogin)
+{
+    StartServer(zem::sim::LoginMode::Plain);
+    StartClient();
+    ASSERT_TRUE(link.WaitUntil([&] { return link.controlLoggedIn; }));
+    const auto loggedIn = server->Log().WaitFor(Match::Event(EventKind::LoggedIn, Channel::Control), kWait);
+    ASSERT_TRUE(loggedIn);
+    EXPECT_TRUE(server->Log().Find(Match::Msg(Channel::Control, 34)).empty()) << "keep-alive before the login";
+    server->SetStalled(zem::sim::Target::Control, true);
+    const auto keepAlives = server->Log().WaitForCount(Match::Msg(Channel::Control, 34), 3, 60s, loggedIn->seq);
+    ASSERT_EQ(keepAlives.size(), 3u);
+    for (const auto& k : keepAlives)
+        EXPECT_EQ(k.body, zem::sim::Bytes(4, 0));
+    // One per 2-second tick: never two within a tick.
+    for (size_t i = 1; i < keepAlives.size(); ++i)
+        EXPECT_GE(keepAlives[i].time - keepAlives[i - 1].time, 1500ms);
+}
+
+TEST_F(ControlConnectionTest, WatchdogReportsNotAliveAfterSilenceAndAliveAgainAfterInput)
+{
+    StartServer(zem::sim::LoginMode::Plain);
+    StartClient(3);
+    ASSERT_TRUE(link.WaitUntil([&] { return link.controlLoggedIn && !link.aliveReports.empty(); }));
+    server->SetStalled(zem::sim::Target::Control, true);
+    ASSERT_TRUE(link.WaitUntil([&] { return !link.aliveReports.back(); }, 60s));
+    server->SetStalled(zem::sim::Target::Control, false);
+    ASSERT_TRUE(link.WaitUntil([&] { return link.aliveReports.back(); }, 60s));
+    EXPECT_EQ(link.firstError, 0); // the watchdog only reports; it never closes
+}
+
+TEST_F(ControlConnectionTest, NoWatchdogAndNoKeepAliveWithTimeoutZero)
+{
+    StartServer(zem::sim::LoginMode::Plain);
+    StartClient(0);
+    ASSERT_TRUE(link.WaitUntil([&] { return link.controlLoggedIn; }));
+    server->SetStalled(zem::sim::Target::Control, true);
+    // Three ticks' worth of silence: a keep-alive would be on the wire.
+    const auto none = server->Log().WaitFor(Match::Msg(Channel::Control, 34), 7s);
+    EXPECT_FALSE(none);
+    std::lock_guard guard(link.lock);
+    EXPECT_TRUE(link.aliveReports.empty());
+}
+
+TEST_F(ControlConnectionTest, PeerCloseIsReportedAs10054)
+{
+    StartServer(zem::sim::LoginMode::Plain);
+    StartClient();
+    ASSERT_TRUE(link.WaitUntil([&] { return link.controlLoggedIn; }));
+    server->CloseConnections(zem::sim::Target::Control);
+    ASSERT_TRUE(link.WaitUntil([&] { return link.firstError != 0; }));
+    EXPECT_EQ(link.firstError, 10054);
+}
+
+TEST_F(ControlConnectionTest, MalformedMessagesCloseWith22)
+{
+    for (auto kind : {zem::sim::Malformed::TypeTooLarge, zem::sim::Malformed::NegativeLength,
+                      zem::sim::Malformed::Oversized}) {
+        zem::sim::SimServer sim(zem::sim::ServerConfig{});
+        ASSERT_TRUE(sim.Start());
+        ServerEndpoint endpoint{"127.0.0.1", std::to_string(sim.VideoPort()), "operator", "secret"};
+        RecordingLink closedLink;
+        CSocketControlBuffer controlBuffer;
+        auto client = std::make_unique<CSocketControlThread>(endpoint, controlBuffer, closedLink, nullptr, 10);
+        ASSERT_TRUE(client->CreateThread());
+        ASSERT_TRUE(closedLink.WaitUntil([&] { return closedLink.controlLoggedIn; }));
+        sim.SendMalformed(zem::sim::Target::Control, kind);
+        ASSERT_TRUE(closedLink.WaitUntil([&] { return closedLink.firstError != 0; }));
+        EXPECT_EQ(closedLink.firstError, 22) << static_cast<int>(kind);
+        EXPECT_TRUE(StopSocketThread(std::move(client)));
+        sim.Stop();
+    }
+}
+
+TEST_F(ControlConnectionTest, FramingSurvivesSplitSegments)
+{
+    StartServer(zem::sim::LoginMode::Challenge);
+    server->SetWriteChunk(3);
+    StartClient();
+    ASSERT_TRUE(link.WaitUntil([&] { return link.controlLoggedIn; }));
+    server->SendEvent(22, 1);
+    ASSERT_TRUE(link.WaitUntil([&] {
+        for (const auto& m : link.messages)
+            if (m.type == 10 && m.body.size() == 8 && m.body[0] == 22 && m.body[4] == 1)
+                return true;
+        return false;
+    }));
+}
+
+TEST_F(ControlConnectionTest, QueuedMessagesFromOtherThreadsReachTheServer)
+{
+    StartServer(zem::sim::LoginMode::Plain);
+    StartClient();
+    ASSERT_TRUE(link.WaitUntil([&] { return link.controlLoggedIn; }));
+    const BYTE output[2] = {1, 1};
+    ASSERT_TRUE(buffer.Append(22, output, 2));
+    const auto got = server->Log().WaitFor(Match::Msg(Channel::Control, 22), kWait);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->body, zem::sim::Bytes({1, 1}));
+}
+
+TEST(ControlLogin, RefusalNumbers)
+{
+    EXPECT_EQ(LoginRefusal(0, false), 0);
+    EXPECT_EQ(LoginRefusal(1, false), 0); // the empty login's reply is not a verdict
+    EXPECT_EQ(LoginRefusal(0, true), 0);
+    EXPECT_EQ(LoginRefusal(1, true), 5);
+    EXPECT_EQ(LoginRefusal(2, false), 1238);
+    EXPECT_EQ(LoginRefusal(3, true), 1931);
+    EXPECT_EQ(LoginRefusal(4, false), 1239);
+    EXPECT_EQ(LoginRefusal(9, true), 22);
+}
+
+TEST(ControlLogin, ChallengeResponseMatchesTheServersExample)
+{
+    EXPECT_EQ(ChallengeResponse("secret", u"abc"), u"70837ec0ff0f0987277c4f1139ba4f9f");
+}
+
+} // namespace
