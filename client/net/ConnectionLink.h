@@ -18,7 +18,7 @@ struct ServerEndpoint {
     std::string user;     // ANSI
     std::string password; // ANSI; sent as the server expects, never logged
     int loginOption = 0;  // non-zero: the login comes from an outside event
-    int speed = 0;        // bit 2: slow line; bit 8: per-camera stream connections
+    int speed = 2;        // connection class 0, 2, 4 or 8; 8: per-camera stream connections
 };
 
 class IConnectionLink {
@@ -32,6 +32,12 @@ public:
     virtual DWORD GetChallengeValue() = 0;
     virtual void SetControlAlive(BOOL alive) = 0;
     virtual DWORD GetProtocolVersion() = 0;
+    // The video login: versions, the server's text; the video watchdog; the
+    // time limit of the connection (video message 33).
+    virtual void SetVersions(DWORD serverValue, DWORD protocolVersion) = 0;
+    virtual void SetRemoteText(const std::string& text) = 0;
+    virtual void SetVideoAlive(BOOL alive) = 0;
+    virtual void SetTimeLimit(int seconds) = 0;
     // A control message of the catalogue with its exact length; the
     // handlers update the connection's models.
     virtual void OnControlMessage(LONG type, const BYTE* body, LONG length) = 0;

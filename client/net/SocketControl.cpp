@@ -1,7 +1,7 @@
 #include "client/net/SocketControl.h"
 
+#include "client/net/LoginMessages.h"
 #include "client/net/MessageHeader.h"
-#include "framework/Md5.h"
 #include "framework/ZureIni.h"
 #include "platform/base/CodePage.h"
 #include "platform/msg/MessageQueue.h"
@@ -10,51 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-constexpr size_t kNarrowField = 30;  // 29 characters and the terminator
-constexpr size_t kWideUnits = 48;    // 47 units and the terminator
-constexpr size_t kChallengeUnits = 47;
-
-void PutNarrow(BYTE* field, const std::string& text)
-{
-    std::memcpy(field, text.data(), std::min(text.size(), kNarrowField - 1));
-}
-
-void PutWide(BYTE* field, std::u16string_view text, size_t maxUnits)
-{
-    const size_t n = std::min(text.size(), maxUnits);
-    for (size_t i = 0; i < n; ++i) {
-        field[2 * i] = static_cast<BYTE>(text[i]);
-        field[2 * i + 1] = static_cast<BYTE>(text[i] >> 8);
-    }
-}
-
-} // namespace
-
-std::u16string ChallengeResponse(const std::string& password, std::u16string_view challenge)
-{
-    const std::string hex = Md5HexA(password.c_str());
-    std::u16string s(hex.begin(), hex.end());
-    s.append(challenge);
-    return Md5HexW(s);
-}
-
-LONG LoginRefusal(DWORD status, bool afterCredentials)
-{
-    switch (status) {
-    case 2: return static_cast<LONG>(ERROR_CONNECTION_COUNT_LIMIT);  // 1238
-    case 3: return static_cast<LONG>(ERROR_CONTEXT_EXPIRED);         // 1931
-    case 4: return static_cast<LONG>(ERROR_LOGIN_TIME_RESTRICTION);  // 1239
-    default: break;
-    }
-    if (!afterCredentials)
-        return 0;
-    if (status == 0)
-        return 0;
-    return status == 1 ? static_cast<LONG>(ERROR_ACCESS_DENIED) : static_cast<LONG>(ERROR_BAD_COMMAND);
-}
 
 CSocketControl::CSocketControl(CSocketControlBuffer& buffer, IConnectionLink& link, CAppProtocols* protocols)
     : CMsgSocket1(0, 0), m_buffer(buffer), m_link(link)
@@ -88,11 +43,9 @@ void CSocketControl::OnConnect(int error)
 
 void CSocketControl::SendCredentials()
 {
-    BYTE body[kLoginLength] = {};
-    PutNarrow(body, m_address.user);
-    PutNarrow(body + kNarrowField, m_address.password);
-    SendMsg(kMsgLogin, body, kLoginLength);
-    std::memset(body, 0, sizeof(body)); // no copy of the password left on the stack
+    std::vector<BYTE> body = BuildCredentialLogin(m_address.user, m_address.password, kLoginLength);
+    SendMsg(kMsgLogin, body.data(), kLoginLength);
+    std::fill(body.begin(), body.end(), BYTE(0)); // no copy of the password left behind
 }
 
 LONG CSocketControl::OnLoginReply(const BYTE* body)
@@ -119,26 +72,15 @@ LONG CSocketControl::OnLoginReply(const BYTE* body)
 LONG CSocketControl::OnChallenge(const BYTE* body)
 {
     m_link.SetChallengeValue(static_cast<DWORD>(ReadLe32(body + 104)));
-    std::u16string challenge;
-    for (size_t i = 0; i < kChallengeUnits; ++i) {
-        const char16_t unit = static_cast<char16_t>(body[2 * i] | body[2 * i + 1] << 8);
-        if (unit == 0)
-            break;
-        challenge.push_back(unit);
-    }
     m_bHelloPending = FALSE;
-    BYTE reply[kChallengeLoginLength] = {};
-    PutWide(reply, AnsiToWide(m_address.user), kWideUnits - 1);
-    PutWide(reply + 96, ChallengeResponse(m_address.password, challenge), 32);
-    WriteLe32(reply + 192, 5);
-    WriteLe32(reply + 196, 40);
     DWORD flags = 0;
     if (m_address.loginOption != 0)
         flags |= 0x10;
-    if (m_address.speed & 0x04)
+    if (m_address.speed & 0x02)
         flags |= 0x20;
-    WriteLe32(reply + 220, static_cast<LONG>(flags));
-    SendMsg(kMsgChallengeLogin, reply, kChallengeLoginLength);
+    const std::vector<BYTE> reply =
+        BuildChallengeLogin(m_address.user, m_address.password, ReadChallengeText(body), flags);
+    SendMsg(kMsgChallengeLogin, reply.data(), kChallengeLoginLength);
     return 0;
 }
 
@@ -200,7 +142,7 @@ CSocketControlThread::~CSocketControlThread() = default;
 
 BOOL CSocketControlThread::InitInstance()
 {
-    m_pWnd = std::make_unique<CNotifyWnd2>(this);
+    m_pWnd.emplace(this);
     if (m_pWnd->GetSafeHwnd())
         SetTimer(m_pWnd->GetSafeHwnd(), kTimerId, kTimerPeriod, nullptr);
     m_buffer.SetWakeTarget(GetCurrentThreadId(), kDrainMessage, 0, 0);

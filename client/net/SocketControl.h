@@ -12,12 +12,14 @@
 
 #include "client/net/AppProtocols.h"
 #include "client/net/ConnectionLink.h"
+#include "client/net/LoginMessages.h"
 #include "client/net/MsgSocket.h"
 #include "client/net/SocketBaseBuffer.h"
 #include "framework/NotifyWnd.h"
 #include "framework/WinThread.h"
 
 #include <memory>
+#include <optional>
 
 class CSocketControl : public CMsgSocket1 {
 public:
@@ -57,16 +59,9 @@ private:
     BOOL m_bConnected = FALSE;
     BOOL m_bLoggedIn = FALSE;
     ServerEndpoint m_address;
-    CSocketControlBuffer& m_buffer;
+    [[maybe_unused]] CSocketControlBuffer& m_buffer;
     IConnectionLink& m_link;
 };
-
-// Builds the challenge response: the MD5 (lower-case hex) of the UTF-16LE
-// units of the password's MD5 hex followed by the challenge text.
-std::u16string ChallengeResponse(const std::string& password, std::u16string_view challenge);
-
-// The login refusals the status numbers stand for.
-LONG LoginRefusal(DWORD status, bool afterCredentials);
 
 class CSocketControlThread : public CWinThread, public CNotifyTarget2 {
 public:
@@ -90,7 +85,7 @@ protected:
 
 private:
     ServerEndpoint m_address;
-    std::unique_ptr<CNotifyWnd2> m_pWnd;
+    std::optional<CNotifyWnd2> m_pWnd;
     std::unique_ptr<CSocketControl> m_pSocket;
     CSocketControlBuffer& m_buffer;
     IConnectionLink& m_link;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class RecordingLink : public IConnectionLink {
@@ -41,6 +42,16 @@ public:
         std::lock_guard guard(lock);
         return protocolVersion;
     }
+    void SetVersions(DWORD serverValue, DWORD version) override
+    {
+        Change([&] {
+            this->serverValue = serverValue;
+            protocolVersion = version;
+        });
+    }
+    void SetRemoteText(const std::string& text) override { Change([&] { remoteText = text; }); }
+    void SetVideoAlive(BOOL alive) override { Change([&] { videoAliveReports.push_back(alive != FALSE); }); }
+    void SetTimeLimit(int seconds) override { Change([&] { timeLimit = seconds; }); }
     void OnControlMessage(LONG type, const BYTE* body, LONG length) override
     {
         Change([&] { messages.push_back({type, std::vector<BYTE>(body, body + length)}); });
@@ -62,6 +73,10 @@ public:
     DWORD challengeValue = 0;
     DWORD protocolVersion = 0;
     std::vector<bool> aliveReports;
+    std::vector<bool> videoAliveReports;
+    DWORD serverValue = 0;
+    std::string remoteText;
+    int timeLimit = 0;
     std::vector<Message> messages;
 
 private:
