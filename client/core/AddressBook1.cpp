@@ -1,6 +1,7 @@
 #include "client/core/AddressBook1.h"
 
 #include "framework/LogWrapper.h"
+#include "framework/RegStorage.h"
 #include "framework/SettingsRoot.h"
 #include "platform/sys/Privileges.h"
 
@@ -42,30 +43,15 @@ bool IsEntryValueName(const char* name)
 
 DWORD ReadVersion()
 {
-    HKEY hive = nullptr;
-    std::string path;
-    GetSettingsRoot(hive, path);
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(hive, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return 0;
-    DWORD type = 0, value = 0, size = sizeof(value);
-    const LSTATUS status =
-        RegQueryValueExA(key, "Version", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(value) ? value : 0;
+    CRegStorage root;
+    DWORD version = 0;
+    return root.ReadDword("Version", &version) ? version : 0;
 }
 
 void WriteVersion()
 {
-    HKEY hive = nullptr;
-    std::string path;
-    GetSettingsRoot(hive, path);
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(hive, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return;
-    const DWORD value = kAddressBookVersion;
-    RegSetValueExA(key, "Version", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-    RegCloseKey(key);
+    CRegStorage root;
+    root.WriteDword("Version", kAddressBookVersion);
 }
 
 } // namespace
