@@ -1,0 +1,48 @@
+#include "client/core/AppcCoreConnection.h"
+
+#include "client/core/AppcCoreNetwork.h"
+
+CAppcCoreConnectionState::CAppcCoreConnectionState(CAppcCoreConnection* connection, CAppEnvironment* environment)
+    : CAppNode(connection, environment, u"state"),
+      m_pInout(std::make_unique<CAppcCoreInout>(this, connection, environment)),
+      m_pVideo(std::make_unique<CAppcCoreVideo>(this, connection, environment)),
+      m_pAudio(std::make_unique<CAppcCoreAudio>(this, connection, environment))
+{
+    m_children.Add(m_pInout.get());
+    m_children.Add(m_pVideo.get());
+    m_children.Add(m_pAudio.get());
+}
+
+CAppcCoreConnectionState::~CAppcCoreConnectionState()
+{
+    m_children.Clear();
+    m_pAudio.reset();
+    m_pVideo.reset();
+    m_pInout.reset();
+}
+
+CAppcCoreConnection::CAppcCoreConnection(int index, CAppcCoreNetwork* network, CAppEnvironment* environment)
+    : CAppNode(network, environment, NumberedNodeName("connection", index)), m_index(index), m_pNetwork(network),
+      m_state(this, environment)
+{
+    m_children.Add(&m_state);
+}
+
+CAppcCoreConnection::~CAppcCoreConnection() { m_children.Clear(); }
+
+BOOL CAppcCoreConnection::Init()
+{
+    m_state.Init();
+    GetStatus()->SetConnectionIndex(m_index);
+    m_bInitialized = TRUE;
+    return TRUE;
+}
+
+BOOL CAppcCoreConnection::Uninit()
+{
+    m_bInitialized = FALSE;
+    m_state.Uninit();
+    return TRUE;
+}
+
+CAppcCore* CAppcCoreConnection::GetCore() const { return m_pNetwork ? m_pNetwork->GetCore() : nullptr; }

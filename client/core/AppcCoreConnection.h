@@ -1,0 +1,60 @@
+#pragma once
+// One connection slot ("connection%03d") and its state node ("state"), which
+// holds everything the server link fills: the connection status and the
+// inout, video and audio nodes. The link itself (socket threads, send
+// buffers, reconnecting) is added with the connection code; here the slot
+// holds its place in the tree and its status.
+
+#include "client/core/AppObject.h"
+#include "client/core/AppcCoreAudio.h"
+#include "client/core/AppcCoreInout.h"
+#include "client/core/AppcCoreVideo.h"
+#include "client/core/ConnectionStatus.h"
+
+#include <memory>
+
+class CAppcCore;
+class CAppcCoreConnection;
+class CAppcCoreNetwork;
+
+class CAppcCoreConnectionState : public CAppNode {
+public:
+    CAppcCoreConnectionState(CAppcCoreConnection* connection, CAppEnvironment* environment);
+    ~CAppcCoreConnectionState() override;
+
+    // The children's result reduced to its lowest bit.
+    BOOL Load(const WCHAR* path) override { return CAppNode::Load(path) & 1; }
+    BOOL Save(const WCHAR* path) override { return CAppNode::Save(path) & 1; }
+
+    CConnectionStatus* GetStatus() { return &m_status; }
+    CAppcCoreInout* GetInout() { return m_pInout.get(); }
+    CAppcCoreVideo* GetVideo() { return m_pVideo.get(); }
+    CAppcCoreAudio* GetAudio() { return m_pAudio.get(); }
+
+private:
+    CConnectionStatus m_status;
+    std::unique_ptr<CAppcCoreInout> m_pInout;
+    std::unique_ptr<CAppcCoreVideo> m_pVideo;
+    std::unique_ptr<CAppcCoreAudio> m_pAudio;
+};
+
+class CAppcCoreConnection : public CAppNode {
+public:
+    CAppcCoreConnection(int index, CAppcCoreNetwork* network, CAppEnvironment* environment);
+    ~CAppcCoreConnection() override;
+
+    // The status learns the slot's index; always 1.
+    BOOL Init() override;
+    BOOL Uninit() override;
+
+    int GetIndex() const { return m_index; }
+    CAppcCoreNetwork* GetNetwork() const { return m_pNetwork; }
+    CAppcCore* GetCore() const;
+    CAppcCoreConnectionState* GetState() { return &m_state; }
+    CConnectionStatus* GetStatus() { return m_state.GetStatus(); }
+
+private:
+    int m_index;
+    CAppcCoreNetwork* m_pNetwork;
+    CAppcCoreConnectionState m_state;
+};
