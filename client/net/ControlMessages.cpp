@@ -1,5 +1,6 @@
 #include "client/net/ControlMessages.h"
 
+#include "client/net/AnalyticsEvent.h"
 #include "client/net/MessageHeader.h"
 #include "platform/base/CodePage.h"
 
@@ -156,8 +157,13 @@ BOOL DispatchControlMessage(IControlModels& models, LONG type, const BYTE* body,
     case 78: {
         if (length < 16 || static_cast<LONGLONG>(U32(body)) != length - 16LL)
             return FALSE;
-        if (U32(body + 4) == 1)
-            models.OnAnalyticsEvent(body + 16, length - 16);
+        if (U32(body + 4) != 1)
+            return TRUE;
+        // A body that is not a whole event is dropped; the connection stays.
+        const auto event = LoadAnalyticsEvent(body + 16, length - 16);
+        const LONG camera = event ? event->GetCameraIndex() : -1;
+        if (camera >= 0 && camera < kItemsPerConnection)
+            models.OnAnalyticsEvent(static_cast<int>(camera), event.Get());
         return TRUE;
     }
     case 81:

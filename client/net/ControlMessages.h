@@ -7,8 +7,19 @@
 // IControlModels is what the handlers change; the connection's state node
 // implements it over its camera, input, output, audio and dome models (whose
 // setters lock and notify). Everything runs on the control thread.
+//
+// The dome operations map one to one onto the camera's dome device:
+// SetDomeValue -> CDomeState::SetValue, AcknowledgeDomeCommand ->
+// CDomeState::DecrementPending (of that camera when it has commands
+// pending, else, for index 0, of the first camera in index order that has),
+// SetDomeCommandSupported -> CDomeControl::SetCommandSupported,
+// SetDomeCommandInfo -> CDomeControl::SetCommandInfo. The video
+// description's capabilities go to CDomeControl::SetCapabilities through
+// IVideoModels::DescribeCamera.
 
 #include "platform/base/Types.h"
+
+struct IAnalyticsEvent;
 
 #include <string>
 
@@ -39,8 +50,9 @@ public:
     // Messages 61 and 62.
     virtual void SetDomeCommandSupported(int camera, int command, BOOL supported) = 0;
     virtual void SetDomeCommandInfo(int camera, int code, DWORD kind, const std::u16string& name) = 0;
-    // Message 78 of kind 1: the analytics event's tagged-stream bytes.
-    virtual void OnAnalyticsEvent(const BYTE* tagged, LONG length) = 0;
+    // Message 78 of kind 1 whose body loaded: for the camera the event
+    // names (a camera the connection lacks drops it).
+    virtual void OnAnalyticsEvent(int camera, IAnalyticsEvent* event) = 0;
     // Message 81 of kind 1.
     virtual void SetAudioChannelName(int index, const std::string& name) = 0;
 

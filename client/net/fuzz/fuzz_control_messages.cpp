@@ -1,6 +1,7 @@
 // Feeds arbitrary bodies to every control-message handler: the first two
 // bytes choose the type, the rest is the body. The handlers must read only
 // inside the body and only name items of the connection.
+#include "client/net/AnalyticsEvent.h"
 #include "client/net/ControlMessages.h"
 
 #include <cstddef>
@@ -41,7 +42,13 @@ public:
         if (code < 0 || code >= kDomeCommandCount)
             std::abort();
     }
-    void OnAnalyticsEvent(const BYTE* data, LONG n) override { Touch(data, static_cast<DWORD>(n)); }
+    void OnAnalyticsEvent(int camera, IAnalyticsEvent* event) override
+    {
+        Item(camera);
+        if (!event || event->GetCameraIndex() != camera)
+            std::abort();
+        Touch(reinterpret_cast<const BYTE*>(event->GetTextF().data()), static_cast<DWORD>(event->GetTextF().size() * 2));
+    }
     void SetAudioChannelName(int i, const std::string&) override { Item(i); }
 
 private:

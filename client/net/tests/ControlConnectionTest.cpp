@@ -1,5 +1,6 @@
 #include "client/net/SocketControl.h"
 #include "client/net/SocketThreadStop.h"
+#include "client/net/tests/RecordingControlModels.h"
 #include "client/net/tests/RecordingLink.h"
 #include "tools/simulator/SimServer.h"
 
@@ -254,6 +255,59 @@ TEST(ControlLogin, RefusalNumbers)
 TEST(ControlLogin, ChallengeResponseMatchesTheServersExample)
 {
     EXPECT_EQ(ChallengeResponse("secret", u"abc"), u"70837ec0ff0f0987277c4f1139ba4f9f");
+}
+
+} // namespace
+
+namespace {
+
+// A connection whose control messages go through the catalogue into
+// recording models, as the state node's would.
+class ModelsLink : public RecordingLink {
+public:
+    void OnControlMessage(LONG type, const BYTE* body, LONG length) override
+    {
+        {
+            std::lock_guard guard(lock);
+            DispatchControlMessage(models, type, body, length);
+        }
+        changed.notify_all();
+    }
+    bool Has(const std::string& line)
+    {
+        return std::find(models.log.begin(), models.log.end(), line) != models.log.end();
+    }
+    RecordingModels models; // guarded by lock
+};
+
+TEST(ControlConnectionModels, ServerStateReachesTheModels)
+{
+    zem::sim::ServerConfig config;
+    config.SetCameraCount(3);
+    config.SetInputCount(2);
+    config.SetOutputCount(2);
+    zem::sim::SimServer sim(config);
+    ASSERT_TRUE(sim.Start());
+    ModelsLink link;
+    CSocketControlBuffer buffer;
+    ServerEndpoint endpoint{"127.0.0.1", std::to_string(sim.VideoPort()), "operator", "secret"};
+    std::unique_ptr<CWinThread> client = std::make_unique<CSocketControlThread>(endpoint, buffer, link, nullptr, 10);
+    ASSERT_TRUE(client->CreateThread());
+    ASSERT_TRUE(link.WaitUntil([&] { return link.controlLoggedIn; }));
+    sim.SetOutput(1, true);
+    sim.SetInputAlarm(0, true);
+    sim.SendText(1, u"Hall");
+    zem::sim::msg::AnalyticsEvent event;
+    event.camera = 2;
+    event.textA = u"Person";
+    sim.SendAnalytics(event);
+    sim.SetCameraState(1, true, true, false);
+    EXPECT_TRUE(link.WaitUntil([&] {
+        return link.Has("output 1 on") && link.Has("alarm 0 on") && link.Has("name 1 Hall") &&
+               link.Has("analytics 2 2 Person") && link.Has("camera 1 s1 m1 i0");
+    }));
+    EXPECT_TRUE(StopSocketThread(std::move(client)));
+    sim.Stop();
 }
 
 } // namespace

@@ -1,4 +1,7 @@
+#include "client/net/AnalyticsEvent.h"
 #include "client/net/ControlMessages.h"
+#include "client/net/tests/RecordingControlModels.h"
+#include "framework/Buffer.h"
 #include "client/net/MessageHeader.h"
 
 #include <gtest/gtest.h>
@@ -7,68 +10,6 @@
 #include <vector>
 
 namespace {
-
-// Writes every model change as one line; per-item flag loops log only the
-// items whose flags are set, and count their calls.
-class RecordingModels : public IControlModels {
-public:
-    std::vector<std::string> log;
-    int flagCalls = 0;
-
-    void SetOutputState(int o, BOOL on) override { Add("output " + N(o) + (on ? " on" : " off")); }
-    void SetInputState(int i, BOOL on) override { Add("input " + N(i) + (on ? " on" : " off")); }
-    void SetInputAlarm(int i, BOOL on) override { Add("alarm " + N(i) + (on ? " on" : " off")); }
-    void SetDomeValue(int c, int v) override { Add("dome " + N(c) + " " + N(v)); }
-    void SetCameraSwitch(int c, int s) override { Add("switch " + N(c) + " " + N(s)); }
-    void AcknowledgeDomeCommand(int c) override { Add("domeack " + N(c)); }
-    void SetInputTimes(int i, const ULONGLONG t[10]) override
-    {
-        Add("times " + N(i) + " " + std::to_string(t[0]) + " " + std::to_string(t[9]));
-    }
-    void OnAudioData(DWORD value, const BYTE* data, DWORD n) override
-    {
-        Add("audio " + N(static_cast<int>(value)) + " " + std::string(reinterpret_cast<const char*>(data), n));
-    }
-    void SetAudioChannelActive(int c, BOOL a) override
-    {
-        ++flagCalls;
-        if (a)
-            Add("active " + N(c));
-    }
-    void SetCameraFlags(int c, BOOL s, BOOL m, BOOL i) override
-    {
-        ++flagCalls;
-        if (s || m || i)
-            Add("camera " + N(c) + " s" + N(s) + " m" + N(m) + " i" + N(i));
-    }
-    void SetAudioFlags(int c, BOOL b, BOOL f) override
-    {
-        ++flagCalls;
-        if (b || f)
-            Add("audioflags " + N(c) + " " + N(b) + N(f));
-    }
-    void StampStateTime() override { Add("stamp"); }
-    void SetDomeCommandSupported(int c, int cmd, BOOL s) override
-    {
-        ++flagCalls;
-        if (s)
-            Add("supported " + N(c) + " " + N(cmd));
-    }
-    void SetDomeCommandInfo(int c, int code, DWORD kind, const std::u16string& name) override
-    {
-        Add("info " + N(c) + " " + N(code) + " " + N(static_cast<int>(kind)) + " " +
-            std::string(name.begin(), name.end()));
-    }
-    void OnAnalyticsEvent(const BYTE*, LONG n) override { Add("analytics " + N(n)); }
-    void SetAudioChannelName(int i, const std::string& name) override
-    {
-        Add("name " + N(i) + " " + (name.size() > 10 ? "len" + N(static_cast<int>(name.size())) : name));
-    }
-
-private:
-    static std::string N(int v) { return std::to_string(v); }
-    void Add(std::string s) { log.push_back(std::move(s)); }
-};
 
 using Body = std::vector<BYTE>;
 
@@ -128,9 +69,41 @@ Body Text(DWORD index, DWORD kind, const std::u16string& text)
     return Wide(U32s({index, kind}, 272), 16, text);
 }
 
-Body Tagged(DWORD kind, size_t n)
+// The tagged items of an event: `items` of the 21, camera index at item 7,
+// text A at item 9; badGuid writes item 5 with the 32-bit tag.
+Body EventItems(LONG camera, const std::u16string& textA, int items = 21, bool badGuid = false)
 {
-    Body b = U32s({static_cast<DWORD>(n), kind}, 16 + n);
+    auto buffer = ComNew<CBuffer>();
+    CImplStringW<0> text(u"t"), a(textA);
+    const GUID id = GuidLiteral("01234567-89ab-cdef-0123-456789abcdef");
+    int written = 0;
+    const auto more = [&] { return written++ < items; };
+    if (more()) buffer->WriteInt32(1);
+    if (more()) buffer->WriteInt64(2);
+    if (more()) buffer->WriteInt64(3);
+    if (more()) buffer->WriteInt64(4);
+    if (more()) {
+        if (badGuid)
+            buffer->WriteInt32(5);
+        else
+            buffer->WriteGuid(&id);
+    }
+    if (more()) buffer->WriteInt32(6);
+    if (more()) buffer->WriteInt32(camera);
+    if (more()) buffer->WriteString(&text);
+    if (more()) buffer->WriteString(&a);
+    if (more()) buffer->WriteString(&text);
+    for (int i = 0; i < 7; ++i)
+        if (more()) buffer->WriteInt32(10 + i);
+    for (int i = 0; i < 4; ++i)
+        if (more()) buffer->WriteString(&text);
+    return Body(buffer->GetData(), buffer->GetData() + buffer->GetSize());
+}
+
+Body Tagged(DWORD kind, const Body& items)
+{
+    Body b = U32s({static_cast<DWORD>(items.size()), kind}, 16);
+    b.insert(b.end(), items.begin(), items.end());
     return b;
 }
 
@@ -177,9 +150,18 @@ TEST(ControlMessages, EveryMessageOfTheCatalogueChangesItsModel)
         {"dome supported", 61, DomeMask({0, 141, 142, 143}), TRUE, {"supported 6 0", "supported 6 141"}},
         {"dome names", 62, DomeNames(), TRUE, {"info 3 7 2 Zoom"}},
         {"70", 70, Body(16), TRUE, {}},
-        {"analytics", 78, Tagged(1, 3), TRUE, {"analytics 3"}},
-        {"analytics of another kind", 78, Tagged(2, 3), TRUE, {}},
-        {"analytics count disagrees", 78, [] { Body b = Tagged(1, 3); b.pop_back(); return b; }(), FALSE, {}},
+        {"analytics", 78, Tagged(1, EventItems(5, u"Person")), TRUE, {"analytics 5 5 Person"}},
+        {"analytics of another kind", 78, Tagged(2, EventItems(5, u"Person")), TRUE, {}},
+        {"analytics with 20 items", 78, Tagged(1, EventItems(5, u"Person", 20)), TRUE, {}},
+        {"analytics with a wrong tag", 78, Tagged(1, EventItems(5, u"Person", 21, true)), TRUE, {}},
+        {"analytics for camera 40", 78, Tagged(1, EventItems(40, u"Person")), TRUE, {}},
+        {"analytics count disagrees", 78,
+         [] {
+             Body b = Tagged(1, EventItems(5, u"Person"));
+             b.pop_back();
+             return b;
+         }(),
+         FALSE, {}},
         {"channel name", 81, Text(1, 1, u"Hall"), TRUE, {"name 1 Hall"}},
         {"channel name fills the field", 81, Text(2, 1, fullText), TRUE, {"name 2 len127"}},
         {"channel name index past the list", 81, Text(40, 1, u"Hall"), TRUE, {}},
@@ -207,6 +189,31 @@ TEST(ControlMessages, FlagMessagesVisitEveryItem)
     const Body dome = DomeMask({});
     ASSERT_TRUE(DispatchControlMessage(models, 61, dome.data(), 88));
     EXPECT_EQ(models.flagCalls, 142);
+}
+
+TEST(AnalyticsEvent, SaveOfALoadedEventReadsBackTheSame)
+{
+    const std::u16string longText(100, u'q');
+    const Body items = EventItems(7, longText);
+    const auto event = LoadAnalyticsEvent(items.data(), static_cast<LONG>(items.size()));
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->GetCameraIndex(), 7);
+    EXPECT_EQ(event->GetTextA(), longText);
+    LONG four[4];
+    event->GetValues4(four);
+    EXPECT_EQ(four[3], 13);
+    EXPECT_EQ(event->GetInt64C(), 4);
+    auto serializable = ComQuery<ISerializable>(event.Get(), IID_ISerializable);
+    ASSERT_TRUE(serializable);
+    auto out = ComNew<CBuffer>();
+    ASSERT_TRUE(serializable->Save(out.Get()));
+    EXPECT_EQ(Body(out->GetData(), out->GetData() + out->GetSize()), items);
+    auto copy = ComNew<CAnalyticsEvent>();
+    copy->CopyFrom(event.Get());
+    EXPECT_EQ(copy->GetTextA(), longText);
+    EXPECT_EQ(copy->GetValueC(), 14);
+    GUID a{}, b{};
+    EXPECT_EQ(*copy->GetEventId(&a), *event->GetEventId(&b));
 }
 
 } // namespace
