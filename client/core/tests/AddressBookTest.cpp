@@ -525,3 +525,21 @@ TEST_F(AddressBookTest, SixtyFourGroupsWithRenamesAndDeletesRoundTrip)
     EXPECT_EQ(resolved[0].m_name, "Srv0");
     EXPECT_EQ(resolved[0].m_password, "secret0");
 }
+
+TEST_F(AddressBookTest, SkippedEntriesAreLoggedByNameOnly)
+{
+    CLogCapture log;
+    CAddress1 record = MakeRecord("Hidden", 1);
+    record.m_password = "TopSecretPw";
+    std::vector<BYTE> image = ImageOf(record);
+    image.resize(image.size() - 2); // truncated speed
+    PutValue(m_hive, kAddressBookKey, "Address0", REG_BINARY, image);
+    PutValue(m_hive, kAddressBookKey, "Address1", REG_SZ, image);
+    CAddressBook1 book;
+    book.Load();
+    EXPECT_EQ(book.GetCount(), 0);
+    EXPECT_TRUE(log.Contains("Address0"));
+    EXPECT_TRUE(log.Contains("Address1"));
+    EXPECT_FALSE(log.Contains("TopSecretPw"));
+    EXPECT_FALSE(log.Contains("Hidden"));
+}
