@@ -11,6 +11,7 @@
 #include "framework/TaskThreadPool.h"
 #include "framework/tests/SettingsTestEnv.h"
 #include "platform/base/CodePage.h"
+#include "platform/msg/MessageQueue.h"
 #include "platform/sync/SystemInfo.h"
 
 #include <gtest/gtest.h>
@@ -418,4 +419,32 @@ TEST_F(AppTreeTest, DeleteSettingsSetNeedsBothKeys)
     HKEY key = nullptr;
     EXPECT_NE(RegOpenKeyExA(hive, (root + "\\set004").c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
     EXPECT_FALSE(holder.DeleteSettingsSet(4));
+}
+
+TEST_F(AppTreeTest, InitSubscribesTheCoreWindowToTheModels)
+{
+    CAppcCore::SetTextSource([](UINT id) { return "text" + std::to_string(id); });
+    CAppcHolder holder(&m_environment);
+    CAppcCore* core = holder.GetAppc()->GetCore();
+    ASSERT_TRUE(holder.Init());
+    // The models fire on their own threads in the program; here on this one,
+    // and the posted messages reach the core when this thread's queue is
+    // pumped.
+    auto pump = [] {
+        MSG msg{};
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    };
+    core->GetNetwork()->GetConnection(9)->GetStatus()->BeginConnecting();
+    pump();
+    EXPECT_EQ(core->GetCamera(9, 31)->GetLastText(), "text10901");
+    EXPECT_EQ(core->GetCamera(8, 0)->GetLastText(), "");
+    core->GetCamera(5, 1)->GetSettings()->SetLocalRecord(TRUE);
+    pump();
+    EXPECT_TRUE(core->IsRenumberPending());
+    ASSERT_TRUE(holder.Uninit());
+    // After Uninit nothing reaches the core any more.
+    core->GetNetwork()->GetConnection(10)->GetStatus()->BeginConnecting();
+    pump();
+    EXPECT_EQ(core->GetCamera(10, 0)->GetLastText(), "");
 }
