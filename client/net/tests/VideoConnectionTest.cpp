@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -51,7 +52,7 @@ public:
         return c >= 0 && c < 32 && cameras[c];
     }
     void SetStreamState(int c, int s) override { Change([&] { streamState[c] = s; }); }
-    BOOL GetVideoWanted(int) override { return TRUE; }
+    BOOL GetVideoWanted(int) override { return wanted.load(); }
     CSocketBaseBuffer* GetCameraBuffer(int c) override { return &cameraBuffers[c]; }
 
     // Guarded by the link's lock:
@@ -60,6 +61,7 @@ public:
     std::array<int, 32> frames{};
     std::array<int, 32> streamState{};
     std::array<CSocketBaseBuffer, 32> cameraBuffers;
+    std::atomic<BOOL> wanted{TRUE}; // what each stream asks for after its login
 
 private:
     template <typename F>
@@ -333,6 +335,51 @@ TEST_F(VideoConnectionTest, CameraRequestsWaitForTheStreamLogin)
     const auto streamLogin = server->Log().Find(Match{EventKind::LoggedIn, Channel::Video, {}, sent->conn, {}}, mark);
     ASSERT_FALSE(streamLogin.empty());
     EXPECT_LT(streamLogin.front().seq, sent->seq);
+}
+
+TEST_F(VideoConnectionTest, QuietStreamGetsKeepAlives)
+{
+    cfg.stateIntervalMs = 0;
+    StartServer();
+    address.speed = 8;
+    models.wanted = FALSE; // no frames: the streams stay quiet after their login
+    StartClient(0);
+    ASSERT_TRUE(LoggedIn());
+    const auto videoLogin = server->Log().WaitFor(Match::Event(EventKind::LoggedIn, Channel::Video), kWait);
+    ASSERT_TRUE(videoLogin);
+    ASSERT_TRUE(PostThreadMessageA(thread->m_nThreadID, CSocketVideoThread::kStartStreamsMessage, 0, 0));
+    ASSERT_TRUE(link.WaitUntil([&] { return models.streamState[0] == 2; }));
+    Match streamKeepAlive = Match::Msg(Channel::Video, 10);
+    streamKeepAlive.where = [&](const zem::sim::Record& r) { return r.conn != videoLogin->conn; };
+    const auto keepAlives = server->Log().WaitForCount(streamKeepAlive, 2, 60s);
+    ASSERT_EQ(keepAlives.size(), 2u);
+    EXPECT_EQ(keepAlives[0].body, zem::sim::Bytes(1, 0));
+    std::lock_guard guard(link.lock);
+    EXPECT_EQ(models.streamState[0], 2) << "a stream answered by its server is kept";
+}
+
+TEST_F(VideoConnectionTest, BatchedFramesAreAllDelivered)
+{
+    StartServer();
+    StartClient();
+    ASSERT_TRUE(LoggedIn());
+    BYTE one[4];
+    WriteLe32(one, 1);
+    ASSERT_TRUE(buffer.Append(11, one, 4));
+    BYTE wanted[16] = {};
+    WriteLe32(wanted, 1);
+    WriteLe32(wanted + 4, 1);
+    ASSERT_TRUE(buffer.Append(40, wanted, 16));
+    ASSERT_TRUE(link.WaitUntil([&] { return models.frames[1] > 0; }));
+    const auto sentBefore = server->FramesSent(1);
+    server->SendBurst(1, 30);
+    // Every frame the server sent arrives, the burst's back-to-back ones
+    // included: at some moment nothing is in flight and the counts agree.
+    ASSERT_TRUE(link.WaitUntil([&] {
+        const auto sent = server->FramesSent(1);
+        return sent >= sentBefore + 30 && static_cast<std::uint64_t>(models.frames[1]) == sent;
+    }));
+    EXPECT_EQ(video->GetBadFrames(), 0u);
 }
 
 TEST(MediaFrame, HeaderChecks)
