@@ -112,14 +112,14 @@ void CSocketControl::OnSendRoom()
         RequestSendRoom();
 }
 
-void CSocketControl::Tick(int timeoutSec)
+void CSocketControl::Tick(int timeoutSec, DWORD now)
 {
     if (timeoutSec <= 0 || m_hSocket == INVALID_SOCKET)
         return;
     // Idle time counts from the completed connect (OnConnected stamps it);
     // while the connect is under way it counts from the socket's creation,
     // so a connect that hangs is reported, but nothing is sent on it.
-    const DWORD idle = (GetTickCount() - GetLastActivity()) / 1000;
+    const DWORD idle = (now - GetLastActivity()) / 1000;
     m_link.SetControlAlive(idle <= static_cast<DWORD>(timeoutSec) ? TRUE : FALSE);
     if (idle > 2 && m_bConnected) {
         const BYTE zero[4] = {};

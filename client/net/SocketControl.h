@@ -39,7 +39,8 @@ public:
     void ConnectTo(const ServerEndpoint& address);
     // One watchdog tick (every 2 s): reports liveness and sends a keep-alive
     // after more than 2 s without input. timeout 0: nothing at all.
-    void Tick(int timeoutSec);
+    // now: GetTickCount() of the tick (given by tests).
+    void Tick(int timeoutSec, DWORD now = GetTickCount());
     BOOL IsConnected() const { return m_bConnected; }
 
     LONG OnMessage(LONG type, const BYTE* body, LONG length) override;

@@ -155,13 +155,13 @@ void CSocketVideo::OnSendRoom()
         RequestSendRoom();
 }
 
-void CSocketVideo::Tick(int timeoutSec)
+void CSocketVideo::Tick(int timeoutSec, DWORD now)
 {
     if (timeoutSec <= 0 || m_hSocket == INVALID_SOCKET)
         return;
     // As on the control connection: idle counts from the completed connect,
     // and nothing is sent before it.
-    const DWORD idle = (GetTickCount() - GetLastActivity()) / 1000;
+    const DWORD idle = (now - GetLastActivity()) / 1000;
     m_link.SetVideoAlive(idle <= static_cast<DWORD>(timeoutSec) ? TRUE : FALSE);
     if (idle > 2 && m_bConnected) {
         const BYTE zero = 0;

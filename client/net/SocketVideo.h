@@ -45,7 +45,8 @@ public:
     ~CSocketVideo() override;
 
     void ConnectTo(const ServerEndpoint& address);
-    void Tick(int timeoutSec);
+    // now: GetTickCount() of the tick (given by tests).
+    void Tick(int timeoutSec, DWORD now = GetTickCount());
 
     BOOL IsLoggedIn() const { return m_bLoggedIn; }
     DWORD GetCameraMask() const { return m_cameraMask; }
