@@ -46,3 +46,29 @@ BOOL CAppcCoreConnection::Uninit()
 }
 
 CAppcCore* CAppcCoreConnection::GetCore() const { return m_pNetwork ? m_pNetwork->GetCore() : nullptr; }
+
+BOOL CAppcCoreConnection::SendControl(LONG type, const void* body, LONG length)
+{
+    return SendOn(m_controlBuffer, type, body, length);
+}
+
+BOOL CAppcCoreConnection::SendVideo(LONG type, const void* body, LONG length)
+{
+    return SendOn(m_videoBuffer, type, body, length);
+}
+
+BOOL CAppcCoreConnection::SendOn(CSocketBaseBuffer& buffer, LONG type, const void* body, LONG length)
+{
+    CAutoLock lock(m_sendLock);
+    if (GetStatus()->GetState() != CConnectionStatus::kStateConnected)
+        return FALSE;
+    return buffer.Append(type, body, length) ? TRUE : FALSE;
+}
+
+void CAppcCoreConnection::ResetLink()
+{
+    CAutoLock lock(m_sendLock);
+    GetStatus()->Reset();
+    m_videoBuffer.Clear();
+    m_controlBuffer.Clear();
+}

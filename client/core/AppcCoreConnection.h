@@ -9,7 +9,10 @@
 #include "client/core/AppcCoreAudio.h"
 #include "client/core/AppcCoreInout.h"
 #include "client/core/AppcCoreVideo.h"
+#include "client/core/ConnectionRetry.h"
 #include "client/core/ConnectionStatus.h"
+#include "client/net/SocketBaseBuffer.h"
+#include "platform/sync/CriticalSection.h"
 
 #include <memory>
 
@@ -53,8 +56,35 @@ public:
     CAppcCoreConnectionState* GetState() { return &m_state; }
     CConnectionStatus* GetStatus() { return m_state.GetStatus(); }
 
+    // Any thread. The message is queued only while the slot is connected;
+    // 0 (nothing queued) otherwise or when the queue is full.
+    //
+    // The connected test and the append are one step under the send lock,
+    // and the link's reset takes the same lock to reset the status and empty
+    // both queues. Without that, a command tested against the old link could
+    // be appended after a reconnect had emptied the queues and reach the new
+    // server. Lock order: send lock, then the status's lock, then the send
+    // buffer's lock; a direct subscriber of the status must therefore never
+    // send (the node reacts to its status through its window).
+    BOOL SendControl(LONG type, const void* body, LONG length);
+    BOOL SendVideo(LONG type, const void* body, LONG length);
+
+    CSocketControlBuffer& GetControlBuffer() { return m_controlBuffer; }
+    CSocketVideoBuffer& GetVideoBuffer() { return m_videoBuffer; }
+    CConnectionRetry& GetRetry() { return m_retry; }
+
+    // GUI thread. Status back to idle (notified when it was not) and both
+    // queues emptied, as one step against the senders.
+    void ResetLink();
+
 private:
+    BOOL SendOn(CSocketBaseBuffer& buffer, LONG type, const void* body, LONG length);
+
     int m_index;
     CAppcCoreNetwork* m_pNetwork;
     CAppcCoreConnectionState m_state;
+    CConnectionRetry m_retry;
+    CCriticalSection m_sendLock;
+    CSocketVideoBuffer m_videoBuffer;
+    CSocketControlBuffer m_controlBuffer;
 };
