@@ -6,6 +6,8 @@
 // here they hold their place in the tree.
 
 #include "client/core/AppObject.h"
+#include "client/core/InputState.h"
+#include "client/core/OutputState.h"
 
 #include <array>
 #include <memory>
@@ -17,10 +19,20 @@ public:
     CAppcCoreInput(int number, IAppObject* inout, CAppcCoreConnection* connection, CAppEnvironment* environment);
     int GetInputNumber() const { return m_number; }
     CAppcCoreConnection* GetConnection() const { return m_pConnection; }
+    CInputState* GetState() { return &m_state; }
+
+    // After login: an input the server has asks for its name (video
+    // message 5 {2, n}).
+    void OnConnected();
+    void Reset() { m_state.Reset(); }
+    // The operator acknowledged the alarm: control message 32 {u8 n, u32 0}.
+    // FALSE when nothing was queued (no connection, slot not connected).
+    BOOL ConfirmAlarm();
 
 private:
     int m_number;
     CAppcCoreConnection* m_pConnection;
+    CInputState m_state;
 };
 
 class CAppcCoreOutput : public CAppNode {
@@ -30,11 +42,21 @@ public:
     // "output%03d": the label that tells the outputs apart.
     const std::u16string& GetLabel() const { return m_label; }
     CAppcCoreConnection* GetConnection() const { return m_pConnection; }
+    COutputState* GetState() { return &m_state; }
+
+    // After login: an output the server has asks for its name (video
+    // message 5 {3, n}).
+    void OnConnected();
+    void Reset() { m_state.Reset(); }
+    // Switches the relay: control message 22 {u8 n, u8 value}. The state
+    // follows when the server reports the switch, not here.
+    BOOL SetOutput(BYTE value);
 
 private:
     int m_number;
     std::u16string m_label;
     CAppcCoreConnection* m_pConnection;
+    COutputState m_state;
 };
 
 class CAppcCoreInout : public CAppNode {
@@ -43,6 +65,9 @@ public:
     static constexpr int kOutputCount = 32;
 
     CAppcCoreInout(IAppObject* state, CAppcCoreConnection* connection, CAppEnvironment* environment);
+    static constexpr LONG kVideoRequestNames = 5;
+    static constexpr LONG kControlSetOutput = 22;
+    static constexpr LONG kControlConfirmAlarm = 32;
     ~CAppcCoreInout() override;
 
     int GetInputCount() const { return kInputCount; }
@@ -51,7 +76,18 @@ public:
     CAppcCoreInput* GetInput(int index);
     CAppcCoreOutput* GetOutput(int index);
 
+    // After login: video message 5 {4, 0}, then every input's and every
+    // output's OnConnected.
+    void OnConnected();
+    void Reset();
+    // Bit i of a mask belongs to input or output i.
+    void SetInputAvailableMask(DWORD mask);
+    void SetOutputAvailableMask(DWORD mask);
+    void SetInputActiveMask(DWORD mask);
+    void SetOutputStateMask(DWORD mask);
+
 private:
     std::array<std::unique_ptr<CAppcCoreInput>, kInputCount> m_inputs;
     std::array<std::unique_ptr<CAppcCoreOutput>, kOutputCount> m_outputs;
+    CAppcCoreConnection* m_pConnection;
 };
