@@ -45,3 +45,8 @@ inline constexpr IID IID_IDisplayFactory = GuidLiteral("5d81da65-b976-431d-83b1-
 inline constexpr IID IID_IDisplayPattern = GuidLiteral("99759ecc-0124-4abe-9ebe-ae95394d9fb6");
 inline constexpr IID IID_IDisplayVideo = GuidLiteral("0dfcf763-03a4-4656-a1bd-1e58916734e5");
 inline constexpr IID IID_IFrame = GuidLiteral("4138c085-b3da-4b5a-b037-71275d3ce26d");
+// The planes and the metadata of a frame answer one id between them.
+inline constexpr IID IID_IFrameRaw = GuidLiteral("a504cf0d-3fab-40ae-96fb-038effe8028f");
+inline constexpr IID IID_IFrameMeta = IID_IFrameRaw;
+inline constexpr IID IID_IFrameAllocator = GuidLiteral("c494bc85-95f4-4017-846b-fcb7a4a03e08");
+inline constexpr IID IID_IFrameQueueEx = GuidLiteral("01025f9d-3f0e-4557-b1ef-c36c4669b717");

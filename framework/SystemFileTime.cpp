@@ -8,3 +8,13 @@ INT64 GetSystemFileTime()
     GetSystemTimeAsFileTime(&ft);
     return static_cast<INT64>(FileTimeToU64(ft));
 }
+
+INT64 GetLocalFileTime()
+{
+    FILETIME utc;
+    GetSystemTimeAsFileTime(&utc);
+    FILETIME local;
+    if (!FileTimeToLocalFileTime(&utc, &local))
+        return 0;
+    return static_cast<INT64>(FileTimeToU64(local));
+}

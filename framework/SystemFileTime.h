@@ -10,3 +10,8 @@ inline constexpr INT64 kFileTimeUnitsPerMs = 10000;
 
 // Cannot fail.
 INT64 GetSystemFileTime();
+
+// The current local time as a 64-bit FILETIME (the system time converted by
+// the process's time zone); 0 when the conversion fails. Stamps frames from
+// the network and events.
+INT64 GetLocalFileTime();

@@ -1,6 +1,9 @@
 #include "platform/sync/SystemInfo.h"
 
+#include "platform/base/Errors.h"
+
 #include <sched.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -35,4 +38,30 @@ void GetSystemInfo(SYSTEM_INFO* info)
     info->dwNumberOfProcessors = ProcessorCount();
     DWORD n = info->dwNumberOfProcessors;
     info->dwActiveProcessorMask = n >= 64 ? ~DWORD_PTR{0} : ((DWORD_PTR{1} << n) - 1);
+}
+
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status)
+{
+    if (!status || status->dwLength != sizeof(MEMORYSTATUSEX)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct sysinfo si {};
+    if (sysinfo(&si) != 0) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    const ULONGLONG unit = si.mem_unit ? si.mem_unit : 1;
+    std::memset(status, 0, sizeof *status);
+    status->dwLength = sizeof(MEMORYSTATUSEX);
+    status->ullTotalPhys = static_cast<ULONGLONG>(si.totalram) * unit;
+    status->ullAvailPhys = static_cast<ULONGLONG>(si.freeram + si.bufferram) * unit;
+    status->ullTotalPageFile = static_cast<ULONGLONG>(si.totalram + si.totalswap) * unit;
+    status->ullAvailPageFile = static_cast<ULONGLONG>(si.freeram + si.freeswap) * unit;
+    if (status->ullTotalPhys)
+        status->dwMemoryLoad = static_cast<DWORD>(100 - status->ullAvailPhys * 100 / status->ullTotalPhys);
+    // A 64-bit process: the user half of the address space.
+    status->ullTotalVirtual = 0x7FFFFFFEFFFFull;
+    status->ullAvailVirtual = status->ullTotalVirtual;
+    return TRUE;
 }

@@ -179,4 +179,18 @@ TEST(SystemInfo, ReportsProcessorsAndPageSize)
     EXPECT_GE(si.dwPageSize, 4096u);
 }
 
+TEST(SystemInfo, MemoryStatusNeedsItsSizeAndReportsPhysicalMemory)
+{
+    MEMORYSTATUSEX ms{};
+    SetLastError(0);
+    EXPECT_FALSE(GlobalMemoryStatusEx(&ms));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+    ms.dwLength = sizeof ms;
+    ASSERT_TRUE(GlobalMemoryStatusEx(&ms));
+    EXPECT_GT(ms.ullTotalPhys, 0u);
+    EXPECT_LE(ms.ullAvailPhys, ms.ullTotalPhys);
+    EXPECT_LE(ms.dwMemoryLoad, 100u);
+}
+
 } // namespace

@@ -1,0 +1,71 @@
+#pragma once
+// The frame allocator: the one place where frames are obtained. It keeps a
+// pool per size class (22 classes from 1,000 to 19,000,000 bytes) so that
+// frames are recycled instead of freed, and a pool of reference frames that
+// show another frame's bytes under metadata of their own.
+//
+// One allocator exists per process. The application object owns it (AddRef
+// and Release do nothing) and hands it to the object tree and to the outside
+// module libraries, which is why its interface id and slot order are fixed.
+//
+// Threads: every operation may be called from any thread at once; the class
+// table is fixed at construction and the pools are lock-free (FrameList.h).
+// Every frame must be released before the allocator is destroyed.
+
+#include "client/media/Frame.h"
+#include "client/media/FrameList.h"
+#include "framework/ComBase.h"
+
+#include <array>
+#include <memory>
+
+struct IFrameAllocator : IUnknown {
+    // A frame of at least size bytes with one reference, its size set to
+    // size; null when no memory could be had.
+    virtual IFrame* Alloc(DWORD size) = 0;
+    // A reference frame showing source, with one reference; null for null.
+    virtual IFrame* AllocRef(IFrame* source) = 0;
+    virtual LONG GetInUseCount() = 0;
+    virtual LONG GetFreeCount() = 0;
+    // Bytes held by the size-class pools (free and in use), by class capacity.
+    virtual INT64 GetTotalBytes() = 0;
+    // Frees what stayed idle since the last Trim; the number of frames freed.
+    virtual LONG Trim() = 0;
+
+protected:
+    virtual ~IFrameAllocator() = default;
+};
+
+class CFrameAllocator final : public IFrameAllocator {
+public:
+    static constexpr int kClassCount = 22;
+    static const std::array<DWORD, kClassCount> kClassCapacities;
+
+    CFrameAllocator();
+    ~CFrameAllocator() override = default;
+    CFrameAllocator(const CFrameAllocator&) = delete;
+    CFrameAllocator& operator=(const CFrameAllocator&) = delete;
+
+    HRESULT QueryInterface(REFIID iid, void** out) override;
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+
+    // The first class whose capacity is at least size; a size above the
+    // largest class gets a frame of exactly that capacity that belongs to no
+    // pool and is freed by its last Release.
+    IFrame* Alloc(DWORD size) override;
+    IFrame* AllocRef(IFrame* source) override;
+    LONG GetInUseCount() override;
+    LONG GetFreeCount() override;
+    INT64 GetTotalBytes() override;
+    LONG Trim() override;
+
+    // Index 0..21 of the class that serves size, or -1 above the largest.
+    static int ClassIndexForSize(DWORD size);
+    const CFrameList& GetPool(int index) const { return *m_pools[index]; }
+    const CFrameListRef& GetRefPool() const { return m_refPool; }
+
+private:
+    CFrameListRef m_refPool;
+    std::array<std::unique_ptr<CFrameList>, kClassCount> m_pools;
+};
