@@ -94,11 +94,16 @@ int CVideoThread::Run()
     return 0;
 }
 
-DWORD CVideoThread::Stop()
+void CVideoThread::SignalStop()
 {
     // The loop checks the flag after every wake-up and before every frame,
     // so one wake-up after clearing it is enough.
     m_bRun.store(false);
     SetEvent(m_hQueueEvent);
+}
+
+DWORD CVideoThread::Stop()
+{
+    SignalStop();
     return CBaseThread1::Stop();
 }

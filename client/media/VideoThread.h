@@ -86,6 +86,10 @@ public:
     ~CVideoThread() override;
 
     int Run() override;
+    // Asks the loop to end after the frame in hand, without waiting. An
+    // owner of several threads may signal them all first, so that they wind
+    // down together, then Stop each.
+    void SignalStop();
     // Ends the loop, waits for the thread (every queued frame released) and
     // deletes the object.
     DWORD Stop() override;

@@ -5,15 +5,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace zem::sync {
 
 // One blocked WaitFor... call, linked into the waiter list of every object it
-// waits on. All fields are guarded by WaitLock().
+// waits on. All fields are guarded by WaitLock(). The objects sit in a fixed
+// array so that a wait does not allocate: worker threads wait once per item
+// of work, and their hand-over should not touch the heap.
 struct Waiter {
     std::condition_variable cv;
     DWORD threadId = 0;
-    std::vector<KernelObject*> objects;
+    KernelObject* objects[MAXIMUM_WAIT_OBJECTS] = {};
+    DWORD count = 0;
     bool waitAll = false;
     bool done = false;
     DWORD index = 0;
@@ -25,18 +29,18 @@ namespace {
 bool TrySatisfy(Waiter& w)
 {
     if (w.waitAll) {
-        for (KernelObject* o : w.objects)
-            if (!o->IsSignaledFor(w.threadId))
+        for (DWORD i = 0; i < w.count; ++i)
+            if (!w.objects[i]->IsSignaledFor(w.threadId))
                 return false;
-        for (KernelObject* o : w.objects)
-            o->AcquireFor(w.threadId);
+        for (DWORD i = 0; i < w.count; ++i)
+            w.objects[i]->AcquireFor(w.threadId);
         w.index = 0;
         return true;
     }
-    for (size_t i = 0; i < w.objects.size(); ++i) {
+    for (DWORD i = 0; i < w.count; ++i) {
         if (w.objects[i]->IsSignaledFor(w.threadId)) {
             w.objects[i]->AcquireFor(w.threadId);
-            w.index = static_cast<DWORD>(i);
+            w.index = i;
             return true;
         }
     }
@@ -46,8 +50,8 @@ bool TrySatisfy(Waiter& w)
 // Wait lock held.
 void Detach(Waiter& w)
 {
-    for (KernelObject* o : w.objects)
-        std::erase(o->waiters, &w);
+    for (DWORD i = 0; i < w.count; ++i)
+        std::erase(w.objects[i]->waiters, &w);
 }
 
 } // namespace
@@ -55,8 +59,20 @@ void Detach(Waiter& w)
 void WakeWaiters(KernelObject& object)
 {
     // Copy: satisfied waiters unlink themselves from the list being walked.
-    std::vector<Waiter*> waiting = object.waiters;
-    for (Waiter* w : waiting) {
+    // A few waiters (the common case) are copied onto the stack.
+    constexpr std::size_t kInline = 16;
+    Waiter* inlineCopy[kInline];
+    std::vector<Waiter*> heapCopy;
+    Waiter** waiting = inlineCopy;
+    const std::size_t n = object.waiters.size();
+    if (n <= kInline) {
+        std::copy(object.waiters.begin(), object.waiters.end(), inlineCopy);
+    } else {
+        heapCopy = object.waiters;
+        waiting = heapCopy.data();
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        Waiter* w = waiting[i];
         if (!object.IsSignaled())
             return;
         if (w->done || !TrySatisfy(*w))
@@ -79,8 +95,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     }
     // Holding the objects keeps them alive while we wait, even if every handle
     // to them is closed meanwhile.
-    std::vector<std::shared_ptr<KernelObject>> held;
-    held.reserve(count);
+    std::shared_ptr<KernelObject> held[MAXIMUM_WAIT_OBJECTS];
     Waiter w;
     w.waitAll = waitAll != FALSE;
     for (DWORD i = 0; i < count; ++i) {
@@ -89,23 +104,24 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }
-        if (w.waitAll && std::find(w.objects.begin(), w.objects.end(), object.get()) != w.objects.end()) {
+        if (w.waitAll && std::find(w.objects, w.objects + w.count, object.get()) != w.objects + w.count) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return WAIT_FAILED;
         }
-        w.objects.push_back(object.get());
-        held.push_back(std::move(object));
+        w.objects[w.count++] = object.get();
+        held[i] = std::move(object);
     }
 
     w.threadId = GetCurrentThreadId();
-    const bool polls = std::any_of(w.objects.begin(), w.objects.end(), [](KernelObject* o) { return o->NeedsPolling(); });
+    const bool polls =
+        std::any_of(w.objects, w.objects + w.count, [](KernelObject* o) { return o->NeedsPolling(); });
     std::unique_lock lock(WaitLock());
     if (TrySatisfy(w))
         return WAIT_OBJECT_0 + w.index;
     if (milliseconds == 0)
         return WAIT_TIMEOUT;
-    for (KernelObject* o : w.objects)
-        o->waiters.push_back(&w);
+    for (DWORD i = 0; i < w.count; ++i)
+        w.objects[i]->waiters.push_back(&w);
     if (polls) {
         // Nothing in this process will say when another program lets go.
         constexpr auto kPollInterval = std::chrono::milliseconds(10);
