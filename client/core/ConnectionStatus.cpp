@@ -2,14 +2,6 @@
 
 #include "platform/base/Time.h"
 
-INT64 GetLocalFileTime()
-{
-    FILETIME utc{}, local{};
-    GetSystemTimeAsFileTime(&utc);
-    FileTimeToLocalFileTime(&utc, &local);
-    return static_cast<INT64>(FileTimeToU64(local));
-}
-
 int CConnectionStatus::GetState()
 {
     CAutoLock lock(m_lock);

@@ -19,6 +19,7 @@
 
 #include "client/core/Address1.h"
 #include "framework/Notify.h"
+#include "framework/SystemFileTime.h"
 #include "platform/sync/CriticalSection.h"
 
 #include <string>
@@ -107,6 +108,3 @@ private:
     CNotify m_stateNotify;
     CNotify m_timeLimitNotify;
 };
-
-// The current local time as a 64-bit FILETIME value (100 ns units).
-INT64 GetLocalFileTime();
