@@ -4,6 +4,7 @@
 // with the audio code; here they hold their place in the tree.
 
 #include "client/core/AppObject.h"
+#include "client/core/AudioChannelState.h"
 
 #include <array>
 #include <memory>
@@ -16,10 +17,12 @@ public:
                           CAppEnvironment* environment);
     int GetChannelNumber() const { return m_number; }
     CAppcCoreConnection* GetConnection() const { return m_pConnection; }
+    CAudioChannelState* GetState() { return &m_state; }
 
 private:
     int m_number;
     CAppcCoreConnection* m_pConnection;
+    CAudioChannelState m_state;
 };
 
 class CAppcCoreAudio : public CAppNode {

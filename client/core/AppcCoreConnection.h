@@ -11,6 +11,7 @@
 #include "client/core/AppcCoreVideo.h"
 #include "client/core/ConnectionRetry.h"
 #include "client/core/ConnectionStatus.h"
+#include "client/core/UserState.h"
 #include "client/net/SocketBaseBuffer.h"
 #include "platform/sync/CriticalSection.h"
 
@@ -29,12 +30,14 @@ public:
     BOOL Load(const WCHAR* path) override { return CAppNode::Load(path) & 1; }
     BOOL Save(const WCHAR* path) override { return CAppNode::Save(path) & 1; }
 
+    CUserState* GetUserState() { return &m_userState; }
     CConnectionStatus* GetStatus() { return &m_status; }
     CAppcCoreInout* GetInout() { return m_pInout.get(); }
     CAppcCoreVideo* GetVideo() { return m_pVideo.get(); }
     CAppcCoreAudio* GetAudio() { return m_pAudio.get(); }
 
 private:
+    CUserState m_userState;
     CConnectionStatus m_status;
     std::unique_ptr<CAppcCoreInout> m_pInout;
     std::unique_ptr<CAppcCoreVideo> m_pVideo;

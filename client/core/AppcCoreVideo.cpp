@@ -7,7 +7,7 @@
 CAppcCoreVideoCamera::CAppcCoreVideoCamera(int number, CAppcCoreVideo* video, CAppcCoreConnection* connection,
                                            CAppEnvironment* environment)
     : CAppNode(video, environment, NumberedNodeName("camera", number)), m_number(number),
-      m_pConnection(connection), m_pState(std::make_unique<CCameraState>()),
+      m_pConnection(connection), m_pState(std::make_unique<CCameraState>()), m_pValues(std::make_unique<CCameraValues>()),
       m_pSettings(std::make_unique<CCameraSettings>())
 {
 }
@@ -15,6 +15,7 @@ CAppcCoreVideoCamera::CAppcCoreVideoCamera(int number, CAppcCoreVideo* video, CA
 CAppcCoreVideoCamera::~CAppcCoreVideoCamera()
 {
     m_pSettings.reset();
+    m_pValues.reset();
     m_pState.reset();
 }
 
@@ -87,6 +88,7 @@ void CAppcCoreVideo::Reset()
 {
     for (auto& camera : m_cameras) {
         camera->GetState()->Reset();
+        camera->GetValues()->Reset();
         camera->GetSettings()->ClearServerText();
     }
 }

@@ -12,6 +12,7 @@
 #include "client/core/AppObject.h"
 #include "client/core/CameraSettings.h"
 #include "client/core/CameraState.h"
+#include "client/core/CameraValues.h"
 
 #include <array>
 #include <memory>
@@ -37,6 +38,7 @@ public:
     CAppcCoreConnection* GetConnection() const { return m_pConnection; }
     CCameraSettings* GetSettings() { return m_pSettings.get(); }
     CCameraState* GetState() { return m_pState.get(); }
+    CCameraValues* GetValues() { return m_pValues.get(); }
     IFrameQueueEx* GetFrameQueue() const { return m_pFrameQueue; }
     // Shows a text in the camera's picture (kind 1 normal, 0 error). The
     // picture path draws it; until then the last text is kept.
@@ -47,6 +49,7 @@ private:
     int m_number;
     CAppcCoreConnection* m_pConnection;
     std::unique_ptr<CCameraState> m_pState;
+    std::unique_ptr<CCameraValues> m_pValues;
     std::unique_ptr<CCameraSettings> m_pSettings;
     IFrameQueueEx* m_pFrameQueue = nullptr;
     int m_lastTextKind = 0;

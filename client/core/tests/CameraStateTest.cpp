@@ -1,7 +1,10 @@
 // The camera's run-time state, its view model (counting of the places that
 // show a camera and the stream mode it derives) and its stream state.
 
+#include "client/core/AudioChannelState.h"
 #include "client/core/CameraState.h"
+#include "client/core/CameraValues.h"
+#include "client/core/UserState.h"
 #include "client/core/tests/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -164,4 +167,54 @@ TEST(CameraStreamState, SettersClampAndFireOnChangeResetFiresAfterTheLock)
     int w = -1, h = -1;
     stream.GetRequestedSize(w, h);
     EXPECT_EQ(w + h, 0);
+}
+
+TEST(CameraValues, MessageWordsAndReset)
+{
+    CCameraValues values;
+    EXPECT_EQ(values.GetValue2(), 2000u);
+    EXPECT_EQ(values.GetValue3(), 8000u);
+    values.SetFromMessage(5, 11, 22, 33);
+    EXPECT_EQ(values.GetFlag(), 1u);
+    EXPECT_EQ(values.GetValue3(), 11u);
+    EXPECT_EQ(values.GetValue1(), 22u);
+    EXPECT_EQ(values.GetValue2(), 33u);
+    values.Reset();
+    EXPECT_EQ(values.GetFlag() + values.GetValue1(), 0u);
+    EXPECT_EQ(values.GetValue2(), 2000u);
+}
+
+TEST(UserState, OnlyAFiresWithItsValue)
+{
+    CUserState user;
+    CFireCounter fires(user.GetNotify());
+    user.SetB(9);
+    user.SetA(4);
+    user.SetA(4);
+    EXPECT_EQ(fires.Codes(), std::vector<UINT64>{4});
+    EXPECT_EQ(user.GetB(), 9u);
+}
+
+TEST(AudioChannelState, EachFieldFiresItsNotifierAndResetOnlyTheChanged)
+{
+    CAudioChannelState channel;
+    CFireCounter name(channel.GetNameNotify()), n2(channel.GetNotify2()), n3(channel.GetNotify3()),
+        n4(channel.GetNotify4()), n5(channel.GetNotify5()), n6(channel.GetNotify6()), n7(channel.GetNotify7());
+    channel.SetName("Mic");
+    channel.SetFlagA(7);
+    channel.SetFlagA(1);
+    channel.SetFlagB(TRUE);
+    channel.SetFlagC(TRUE);
+    channel.SetFlagD(TRUE);
+    channel.SetFresh(FALSE);
+    EXPECT_EQ(name.Count() + n2.Count() + n4.Count() + n5.Count() + n6.Count() + n7.Count(), 6);
+    channel.SetFlagC(FALSE);
+    channel.Reset();
+    EXPECT_EQ(name.Count(), 2);
+    EXPECT_EQ(n2.Count(), 2);
+    EXPECT_EQ(n5.Count(), 2); // cleared before the reset: not fired again
+    EXPECT_EQ(n7.Count(), 2);
+    EXPECT_EQ(n3.Count(), 0);
+    EXPECT_TRUE(channel.IsFresh());
+    EXPECT_EQ(channel.GetName(), "");
 }
