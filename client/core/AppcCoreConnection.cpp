@@ -72,3 +72,17 @@ void CAppcCoreConnection::ResetLink()
     m_videoBuffer.Clear();
     m_controlBuffer.Clear();
 }
+
+void CAppcCoreConnection::ResetState()
+{
+    m_state.GetVideo()->Reset();
+    m_state.GetAudio()->Reset();
+    m_state.GetInout()->Reset();
+    ResetLink();
+}
+
+void CAppcCoreConnection::Disconnect()
+{
+    m_retry.Clear();
+    ResetState();
+}

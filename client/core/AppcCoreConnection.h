@@ -79,6 +79,12 @@ public:
     // GUI thread. Status back to idle (notified when it was not) and both
     // queues emptied, as one step against the senders.
     void ResetLink();
+    // GUI thread. The state node's reset: cameras, audio channels, inputs
+    // and outputs back to their initial state, then ResetLink.
+    void ResetState();
+    // GUI thread. The operator's disconnect: the retry forgets its target
+    // first, so the timer can never undo it; then the state is reset.
+    void Disconnect();
 
 private:
     BOOL SendOn(CSocketBaseBuffer& buffer, LONG type, const void* body, LONG length);

@@ -88,3 +88,34 @@ TEST(ConnectionSend, CommandRacingAResetNeverReachesTheNextLink)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ConnectionDisconnect, ForgetsTheRetryAndClearsTheSlot)
+{
+    CAppcCoreConnection slot(5, nullptr, nullptr);
+    CAddress1 server;
+    server.m_name = "yard";
+    server.m_host = "10.1.2.3";
+    slot.GetRetry().Set(server, 0, nullptr);
+    CConnectionStatus& s = *slot.GetStatus();
+    s.BeginConnecting();
+    s.SetLoggedIn(CConnectionStatus::kChannelVideo);
+    s.SetLoggedIn(CConnectionStatus::kChannelControl);
+    slot.GetState()->GetInout()->SetInputActiveMask(0x1u);
+    slot.GetState()->GetAudio()->SetChannelAvailableMask(0x1u);
+    const BYTE body[2] = {0, 1};
+    ASSERT_TRUE(slot.SendControl(22, body, 2));
+
+    slot.Disconnect();
+
+    EXPECT_FALSE(slot.GetRetry().IsArmed());
+    EXPECT_EQ(s.GetState(), CConnectionStatus::kStateIdle);
+    EXPECT_EQ(slot.GetControlBuffer().GetQueuedBytes(), 0);
+    EXPECT_FALSE(slot.GetState()->GetInout()->GetInput(0)->GetState()->IsActive());
+    EXPECT_FALSE(slot.GetState()->GetAudio()->GetChannel(0)->GetState()->GetFlagA());
+    slot.GetRetry().OnTimer();
+    EXPECT_EQ(s.GetState(), CConnectionStatus::kStateIdle) << "nothing reconnects after the operator's disconnect";
+}
+
+} // namespace
