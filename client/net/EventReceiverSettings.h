@@ -1,0 +1,56 @@
+#pragma once
+// CEventReceiverSettings: how the client takes events from outside systems:
+// whether and on which port it listens, the password every event must
+// carry, and what the main window does on an event. Every accessor takes the
+// object's lock; the listener thread reads, the GUI thread reads and writes.
+//
+// The password lives in the settings hive, which only its owner can read;
+// it is never logged.
+
+#include "platform/sync/CriticalSection.h"
+
+#include <string>
+
+class CEventReceiverSettings : public CCriticalSection {
+public:
+    static constexpr UINT kDefaultPort = 8000;
+
+    // A value missing from the key leaves its field as it is. Both take the
+    // whole under the object's lock; FALSE when the key cannot be opened.
+    BOOL Load(const std::string& keyPath);
+    BOOL Save(const std::string& keyPath);
+
+    BOOL GetEnabled();
+    void SetEnabled(BOOL value);
+    UINT GetPort();
+    void SetPort(UINT value);
+    std::string GetPassword();
+    void SetPassword(const std::string& value);
+    BOOL GetConnect();
+    void SetConnect(BOOL value);
+    BOOL GetShow();
+    void SetShow(BOOL value);
+    BOOL GetSound();
+    void SetSound(BOOL value);
+    BOOL GetNotify();
+    void SetNotify(BOOL value);
+    std::string GetPath();
+    void SetPath(const std::string& value);
+    BOOL GetSourceAlarm();
+    void SetSourceAlarm(BOOL value);
+
+    // Exact, case-sensitive comparison with the configured password, taken
+    // under the lock. Takes as long for every candidate of a given length.
+    BOOL PasswordMatches(const std::string& candidate);
+
+private:
+    BOOL m_bEnabled = FALSE;
+    UINT m_nPort = kDefaultPort;
+    std::string m_password;
+    BOOL m_bConnect = FALSE;
+    BOOL m_bShow = TRUE;
+    BOOL m_bSound = TRUE;
+    BOOL m_bNotify = TRUE;
+    std::string m_path = "C:\\WINDOWS\\Media\\ringin.wav";
+    BOOL m_bSourceAlarm = FALSE;
+};
