@@ -429,12 +429,25 @@ TEST_F(EventReceiver, RestartsOnTheSamePortAtOnce)
 
 TEST_F(EventReceiver, StartWhileListeningStopsFirstAndStopEndsListening)
 {
+    RawClient held(port);
+    ASSERT_TRUE(log.WaitFor("Connected 0"));
+    settings.SetPort(port);
     thread->SetActive(TRUE);
-    ASSERT_TRUE(log.WaitFor("Stop listening on port " + std::to_string(port)));
-    ASSERT_TRUE(log.WaitUntil([&] { return thread->GetListeningPort() != 0; }));
+    ASSERT_TRUE(log.WaitFor("Start listening on port " + std::to_string(port)));
+    EXPECT_TRUE(held.WaitClosed()) << "a start closes every connection first";
+    const std::vector<std::string> lines = log.Copy();
+    const std::vector<std::string> expected = {"Start listening on port 0", "Connected 0",
+                                               "Stop listening on port " + std::to_string(port),
+                                               "Start listening on port " + std::to_string(port)};
+    EXPECT_EQ(lines, expected) << "no Disconnected line for connections closed by a stop";
+    ASSERT_TRUE(log.WaitUntil([&] { return thread->GetListeningPort() == port; }));
     thread->SetActive(FALSE);
     ASSERT_TRUE(log.WaitUntil([&] { return thread->GetListeningPort() == 0; }));
     EXPECT_FALSE(RawClient(port).Connected());
+    // A stop while not listening changes nothing.
+    thread->SetActive(FALSE);
+    thread->SetActive(TRUE);
+    ASSERT_TRUE(log.WaitUntil([&] { return thread->GetListeningPort() == port; }));
 }
 
 TEST_F(EventReceiver, PortInUseIsReportedAndTheThreadGoesOn)
