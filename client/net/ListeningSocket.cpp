@@ -11,7 +11,11 @@ BOOL CListeningSocket::Listen(UINT port, UINT acceptMessage)
     m_nAcceptMessage = acceptMessage;
     {
         CAutoLock lock(CBaseSocket::CreationLock());
-        if (!Create(port, SOCK_STREAM, FD_ALL_EVENTS, nullptr))
+        // Named explicitly, "every local address" is bound here even for port
+        // 0, and the bind is where the address is marked reusable: the
+        // connections accepted from it inherit that, and a restart on the
+        // same port must not collide with those still closing.
+        if (!Create(port, SOCK_STREAM, FD_ALL_EVENTS, "0.0.0.0"))
             return FALSE;
     }
     return CAsyncSocket::Listen(5);

@@ -5,6 +5,7 @@
 #include "client/net/EventThread.h"
 #include "client/net/MessageHeader.h"
 #include "client/net/NetworkEventList.h"
+#include "platform/msg/MessageQueue.h"
 #include "framework/tests/SettingsTestEnv.h"
 #include "tools/simulator/EventSender.h"
 

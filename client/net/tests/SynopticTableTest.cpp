@@ -120,10 +120,11 @@ TEST_F(SynopticTable, PeriodInMinutesIsMultipliedOutWithoutOverflow)
         ASSERT_EQ(table.GetEntries().size(), 1u);
         EXPECT_EQ(table.GetEntries()[0].due, c.due);
         ASSERT_TRUE(WaitIdle(table));
-        // Not due again on the next tick.
-        table.Tick();
-        EXPECT_FALSE(table.IsBusy());
         EXPECT_EQ(table.GetStateForHost(book.GetAt(0)), CSynopticTable::kInactive);
+        // Due again on the next tick only when the cycle is one tick long.
+        table.Tick();
+        EXPECT_EQ(table.IsBusy(), c.due == 2000);
+        ASSERT_TRUE(WaitIdle(table));
     }
 }
 
