@@ -86,3 +86,17 @@ void CAppcCoreConnection::Disconnect()
     m_retry.Clear();
     ResetState();
 }
+
+void CAppcCoreConnection::RefreshFreshness(DWORD now)
+{
+    CConnectionStatus* status = GetStatus();
+    if (status->GetState() != CConnectionStatus::kStateConnected)
+        return;
+    const BOOL fresh = (now - status->GetLastStateTime()) < 6000 ? TRUE : FALSE;
+    CAppcCoreVideo* video = m_state.GetVideo();
+    for (int i = 0; i < video->GetCameraCount(); ++i)
+        video->GetCamera(i)->GetState()->SetStatusCurrent(fresh, TRUE);
+    CAppcCoreAudio* audio = m_state.GetAudio();
+    for (int i = 0; i < audio->GetChannelCount(); ++i)
+        audio->GetChannel(i)->GetState()->SetFresh(fresh);
+}

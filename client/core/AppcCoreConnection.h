@@ -85,6 +85,11 @@ public:
     // GUI thread. The operator's disconnect: the retry forgets its target
     // first, so the timer can never undo it; then the state is reset.
     void Disconnect();
+    // GUI thread, on the 5-second tick: while connected, the cameras' and
+    // audio channels' states are fresh when the server's last state message
+    // came less than 6 s before now (tick counts; the difference survives the
+    // counter's wrap).
+    void RefreshFreshness(DWORD now);
 
 private:
     BOOL SendOn(CSocketBaseBuffer& buffer, LONG type, const void* body, LONG length);

@@ -119,3 +119,43 @@ TEST(ConnectionDisconnect, ForgetsTheRetryAndClearsTheSlot)
 }
 
 } // namespace
+
+namespace {
+
+struct FreshCase {
+    const char* what;
+    bool connected;
+    DWORD last;
+    DWORD now;
+    bool fresh;
+};
+
+TEST(ConnectionFreshness, StatesAreFreshForSixSecondsAfterTheLastStateMessage)
+{
+    const FreshCase cases[] = {
+        {"just now", true, 1000, 1000, true},
+        {"5999 ms ago", true, 1000, 6999, true},
+        {"6000 ms ago", true, 1000, 7000, false},
+        {"across the tick counter's wrap", true, 0xFFFFF000u, 0x00000100u, true},
+        {"not connected: left as it was", false, 1000, 90000, true},
+    };
+    for (const FreshCase& c : cases) {
+        CAppcCoreConnection slot(0, nullptr, nullptr);
+        CConnectionStatus& s = *slot.GetStatus();
+        if (c.connected) {
+            s.BeginConnecting();
+            s.SetLoggedIn(CConnectionStatus::kChannelVideo);
+            s.SetLoggedIn(CConnectionStatus::kChannelControl);
+        }
+        s.SetLastStateTime(c.last);
+        slot.RefreshFreshness(c.now);
+        for (int i : {0, 31}) {
+            EXPECT_EQ(slot.GetState()->GetVideo()->GetCamera(i)->GetState()->IsStatusCurrent() != 0, c.fresh)
+                << c.what << ", camera " << i;
+            EXPECT_EQ(slot.GetState()->GetAudio()->GetChannel(i)->GetState()->IsFresh() != 0, c.fresh)
+                << c.what << ", channel " << i;
+        }
+    }
+}
+
+} // namespace
