@@ -3,22 +3,9 @@
 #include "platform/base/CodePage.h"
 #include "platform/ui/ResourceModule.h"
 
-std::string LoadResourceText(UINT id)
-{
-    std::string text;
-    LoadResourceString(GetResourceModule().get(), id, text);
-    return text;
-}
-
-void LoadResourceText(std::string& out, UINT id)
-{
-    LoadResourceString(GetResourceModule().get(), id, out);
-}
-
 QString LoadResourceQText(UINT id)
 {
-    std::u16string text;
-    LoadResourceStringW(GetResourceModule().get(), id, text);
+    const std::u16string text = LoadResourceTextW(id);
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 

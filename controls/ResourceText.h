@@ -1,10 +1,10 @@
 #pragma once
-// The user-text service: the text of a numeric id in the current language,
-// read from the current resource module (the language library that the
-// language loader made current, else the program's own table). A language
-// change takes effect at the next call. Also loads numbered icons and
-// bitmaps the way the dialogs ask for them.
+// The user texts as the widgets take them, over the framework's user-text
+// service (LoadResourceText of framework/ResourceText.h, the one place that
+// picks the current language's text). Also loads numbered icons and bitmaps
+// the way the dialogs ask for them.
 
+#include "framework/ResourceText.h"
 #include "platform/base/Types.h"
 
 #include <QImage>
@@ -12,9 +12,6 @@
 
 #include <string>
 
-// The text of the id in the process code page; empty when the id is missing.
-std::string LoadResourceText(UINT id);
-void LoadResourceText(std::string& out, UINT id);
 // The same text as a QString for widgets (no loss for any language).
 QString LoadResourceQText(UINT id);
 

@@ -1,10 +1,14 @@
 #include "framework/AppImpl.h"
 
+#include "framework/CrashReport.h"
 #include "platform/sync/SystemInfo.h"
 
 #include <cstdlib>
 
 namespace {
+
+// EXCEPTION_NONCONTINUABLE_EXCEPTION in the crash report.
+constexpr DWORD kFatalTaskErrorCode = 0xC0000025;
 
 int ProcessorCount()
 {
@@ -57,7 +61,7 @@ void CAppImpl::OnTaskError(const char* text, DWORD /*error*/, BOOL fatal)
         return;
     log.LogAlwaysF("crashing application !");
     // A lost wake-up packet leaves tasks that will never run: the process
-    // ends as on an unhandled fault. The abort signal goes through the
-    // process's crash handler, which writes the crash report.
-    std::abort();
+    // ends as on an unhandled fault, with the crash report naming the code
+    // of a failure it cannot continue from and the caller's address.
+    AbortWithCrashReport(kFatalTaskErrorCode, reinterpret_cast<ULONG_PTR>(__builtin_return_address(0)));
 }

@@ -1,5 +1,7 @@
 #include "client/ui/ClientResources.h"
 
+#include "framework/ResourceText.h"
+
 #include <QColor>
 #include <QPainter>
 
@@ -67,6 +69,7 @@ std::shared_ptr<CResourceModule> Build()
 {
     auto module = std::make_shared<CResourceModule>("ZEM-C");
     module->SetFileVersion("1.0.0.0");
+    AddFrameworkTexts(*module);
     for (const Text& t : kTexts)
         module->AddString(t.id, t.text);
     const QColor client(111, 119, 128), server(122, 123, 127), dealer(130, 130, 130);

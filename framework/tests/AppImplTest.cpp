@@ -3,11 +3,14 @@
 
 #include "framework/AppImpl.h"
 #include "framework/InterfaceIds.h"
+#include "framework/ZureIni.h"
 #include "framework/tests/TaskTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -109,15 +112,25 @@ TEST_F(AppImplTest, ANonFatalTaskErrorIsLoggedAndReturns)
     EXPECT_EQ(lines[before + 1], "bGetQueuedCompletionStatus") << "the error number is not written";
 }
 
-TEST_F(AppImplTest, AFatalTaskErrorEndsTheProcess)
+TEST_F(AppImplTest, AFatalTaskErrorEndsTheProcessWithTheCrashReport)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
+    // Forked without a new start: the child writes into this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string folder = std::filesystem::temp_directory_path() / ("zem-appimpl-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    SetProgramFolderOverride(folder);
+    EXPECT_EXIT(
         {
             CLineSink stderrSink(true);
             CAppImpl app(&stderrSink);
             app.OnTaskError("::PostQueuedCompletionStatus( m_cIoPort.Handle(), 0, COMPLETION_KEY_QUEUE_1, NULL )", 6,
                             TRUE);
         },
-        "task scheduler error !\n.*COMPLETION_KEY_QUEUE_1.*\ncrashing application !");
+        ::testing::ExitedWithCode(3), "task scheduler error !\n.*COMPLETION_KEY_QUEUE_1.*\ncrashing application !");
+    SetProgramFolderOverride(std::string());
+    std::ifstream report(folder + "/zemc_dump.txt");
+    std::string first;
+    std::getline(report, first);
+    EXPECT_EQ(first, "EXCEPTION_NONCONTINUABLE_EXCEPTION\r");
+    std::filesystem::remove_all(folder);
 }

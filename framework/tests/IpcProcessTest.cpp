@@ -1,0 +1,152 @@
+// Child programs: the options each start passes, the archive tool's
+// password through the pipe, starting, watching and ending a real child.
+#include "ChildProgramFixture.h"
+
+#include "framework/IpcProcess.h"
+#include "platform/base/Errors.h"
+#include "platform/sync/Wait.h"
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using Options = std::vector<std::string>;
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string CommandLineOf(DWORD pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(IpcProcessOptions, CommonOptionsInOrderOnlyWhenSet)
+{
+    CIpcProcessZema zema;
+    EXPECT_EQ(zema.ClientOptions(), Options{"-client"});
+    zema.SetLanguage("pl");
+    zema.SetMonitor(2);
+    EXPECT_EQ(zema.ClientOptions(), (Options{"-client", "-monitor", "2", "-lang", "pl"}));
+
+    zema.SetPosition(0);
+    zema.SetCamera(5);
+    zema.SetDateFormat(1);
+    zema.SetTimeFormat(0);
+    zema.SetDisplayMode(3);
+    zema.SetPlateFolder("/data/plates");
+    zema.SetPlateDatabase("plates db");
+    EXPECT_EQ(zema.ClientOptions(),
+              (Options{"-client", "-monitor", "2", "-display", "3", "-lang", "pl", "-date", "1", "-time", "0",
+                       "-camera", "5", "-position", "0", "-qnt_folder", "/data/plates", "-qnt_database",
+                       "plates db"}));
+    zema.SetPosition(-1);
+    const Options unset = zema.ClientOptions();
+    EXPECT_EQ(std::find(unset.begin(), unset.end(), "-position"), unset.end()) << "-1 in both halves is unset";
+    zema.SetPosition(0x123456789LL);
+    const Options wide = zema.ClientOptions();
+    EXPECT_NE(std::find(wide.begin(), wide.end(), "4886718345"), wide.end());
+}
+
+TEST(IpcProcessOptions, PathAndRemoteOptions)
+{
+    CIpcProcessZema zema;
+    EXPECT_EQ(zema.PathOptions("/archive/cam 1\\"), (Options{"-path", "/archive/cam 1\\"}))
+        << "a trailing backslash stays part of the one argument";
+    EXPECT_EQ(zema.RemoteOptions("op", "pw", "10.0.0.1", 4000, true, 3, 7),
+              (Options{"-remote", "-address", "10.0.0.1", "-port", "4000", "-login", "op", "-passw", "pw", "-fast",
+                       "yes", "-s", "3", "-c", "7"}));
+    EXPECT_EQ(zema.RemoteOptions("op", "pw", "h", 1, false, 0, 0)[10], "no");
+}
+
+TEST(IpcProcessOptions, ArchiveOptionsCarryNoPassword)
+{
+    EXPECT_EQ(CIpcProcessArchive::BuildOptions("de", false, false), (Options{"-client", "-lang", "de"}));
+    EXPECT_EQ(CIpcProcessArchive::BuildOptions("de", true, true),
+              (Options{"-client", "-lang", "de", "-wizardmode", "-mutex"}));
+}
+
+TEST(IpcProcessOptions, SettersKeepTheirLimits)
+{
+    CIpcProcessZema zema;
+    EXPECT_FALSE(zema.SetLanguage(std::string(64, 'x')));
+    EXPECT_TRUE(zema.SetLanguage(std::string(63, 'x')));
+    zema.SetPhotoFolder("/photos/");
+    EXPECT_EQ(zema.GetPhotoFolder(), "/photos");
+    EXPECT_EQ(CIpcProcessZema(true).GetProgramFile(), "ZEM-A-QNT");
+    EXPECT_EQ(CIpcProcessZema(false).GetMainWindowTitle(), "VIDEO-SERVER-A");
+}
+
+class IpcProcessTest : public ChildProgramTest {};
+
+TEST_F(IpcProcessTest, ArchivePasswordTravelsThroughThePipeNotTheCommandLine)
+{
+    InstallChild("zemx_archive");
+    CIpcProcessArchive archive;
+    ASSERT_EQ(archive.Start("pa ss \"word\"", "de", false, false), 0u);
+    const std::vector<std::string> report = Lines(ReadReport());
+    EXPECT_EQ(report, (Options{"secret:pa ss \"word\"", "-client", "-lang", "de"}));
+    ASSERT_TRUE(archive.IsRunning());
+    const std::string cmdline = CommandLineOf(archive.GetProcessId());
+    EXPECT_FALSE(cmdline.empty());
+    EXPECT_EQ(cmdline.find("pa ss"), std::string::npos) << "the password is not in /proc/PID/cmdline";
+    EXPECT_EQ(archive.Kill(), 0);
+    EXPECT_FALSE(archive.IsRunning());
+}
+
+TEST_F(IpcProcessTest, ValuesWithBlanksAndQuotesStayOneArgument)
+{
+    InstallChild("ZEM-A");
+    CIpcProcessZema zema;
+    zema.SetLanguage("pl -remote");
+    ASSERT_EQ(zema.StartPath("/video/a \"b\\"), 0u);
+    EXPECT_EQ(Lines(ReadReport()), (Options{"none", "-path", "/video/a \"b\\", "-lang", "pl -remote"}));
+    zema.Kill();
+}
+
+TEST_F(IpcProcessTest, AnOverlongOptionIsRefusedAndNothingStarts)
+{
+    InstallChild("ZEM-A");
+    CIpcProcessZema zema;
+    zema.SetPlateFolder(std::string(800, 'f'));
+    EXPECT_EQ(zema.StartClient(), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(zema.IsRunning());
+    InstallChild("zemx_archive");
+    CIpcProcessArchive archive;
+    EXPECT_EQ(archive.Start(std::string(400, 'p'), "en", false, false), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(archive.IsRunning());
+}
+
+TEST_F(IpcProcessTest, StartWhileRunningStartsNothingAndCloseWaitsForTheEnd)
+{
+    CIpcProcessZema zema;
+    EXPECT_TRUE(zema.Close(0)) << "never started";
+    EXPECT_EQ(zema.StartClient(), ERROR_FILE_NOT_FOUND) << "no program file yet";
+    InstallChild("ZEM-A");
+    ASSERT_EQ(zema.StartClient(), 0u);
+    ReadReport();
+    const DWORD pid = zema.GetProcessId();
+    EXPECT_EQ(zema.StartClient(), 0u);
+    EXPECT_EQ(zema.GetProcessId(), pid) << "the running child is kept";
+    EXPECT_FALSE(zema.FindMainWindow()) << "the test child publishes no window";
+    EXPECT_FALSE(zema.Close(50)) << "a child that does not end within the timeout";
+    zema.Kill();
+    EXPECT_TRUE(zema.Close(0));
+}
+
+TEST(IpcProcessMessage, TheDisplayProgramMessageIsRegisteredOnce)
+{
+    const UINT id = RegisterDisplayProgramMessage();
+    EXPECT_GE(id, 0xC000u);
+    EXPECT_EQ(RegisterDisplayProgramMessage(), id);
+}
+
+} // namespace
