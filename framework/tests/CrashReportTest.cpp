@@ -54,6 +54,9 @@ TEST_F(CrashReportTest, AFaultingChildLeavesTheReportWithTheFaultingAddress)
     ProcessStartInfo info;
     info.program = m_folder + "/ZEM-C";
     info.arguments = {"-crash"};
+    // Sanitizer builds: the fault goes to the program's own handler.
+    info.environment = {"ASAN_OPTIONS=handle_segv=0:use_sigaltstack=0:detect_stack_use_after_return=0",
+                        "TSAN_OPTIONS=handle_segv=0"};
     PROCESS_INFORMATION pi{};
     ASSERT_EQ(StartProcess(info, &pi), 0u);
     const std::string reported = ReadReport();

@@ -9,6 +9,7 @@
 #include "framework/ZureIni.h"
 #include "platform/sys/Process.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -44,8 +45,10 @@ int main(int argc, char** argv)
         char text[64];
         std::snprintf(text, sizeof text, "%lx\nEND\n", reinterpret_cast<unsigned long>(&FaultHere));
         Report(text);
-        volatile int* nowhere = nullptr;
-        FaultHere(nowhere);
+        // An unmapped address that is not null: sanitizers leave the store
+        // to the fault.
+        volatile std::uintptr_t bad = 16;
+        FaultHere(reinterpret_cast<volatile int*>(bad));
         return 93;
     }
     std::string secret;
