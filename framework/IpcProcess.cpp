@@ -2,6 +2,7 @@
 
 #include "framework/ZureIni.h"
 #include "platform/base/Errors.h"
+#include "platform/msg/Message.h"
 #include "platform/sync/Handle.h"
 #include "platform/sync/Wait.h"
 #include "platform/sys/Mutex.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr UINT WM_CLOSE_MESSAGE = 0x0010;
 constexpr DWORD kIdleWaitBeforeCloseMs = 5000;
 
 } // namespace
@@ -114,7 +114,7 @@ bool CIpcProcess::Close(DWORD timeoutMs)
     CloseDialogs();
     if (FindMainWindow()) {
         WaitForInputIdle(m_info.hProcess, kIdleWaitBeforeCloseMs);
-        PostMessageToWindow(m_mainWindowTitle, WM_CLOSE_MESSAGE, 0, 0);
+        CloseWindowByTitle(m_mainWindowTitle);
     }
     return WaitForSingleObject(m_info.hProcess, timeoutMs) != WAIT_TIMEOUT;
 }

@@ -112,6 +112,7 @@ void CRasDialer::HangUp()
         Sleep(500);
     }
     std::lock_guard<std::mutex> guard(m_lock);
+    m_hungUp = connection;
     if (m_hConn == connection)
         m_hConn = nullptr;
 }
@@ -173,8 +174,10 @@ void CRasDialer::Dial(const std::string& entry, const std::string& user, const s
     HRASCONN connection = nullptr;
     const DWORD error = RasDialA(params, &CRasDialer::OnRasEvent, reinterpret_cast<ULONG_PTR>(this), &connection);
     {
+        // The service may have reported and failed the dial (and hung it
+        // up) before RasDialA returned: a connection already gone stays gone.
         std::lock_guard<std::mutex> guard(m_lock);
-        if (connection)
+        if (connection && connection != m_hungUp)
             m_hConn = connection;
     }
     if (error != 0)
@@ -188,7 +191,7 @@ DWORD CRasDialer::OnRasEvent(ULONG_PTR callbackId, DWORD /*subEntry*/, HRASCONN 
     {
         // The service may report before RasDialA has returned the handle.
         std::lock_guard<std::mutex> guard(self->m_lock);
-        if (!self->m_hConn)
+        if (!self->m_hConn && connection != self->m_hungUp)
             self->m_hConn = connection;
     }
     if (error != 0) {

@@ -53,6 +53,7 @@ private:
 
     mutable std::mutex m_lock;
     HRASCONN m_hConn = nullptr;     // guarded by m_lock
+    HRASCONN m_hungUp = nullptr;    // guarded by m_lock; the last connection hung up
     std::string m_entry;            // guarded by m_lock
     BOOL m_hangUpOnReset = FALSE;   // guarded by m_lock
     std::string m_errorText;        // guarded by m_lock
