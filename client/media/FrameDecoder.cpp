@@ -1,0 +1,195 @@
+#include "client/media/FrameDecoder.h"
+
+#include "platform/media/ImagePlane.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kDeinterlaceThreshold = 5;
+constexpr int kDeinterlaceField = 1;
+
+LONG RoundUpEven(LONG value) { return value + (value & 1); }
+
+bool IsVideoType(LONG type)
+{
+    return type == kFrameTypeKey || type == kFrameTypeDelta || type == kFrameTypeEncoded;
+}
+
+struct PlanarView {
+    BYTE* planes[3];
+    LONG strides[3];
+};
+
+PlanarView PlanesOf(IFrame* frame)
+{
+    PlanarView view{};
+    BYTE* base = frame->GetData();
+    for (int i = 0; i < 3; ++i) {
+        view.planes[i] = base + frame->GetRaw()->GetPlane(i);
+        view.strides[i] = frame->GetRaw()->GetStride(i);
+    }
+    return view;
+}
+
+// Repeats the last written row into the rows below it.
+void RepeatLastRow(BYTE* plane, LONG stride, LONG width, LONG fromRow, LONG height)
+{
+    if (fromRow <= 0)
+        return;
+    for (LONG y = fromRow; y < height; ++y)
+        std::memcpy(plane + static_cast<ptrdiff_t>(y) * stride, plane + static_cast<ptrdiff_t>(fromRow - 1) * stride,
+                    static_cast<size_t>(width));
+}
+
+} // namespace
+
+void CopyPlaneBounded(const BYTE* src, LONG srcStride, LONG srcWidth, LONG srcHeight, BYTE* dst, LONG dstStride,
+                      LONG dstWidth, LONG dstHeight)
+{
+    const LONG w = std::min(srcWidth, dstWidth);
+    const LONG h = std::min(srcHeight, dstHeight);
+    if (w <= 0 || h <= 0)
+        return;
+    for (LONG y = 0; y < h; ++y) {
+        const BYTE* s = src + static_cast<ptrdiff_t>(y) * srcStride;
+        BYTE* d = dst + static_cast<ptrdiff_t>(y) * dstStride;
+        std::memcpy(d, s, static_cast<size_t>(w));
+        std::fill(d + w, d + dstWidth, s[w - 1]);
+    }
+    RepeatLastRow(dst, dstStride, dstWidth, h, dstHeight);
+}
+
+IFrame* AllocPlanarFrame(IFrameAllocator* allocator, LONG width, LONG height)
+{
+    if (!allocator || width <= 0 || height <= 0 || (width & 1) || (height & 1))
+        return nullptr;
+    const DWORD luma = static_cast<DWORD>(width) * static_cast<DWORD>(height);
+    const DWORD chroma = luma / 4;
+    IFrame* frame = allocator->Alloc(luma + 2 * chroma);
+    if (!frame)
+        return nullptr;
+    IFrameMeta* meta = frame->GetMeta();
+    meta->SetWidth(width);
+    meta->SetHeight(height);
+    meta->SetFormat(0, kFrameTypePicture);
+    // yv12 layout: Cr follows the luma plane, Cb comes last.
+    IFrameRaw* raw = frame->GetRaw();
+    raw->SetPlane(0, 0);
+    raw->SetPlane(2, static_cast<LONG>(luma));
+    raw->SetPlane(1, static_cast<LONG>(luma + chroma));
+    raw->SetStride(0, width);
+    raw->SetStride(1, width / 2);
+    raw->SetStride(2, width / 2);
+    return frame;
+}
+
+IFrame* CopyFrame(IFrameAllocator* allocator, IFrame* frame)
+{
+    if (!allocator || !frame)
+        return nullptr;
+    IFrameMeta* meta = frame->GetMeta();
+    if (meta->GetType() == kFrameTypePicture) {
+        const LONG w = meta->GetWidth();
+        const LONG h = meta->GetHeight();
+        IFrame* out = AllocPlanarFrame(allocator, w, h);
+        if (!out)
+            return nullptr;
+        out->GetMeta()->CopyFrom(meta);
+        const PlanarView src = PlanesOf(frame);
+        const PlanarView dst = PlanesOf(out);
+        CopyPlaneBounded(src.planes[0], src.strides[0], w, h, dst.planes[0], dst.strides[0], w, h);
+        for (int i = 1; i < 3; ++i)
+            CopyPlaneBounded(src.planes[i], src.strides[i], w / 2, h / 2, dst.planes[i], dst.strides[i], w / 2, h / 2);
+        return out;
+    }
+    IFrame* out = allocator->Alloc(frame->GetSize());
+    if (!out)
+        return nullptr;
+    out->GetMeta()->CopyFrom(meta);
+    if (frame->GetSize() > 0)
+        std::memcpy(out->GetData(), frame->GetData(), frame->GetSize());
+    return out;
+}
+
+CFrameDecoder::CFrameDecoder(IFrameAllocator* allocator) : m_pAllocator(allocator) {}
+
+IFrame* CFrameDecoder::DecodeFrame(IFrame* frame)
+{
+    if (!frame)
+        return nullptr;
+    IFrameMeta* meta = frame->GetMeta();
+    const LONG type = meta->GetType();
+    if (!IsVideoType(type)) {
+        frame->AddRef();
+        return frame;
+    }
+    const LONG width = meta->GetWidth();
+    const LONG height = meta->GetHeight();
+    const LONG codec = meta->GetCodec();
+    if (type == kFrameTypeKey) {
+        m_keyWidth = width;
+        m_keyHeight = height;
+        m_keyCodec = codec;
+    } else if (width != m_keyWidth || height != m_keyHeight || codec != m_keyCodec) {
+        // A delta frame decoded against another format's reference would
+        // show garbage: wait for a key frame of the new format.
+        return nullptr;
+    }
+    if (!m_decoder.Decode(codec, width, height, frame->GetData(), static_cast<LONG>(frame->GetSize())))
+        return nullptr;
+    return CopyDecodedPicture(meta);
+}
+
+// The codec's planes stay valid only until its next call: they are copied
+// into a frame of our own now, at the size the codec produced.
+IFrame* CFrameDecoder::CopyDecodedPicture(IFrameMeta* source)
+{
+    const LONG srcWidth = m_decoder.GetPictureWidth();
+    const LONG srcHeight = m_decoder.GetPictureHeight();
+    if (srcWidth <= 0 || srcHeight <= 0)
+        return nullptr;
+    for (int i = 0; i < 3; ++i) {
+        if (!m_decoder.GetPlane(i))
+            return nullptr;
+    }
+    const LONG width = RoundUpEven(srcWidth);
+    const LONG height = RoundUpEven(srcHeight);
+    IFrame* out = AllocPlanarFrame(m_pAllocator, width, height);
+    if (!out)
+        return nullptr;
+    IFrameMeta* meta = out->GetMeta();
+    meta->CopyFrom(source);
+    meta->SetWidth(width);
+    meta->SetHeight(height);
+    meta->SetFormat(0, kFrameTypePicture);
+    BYTE flags = source->GetPictureFlags();
+    flags = m_decoder.GetWatermark() ? BYTE(flags | kPictureFlagWatermarkOk) : BYTE(flags & ~kPictureFlagWatermarkOk);
+    const bool deinterlace = (flags & kPictureFlagDeinterlace) != 0;
+    if (deinterlace)
+        flags = BYTE(flags & ~kPictureFlagDeinterlace);
+    meta->SetPictureFlags(flags);
+
+    const PlanarView dst = PlanesOf(out);
+    if (deinterlace && srcHeight >= 3) {
+        imagekit::DeinterlaceMedianThreshold8(m_decoder.GetPlane(0), m_decoder.GetStride(0), dst.planes[0],
+                                              dst.strides[0], srcWidth, srcHeight, kDeinterlaceThreshold,
+                                              kDeinterlaceField, false);
+        // The padding column and row of an odd size repeat the picture's edge.
+        for (LONG y = 0; y < srcHeight && width != srcWidth; ++y) {
+            BYTE* row = dst.planes[0] + static_cast<ptrdiff_t>(y) * dst.strides[0];
+            row[srcWidth] = row[srcWidth - 1];
+        }
+        RepeatLastRow(dst.planes[0], dst.strides[0], width, srcHeight, height);
+    } else {
+        CopyPlaneBounded(m_decoder.GetPlane(0), m_decoder.GetStride(0), srcWidth, srcHeight, dst.planes[0],
+                         dst.strides[0], width, height);
+    }
+    const LONG chromaWidth = (srcWidth + 1) / 2;
+    const LONG chromaHeight = (srcHeight + 1) / 2;
+    for (int i = 1; i < 3; ++i)
+        CopyPlaneBounded(m_decoder.GetPlane(i), m_decoder.GetStride(i), chromaWidth, chromaHeight, dst.planes[i],
+                         dst.strides[i], width / 2, height / 2);
+    return out;
+}

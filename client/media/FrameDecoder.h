@@ -1,0 +1,56 @@
+#pragma once
+// The decoding part of a camera's picture buffer: turns one encoded frame
+// into a new planar picture frame from the frame allocator. Non-video frames
+// pass through; delta frames of a format other than the last key frame's are
+// refused; the picture is copied out of the codec's planes at once (and
+// deinterlaced when the picture asks for it), so the codec may overwrite
+// them with the next frame while this one is on screen; each picture is
+// marked with whether its data carried a valid watermark.
+//
+// The picture's size is what the codec produced, rounded up to even (4:2:0
+// chroma covers pixel pairs); the size in the stream's prefix only selects
+// the codec object. Planes: index 0 Y, 1 Cb, 2 Cr, packed in the yv12
+// layout (Y, then Cr, then Cb).
+//
+// Threads: not locked; the camera buffer calls it under its decode lock.
+
+#include "client/media/CameraBuffer.h"
+#include "client/media/Frame.h"
+#include "client/media/FrameAllocator.h"
+#include "client/media/VideoDecoder.h"
+
+class CFrameDecoder final : public IFrameDecoder {
+public:
+    explicit CFrameDecoder(IFrameAllocator* allocator);
+
+    // A new frame (one reference) or null.
+    IFrame* DecodeFrame(IFrame* frame) override;
+    // Drops the codec object; the key-frame format is kept.
+    void Reset() override { m_decoder.Reset(); }
+
+    CVideoDecoder& GetVideoDecoder() { return m_decoder; }
+
+private:
+    IFrame* CopyDecodedPicture(IFrameMeta* source);
+
+    IFrameAllocator* m_pAllocator;
+    LONG m_keyWidth = 0;
+    LONG m_keyHeight = 0;
+    LONG m_keyCodec = 0;
+    CVideoDecoder m_decoder;
+};
+
+// A frame laid out as a packed planar 4:2:0 picture of an even width and
+// height (type 16, codec 0), its planes zeroed; null when the size is not
+// positive and even or no frame can be had.
+IFrame* AllocPlanarFrame(IFrameAllocator* allocator, LONG width, LONG height);
+
+// A copy of a frame into one of the allocator's: a type-16 picture is
+// repacked plane by plane, anything else copied byte for byte. Null for a
+// null frame or when no frame can be had.
+IFrame* CopyFrame(IFrameAllocator* allocator, IFrame* frame);
+
+// Copies a plane of srcWidth x srcHeight into one of dstWidth x dstHeight;
+// where the destination is larger the last column and row are repeated.
+void CopyPlaneBounded(const BYTE* src, LONG srcStride, LONG srcWidth, LONG srcHeight, BYTE* dst, LONG dstStride,
+                      LONG dstWidth, LONG dstHeight);

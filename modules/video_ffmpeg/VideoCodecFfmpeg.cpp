@@ -1,0 +1,230 @@
+// The video codec library: decoders over FFmpeg's libavcodec, one picture per
+// packet, handed out as planar 4:2:0 (Y, then Cb, then Cr). Codec ids: 0 JPEG,
+// 1, 2 and 5 H.264, 3 MPEG-4 part 2, 4 M-JPEG.
+//
+// A codec object belongs to one stream and is called from one thread at a
+// time (the client holds its camera buffer's decode lock).
+
+#include "modules/common/CodecModuleBase.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr LONG kCodecIds[] = {0, 1, 2, 3, 4, 5};
+
+AVCodecID AvCodecFor(LONG codecId)
+{
+    switch (codecId) {
+    case 0:
+    case 4:
+        return AV_CODEC_ID_MJPEG;
+    case 1:
+    case 2:
+    case 5:
+        return AV_CODEC_ID_H264;
+    case 3:
+        return AV_CODEC_ID_MPEG4;
+    default:
+        return AV_CODEC_ID_NONE;
+    }
+}
+
+// Where the coded picture starts: the servers put a size-code prefix (or a
+// length prefix before a JFIF picture) in front of it.
+const BYTE* FindPictureStart(AVCodecID codec, const BYTE* data, const BYTE* end)
+{
+    if (codec == AV_CODEC_ID_MJPEG) {
+        static constexpr BYTE soi[] = {0xFF, 0xD8, 0xFF};
+        return std::search(data, end, std::begin(soi), std::end(soi));
+    }
+    static constexpr BYTE startCode[] = {0x00, 0x00, 0x01};
+    const BYTE* p = std::search(data, end, std::begin(startCode), std::end(startCode));
+    // Keep a four-byte start code whole.
+    if (p != end && p > data && p[-1] == 0)
+        --p;
+    return p;
+}
+
+bool IsPlanar420(int format) { return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P; }
+
+class CFfmpegVideoDecoder final : public zemx::TRefCounted<IVideoCodecObject> {
+public:
+    static CFfmpegVideoDecoder* Create(LONG codecId)
+    {
+        const AVCodecID id = AvCodecFor(codecId);
+        const AVCodec* codec = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
+        if (!codec)
+            return nullptr;
+        auto* self = new CFfmpegVideoDecoder(codecId, id);
+        if (!self->Open(codec)) {
+            self->Release();
+            return nullptr;
+        }
+        return self;
+    }
+
+    LONG SetOption3(LONG value) override { return std::exchange(m_option3, value); }
+    LONG GetOption3() override { return m_option3; }
+    LONG SetOption5(LONG value) override { return std::exchange(m_option5, value); }
+    LONG GetOption5() override { return m_option5; }
+    LONG SetScaleDivisor(LONG divisor) override { return std::exchange(m_scaleDivisor, divisor); }
+    LONG GetScaleDivisor() override { return m_scaleDivisor; }
+    LONG GetCodecId() override { return m_codecId; }
+    LONG Flush() override
+    {
+        avcodec_flush_buffers(m_ctx);
+        return 1;
+    }
+
+    LONG Decode(const BYTE* data, LONG size, BYTE* planes[3], LONG strides[3], LONG* width, LONG* height,
+                LONG* key) override
+    {
+        if (!data || size <= 0 || !planes || !strides)
+            return 0;
+        const BYTE* end = data + size;
+        const BYTE* start = FindPictureStart(m_avCodec, data, end);
+        if (start == end)
+            return 0;
+        if (!SendPacket(start, static_cast<size_t>(end - start)))
+            return 0;
+        av_frame_unref(m_frame);
+        if (avcodec_receive_frame(m_ctx, m_frame) < 0)
+            return 0;
+        if (!Present(planes, strides))
+            return 0;
+        if (width)
+            *width = m_frame->width;
+        if (height)
+            *height = m_frame->height;
+        if (key)
+            *key = m_frame->key_frame ? 1 : 0;
+        return 1;
+    }
+
+private:
+    CFfmpegVideoDecoder(LONG codecId, AVCodecID avCodec) : m_codecId(codecId), m_avCodec(avCodec) {}
+    ~CFfmpegVideoDecoder() override
+    {
+        sws_freeContext(m_sws);
+        av_frame_free(&m_frame);
+        av_packet_free(&m_packet);
+        avcodec_free_context(&m_ctx);
+    }
+
+    bool Open(const AVCodec* codec)
+    {
+        m_ctx = avcodec_alloc_context3(codec);
+        m_frame = av_frame_alloc();
+        m_packet = av_packet_alloc();
+        if (!m_ctx || !m_frame || !m_packet)
+            return false;
+        // One picture out for every picture in: no reordering delay, no
+        // frame threads (each would hold a picture back).
+        m_ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        m_ctx->thread_count = 1;
+        return avcodec_open2(m_ctx, codec, nullptr) == 0;
+    }
+
+    bool SendPacket(const BYTE* data, size_t size)
+    {
+        // libavcodec reads up to AV_INPUT_BUFFER_PADDING_SIZE bytes past the
+        // end of a packet.
+        m_input.assign(data, data + size);
+        m_input.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        av_packet_unref(m_packet);
+        m_packet->data = m_input.data();
+        m_packet->size = static_cast<int>(size);
+        return avcodec_send_packet(m_ctx, m_packet) == 0;
+    }
+
+    // Hands out the picture's planes, converted to 4:2:0 when the codec
+    // produced another sampling (JPEGs are often 4:2:2 or 4:4:4).
+    bool Present(BYTE* planes[3], LONG strides[3])
+    {
+        const int w = m_frame->width;
+        const int h = m_frame->height;
+        if (w <= 0 || h <= 0)
+            return false;
+        if (IsPlanar420(m_frame->format)) {
+            for (int i = 0; i < 3; ++i) {
+                planes[i] = m_frame->data[i];
+                strides[i] = m_frame->linesize[i];
+            }
+            return true;
+        }
+        const bool fullRange = m_frame->color_range == AVCOL_RANGE_JPEG || m_frame->format == AV_PIX_FMT_YUVJ422P ||
+                               m_frame->format == AV_PIX_FMT_YUVJ444P || m_frame->format == AV_PIX_FMT_YUVJ440P;
+        const AVPixelFormat target = fullRange ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+        m_sws = sws_getCachedContext(m_sws, w, h, static_cast<AVPixelFormat>(m_frame->format), w, h, target,
+                                     SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!m_sws)
+            return false;
+        const int cw = (w + 1) / 2;
+        const int ch = (h + 1) / 2;
+        std::array<int, 3> pitch = {(w + 31) & ~31, (cw + 31) & ~31, (cw + 31) & ~31};
+        m_converted.resize(static_cast<size_t>(pitch[0]) * h + 2 * static_cast<size_t>(pitch[1]) * ch);
+        BYTE* dst[4] = {m_converted.data(), m_converted.data() + static_cast<size_t>(pitch[0]) * h,
+                        m_converted.data() + static_cast<size_t>(pitch[0]) * h + static_cast<size_t>(pitch[1]) * ch,
+                        nullptr};
+        int dstStride[4] = {pitch[0], pitch[1], pitch[2], 0};
+        if (sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, h, dst, dstStride) != h)
+            return false;
+        for (int i = 0; i < 3; ++i) {
+            planes[i] = dst[i];
+            strides[i] = dstStride[i];
+        }
+        return true;
+    }
+
+    LONG m_codecId;
+    AVCodecID m_avCodec;
+    AVCodecContext* m_ctx = nullptr;
+    AVFrame* m_frame = nullptr;
+    AVPacket* m_packet = nullptr;
+    SwsContext* m_sws = nullptr;
+    std::vector<BYTE> m_input;
+    std::vector<BYTE> m_converted;
+    LONG m_option3 = 0;
+    LONG m_option5 = 0;
+    LONG m_scaleDivisor = 1;
+};
+
+class CFfmpegVideoFactory final : public zemx::TStaticObject<IVideoCodecFactory> {
+public:
+    LONG GetCodecCount() override { return static_cast<LONG>(std::size(kCodecIds)); }
+    LONG GetCodecId(LONG index) override
+    {
+        return index >= 0 && index < GetCodecCount() ? kCodecIds[index] : -1;
+    }
+    IVideoCodecObject* CreateDecoder(LONG codecId, LONG, LONG, LONG) override
+    {
+        // The stream's claimed size is not needed: the coded data carries it.
+        return CFfmpegVideoDecoder::Create(codecId);
+    }
+};
+
+CFfmpegVideoFactory g_factory;
+zemx::CCodecModule g_module(u"ZEMX video codecs (FFmpeg)", 1, IID_IVideoCodecFactory,
+                            static_cast<IVideoCodecFactory*>(&g_factory));
+
+} // namespace
+
+ZEMX_EXPORT IDllBase* GetDllIfBase()
+{
+    // Broken streams are normal on a network; the client logs what it needs.
+    av_log_set_level(AV_LOG_QUIET);
+    return &g_module;
+}
