@@ -1,0 +1,210 @@
+#pragma once
+// In-process codec factories and modules that record what the client asks
+// of them.
+
+#include "client/media/CodecModule.h"
+#include "framework/DllManager.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace codectest {
+
+// A video codec object whose pictures are exactly width x height (chroma
+// (w+1)/2 x (h+1)/2), each plane in a buffer of exactly its size, so that a
+// copy reaching past them is caught by the address sanitizer.
+class FakeVideoCodec final : public IVideoCodecObject {
+public:
+    FakeVideoCodec(LONG codecId, LONG width, LONG height, std::vector<std::string>* calls, int* alive)
+        : m_codecId(codecId), m_width(width), m_height(height), m_calls(calls), m_alive(alive)
+    {
+        ++*m_alive;
+    }
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override
+    {
+        const ULONG left = --m_refs;
+        if (left == 0) {
+            --*m_alive;
+            delete this;
+        }
+        return left;
+    }
+    LONG SetOption3(LONG v) override { return Log("opt3=" + std::to_string(v)); }
+    LONG GetOption3() override { return 0; }
+    LONG SetOption5(LONG v) override { return Log("opt5=" + std::to_string(v)); }
+    LONG GetOption5() override { return 0; }
+    LONG SetScaleDivisor(LONG v) override { return Log("opt7=" + std::to_string(v)); }
+    LONG GetScaleDivisor() override { return 1; }
+    LONG GetCodecId() override { return m_codecId; }
+    LONG Flush() override { return 0; }
+    LONG Decode(const BYTE* data, LONG size, BYTE* planes[3], LONG strides[3], LONG* w, LONG* h, LONG*) override
+    {
+        Log("decode");
+        if (size <= 0 || !data || data[0] == 0xEE) // 0xEE: a picture the codec cannot decode
+            return 0;
+        // The picture's pixels: luma = row + column, Cb = 100 + row, Cr = 200 - row.
+        const LONG cw = (m_width + 1) / 2;
+        const LONG ch = (m_height + 1) / 2;
+        m_planes[0] = std::make_unique<BYTE[]>(static_cast<size_t>(m_width * m_height));
+        m_planes[1] = std::make_unique<BYTE[]>(static_cast<size_t>(cw * ch));
+        m_planes[2] = std::make_unique<BYTE[]>(static_cast<size_t>(cw * ch));
+        for (LONG y = 0; y < m_height; ++y)
+            for (LONG x = 0; x < m_width; ++x)
+                m_planes[0][static_cast<size_t>(y * m_width + x)] = static_cast<BYTE>(y + x);
+        for (LONG y = 0; y < ch; ++y)
+            for (LONG x = 0; x < cw; ++x) {
+                m_planes[1][static_cast<size_t>(y * cw + x)] = static_cast<BYTE>(100 + y);
+                m_planes[2][static_cast<size_t>(y * cw + x)] = static_cast<BYTE>(200 - y);
+            }
+        const LONG s[3] = {m_width, cw, cw};
+        for (int i = 0; i < 3; ++i) {
+            planes[i] = m_planes[i].get();
+            strides[i] = s[i];
+        }
+        *w = m_width;
+        *h = m_height;
+        return 1;
+    }
+
+private:
+    LONG Log(const std::string& s)
+    {
+        if (m_calls)
+            m_calls->push_back(s);
+        return 0;
+    }
+    ~FakeVideoCodec() = default;
+
+    LONG m_codecId;
+    LONG m_width;
+    LONG m_height;
+    std::vector<std::string>* m_calls;
+    int* m_alive;
+    ULONG m_refs = 1;
+    std::unique_ptr<BYTE[]> m_planes[3];
+};
+
+struct Creation {
+    LONG codecId;
+    LONG width;
+    LONG height;
+    LONG extra;
+};
+
+class FakeVideoFactory final : public IVideoCodecFactory {
+public:
+    explicit FakeVideoFactory(std::vector<LONG> ids) : m_ids(std::move(ids)) {}
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    LONG GetCodecCount() override { return static_cast<LONG>(m_ids.size()); }
+    LONG GetCodecId(LONG index) override { return m_ids[static_cast<size_t>(index)]; }
+    IVideoCodecObject* CreateDecoder(LONG codecId, LONG width, LONG height, LONG extra) override
+    {
+        created.push_back({codecId, width, height, extra});
+        if (refuse)
+            return nullptr;
+        // The codec produces what the coded data holds, which is not
+        // necessarily what the stream header claimed.
+        const LONG w = pictureWidth ? pictureWidth : width;
+        const LONG h = pictureHeight ? pictureHeight : height;
+        return new FakeVideoCodec(codecId, w, h, &calls, &alive);
+    }
+
+    std::vector<Creation> created;
+    std::vector<std::string> calls;
+    int alive = 0;
+    bool refuse = false;
+    LONG pictureWidth = 0;
+    LONG pictureHeight = 0;
+
+private:
+    std::vector<LONG> m_ids;
+};
+
+class FakeSoundCodec final : public ISoundCodecObject {
+public:
+    FakeSoundCodec(LONG codecId, LONG parameter, int* alive) : m_codecId(codecId), m_parameter(parameter), m_alive(alive)
+    {
+        ++*m_alive;
+    }
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override
+    {
+        const ULONG left = --m_refs;
+        if (left == 0) {
+            --*m_alive;
+            delete this;
+        }
+        return left;
+    }
+    LONG GetCodecId() override { return m_codecId; }
+    // Each byte becomes one sample: byte * 10 + parameter.
+    LONG Decode(LONG parameter, const BYTE* data, LONG size, SHORT* out, LONG* count, LONG capacity) override
+    {
+        const LONG n = std::min(size, capacity);
+        for (LONG i = 0; i < n; ++i)
+            out[i] = static_cast<SHORT>(data[i] * 10 + parameter % 1000);
+        *count = n;
+        return 1;
+    }
+    LONG Encode(const SHORT*, LONG, BYTE*, LONG*, LONG) override { return 0; }
+    LONG Parameter() const { return m_parameter; }
+
+private:
+    ~FakeSoundCodec() = default;
+    LONG m_codecId;
+    LONG m_parameter;
+    int* m_alive;
+    ULONG m_refs = 1;
+};
+
+class FakeSoundFactory final : public ISoundCodecFactory {
+public:
+    explicit FakeSoundFactory(std::vector<LONG> ids) : m_ids(std::move(ids)) {}
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    LONG GetCodecCount() override { return static_cast<LONG>(m_ids.size()); }
+    LONG GetCodecId(LONG index) override { return m_ids[static_cast<size_t>(index)]; }
+    ISoundCodecObject* CreateDecoder(LONG codecId, LONG parameter) override
+    {
+        decoders.push_back({codecId, parameter, 0, 0});
+        return new FakeSoundCodec(codecId, parameter, &alive);
+    }
+    ISoundCodecObject* CreateEncoder(LONG codecId, LONG parameter) override
+    {
+        encoders.push_back({codecId, parameter, 0, 0});
+        return new FakeSoundCodec(codecId, parameter, &alive);
+    }
+    std::vector<Creation> decoders;
+    std::vector<Creation> encoders;
+    int alive = 0;
+
+private:
+    std::vector<LONG> m_ids;
+};
+
+// A module offering one factory under one interface id.
+class FakeModule final : public IDllBase {
+public:
+    FakeModule(const IID& id, void* factory) : m_id(id), m_factory(factory) {}
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    BOOL Init() override { return TRUE; }
+    void Exit() override {}
+    void* GetInterface(const GUID* id) override { return id && *id == m_id ? m_factory : nullptr; }
+    const WCHAR* GetName() override { return u"fake"; }
+
+private:
+    IID m_id;
+    void* m_factory;
+};
+
+} // namespace codectest

@@ -1,0 +1,191 @@
+// CFrameDecoder: pass-through, format continuity, the picture copied at the
+// codec's size (rounded to even), the watermark and deinterlace flags.
+#include "client/media/CodecRegistry.h"
+#include "client/media/FrameAllocator.h"
+#include "client/media/FrameDecoder.h"
+#include "client/media/FrameHeaderInfo.h"
+#include "client/media/tests/codecs/FakeCodecs.h"
+
+#include <gtest/gtest.h>
+
+using namespace codectest;
+
+namespace {
+
+struct FrameDeleter {
+    void operator()(IFrame* f) const
+    {
+        if (f)
+            f->Release();
+    }
+};
+using FramePtr = std::unique_ptr<IFrame, FrameDeleter>;
+
+class FrameDecoderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearVideoCodecRegistry();
+        AddVideoCodecFactory(&factory);
+    }
+    void TearDown() override { ClearVideoCodecRegistry(); }
+
+    FramePtr Encoded(LONG type, LONG codec, LONG width, LONG height, BYTE pictureFlags = 0, BYTE firstByte = 1)
+    {
+        const BYTE payload[6] = {firstByte, 2, 3, 4, 5, 6};
+        return FramePtr(MakeFrameFromPacket(&allocator, 17, 123456789, codec, type, width, height, payload,
+                                            sizeof payload, 0x40, pictureFlags, 0, 0, nullptr, 0));
+    }
+
+    FakeVideoFactory factory{{0, 1, 2, 5}};
+    CFrameAllocator allocator;
+    CFrameDecoder decoder{&allocator};
+};
+
+TEST_F(FrameDecoderTest, NullAndNonVideoFrames)
+{
+    EXPECT_EQ(decoder.DecodeFrame(nullptr), nullptr);
+    FramePtr text(MakeTextFrame(&allocator, 1, 2, "hello", 0, 0));
+    FramePtr same(decoder.DecodeFrame(text.get()));
+    EXPECT_EQ(same.get(), text.get());
+    EXPECT_TRUE(factory.created.empty());
+}
+
+TEST_F(FrameDecoderTest, KeyFrameBecomesAPlanarPictureWithTheInputsMetadata)
+{
+    FramePtr in = Encoded(kFrameTypeKey, 1, 64, 48);
+    FramePtr out(decoder.DecodeFrame(in.get()));
+    ASSERT_TRUE(out);
+    IFrameMeta* meta = out->GetMeta();
+    EXPECT_EQ(meta->GetType(), kFrameTypePicture);
+    EXPECT_EQ(meta->GetCodec(), 0);
+    EXPECT_EQ(meta->GetWidth(), 64);
+    EXPECT_EQ(meta->GetHeight(), 48);
+    EXPECT_EQ(meta->GetSource(), 17);
+    EXPECT_EQ(meta->GetTime(), 123456789);
+    EXPECT_EQ(meta->GetFlags(), 0x40);
+    // Planes by index Y, Cb, Cr; packed Y, Cr, Cb.
+    BYTE* y = nullptr;
+    BYTE* u = nullptr;
+    BYTE* v = nullptr;
+    ASSERT_TRUE(GetFramePlanes(out.get(), &y, &u, &v));
+    EXPECT_EQ(y, out->GetData());
+    EXPECT_EQ(v, out->GetData() + 64 * 48);
+    EXPECT_EQ(u, out->GetData() + 64 * 48 + 32 * 24);
+    EXPECT_EQ(y[5 * 64 + 7], 12);
+    EXPECT_EQ(u[3 * 32], 103);
+    EXPECT_EQ(v[3 * 32], 197);
+}
+
+TEST_F(FrameDecoderTest, DeltaFramesOfAnotherFormatAreRefusedUntilAKeyFrame)
+{
+    FramePtr key = Encoded(kFrameTypeKey, 1, 640, 480);
+    FramePtr(decoder.DecodeFrame(key.get()));
+    struct Case {
+        LONG type, codec, width, height;
+        bool decoded;
+    };
+    const Case cases[] = {
+        {kFrameTypeDelta, 1, 320, 240, false}, {kFrameTypeEncoded, 2, 640, 480, false},
+        {kFrameTypeDelta, 1, 640, 480, true},  {kFrameTypeEncoded, 1, 640, 480, true},
+        {kFrameTypeKey, 2, 320, 240, true},    {kFrameTypeDelta, 1, 640, 480, false},
+        {kFrameTypeDelta, 2, 320, 240, true},
+    };
+    for (const Case& c : cases) {
+        FramePtr in = Encoded(c.type, c.codec, c.width, c.height);
+        FramePtr out(decoder.DecodeFrame(in.get()));
+        EXPECT_EQ(out != nullptr, c.decoded) << c.type << " " << c.codec << " " << c.width << "x" << c.height;
+    }
+    // Reset drops the codec object, not the key format.
+    decoder.Reset();
+    FramePtr delta = Encoded(kFrameTypeDelta, 2, 320, 240);
+    EXPECT_TRUE(FramePtr(decoder.DecodeFrame(delta.get())));
+}
+
+TEST_F(FrameDecoderTest, OddPictureIsPaddedToEvenFromTheCodecsOwnPlanes)
+{
+    // Each plane is in a buffer of exactly its size: a copy at the even size
+    // that read the codec's planes past their ends would be caught here by
+    // the address sanitizer.
+    FramePtr in = Encoded(kFrameTypeKey, 1, 321, 241);
+    FramePtr out(decoder.DecodeFrame(in.get()));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->GetMeta()->GetWidth(), 322);
+    EXPECT_EQ(out->GetMeta()->GetHeight(), 242);
+    CPlanePointers p = GetFramePicture(out.get());
+    EXPECT_EQ(p.strideY, 322);
+    EXPECT_EQ(p.pY[240 * 322 + 320], static_cast<BYTE>(240 + 320));
+    EXPECT_EQ(p.pY[240 * 322 + 321], static_cast<BYTE>(240 + 320)) << "padding column repeats the edge";
+    EXPECT_EQ(p.pY[241 * 322 + 100], static_cast<BYTE>(240 + 100)) << "padding row repeats the edge";
+    EXPECT_EQ(p.pU[120 * 161 + 160], 220);
+}
+
+TEST_F(FrameDecoderTest, PictureSizeIsTheCodecsNotTheHeaders)
+{
+    // The header claims far more than the coded picture holds.
+    factory.pictureWidth = 64;
+    factory.pictureHeight = 32;
+    FramePtr in = Encoded(kFrameTypeKey, 1, 1920, 1088);
+    FramePtr out(decoder.DecodeFrame(in.get()));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->GetMeta()->GetWidth(), 64);
+    EXPECT_EQ(out->GetMeta()->GetHeight(), 32);
+    EXPECT_EQ(out->GetSize(), 64u * 32u * 3u / 2u);
+}
+
+TEST_F(FrameDecoderTest, WatermarkFlagFollowsTheData)
+{
+    // Data without the message: flag cleared even when the server set it.
+    FramePtr in = Encoded(kFrameTypeKey, 1, 32, 32, kPictureFlagWatermarkOk);
+    FramePtr out(decoder.DecodeFrame(in.get()));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->GetMeta()->GetPictureFlags() & kPictureFlagWatermarkOk, 0);
+    FramePtr jpeg = Encoded(kFrameTypeKey, 0, 32, 32, kPictureFlagWatermarkOk);
+    out.reset(decoder.DecodeFrame(jpeg.get()));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->GetMeta()->GetPictureFlags() & kPictureFlagWatermarkOk, 0);
+}
+
+TEST_F(FrameDecoderTest, DeinterlaceFlagIsConsumed)
+{
+    FramePtr in = Encoded(kFrameTypeKey, 1, 40, 30, BYTE(kPictureFlagDeinterlace | 0x01));
+    FramePtr out(decoder.DecodeFrame(in.get()));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->GetMeta()->GetPictureFlags(), 0x01);
+    CPlanePointers p = GetFramePicture(out.get());
+    // The fake's luma is a smooth ramp: no combing, every row kept but the
+    // last, which the deinterlacer does not write.
+    EXPECT_EQ(p.pY[10 * 40 + 3], 13);
+    EXPECT_EQ(p.pY[11 * 40 + 3], 14);
+    EXPECT_EQ(p.pU[5 * 20], 105);
+}
+
+TEST_F(FrameDecoderTest, CodecFailureOrMissingFactoryGivesNothing)
+{
+    FramePtr bad = Encoded(kFrameTypeKey, 1, 32, 32, 0, 0xEE);
+    EXPECT_FALSE(FramePtr(decoder.DecodeFrame(bad.get())));
+    FramePtr unknown = Encoded(kFrameTypeKey, 9, 32, 32);
+    EXPECT_FALSE(FramePtr(decoder.DecodeFrame(unknown.get())));
+}
+
+TEST(FrameCopy, CopiesPicturesAndOtherFrames)
+{
+    CFrameAllocator allocator;
+    FramePtr pic(AllocPlanarFrame(&allocator, 8, 4));
+    ASSERT_TRUE(pic);
+    pic->GetData()[9] = 77;
+    pic->GetMeta()->SetSource(5);
+    FramePtr copy(CopyFrame(&allocator, pic.get()));
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy.get(), pic.get());
+    EXPECT_EQ(copy->GetData()[9], 77);
+    EXPECT_EQ(copy->GetMeta()->GetSource(), 5);
+    FramePtr text(MakeTextFrame(&allocator, 1, 2, "abc", 0, 0));
+    FramePtr textCopy(CopyFrame(&allocator, text.get()));
+    ASSERT_TRUE(textCopy);
+    EXPECT_EQ(std::memcmp(textCopy->GetData(), text->GetData(), text->GetSize()), 0);
+    EXPECT_FALSE(AllocPlanarFrame(&allocator, 7, 4));
+    EXPECT_FALSE(CopyFrame(&allocator, nullptr));
+}
+
+} // namespace
