@@ -1,0 +1,377 @@
+// The codec module libraries as the program loads them from libs/: clips
+// made here with libavcodec's encoders come back through the video module as
+// planar pictures in the right plane order; the G.711 module decodes what
+// the recording-server simulator sends; and the simulator's H.264 stream
+// decodes through the registry into pictures.
+#include "client/media/CodecLibraries.h"
+#include "client/media/CodecRegistry.h"
+#include "client/media/FrameAllocator.h"
+#include "client/media/FrameDecoder.h"
+#include "client/media/FrameHeaderInfo.h"
+#include "client/media/SoundCodec.h"
+#include "client/media/VideoDecoder.h"
+#include "tools/simulator/AudioPacket.h"
+#include "tools/simulator/MediaSource.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/opt.h>
+}
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+struct FrameDeleter {
+    void operator()(IFrame* f) const
+    {
+        if (f)
+            f->Release();
+    }
+};
+using FramePtr = std::unique_ptr<IFrame, FrameDeleter>;
+
+// The source picture: a luma ramp moving with n, Cb 90 and Cr 170 (far
+// apart, so swapped chroma planes cannot pass).
+constexpr int kCb = 90;
+constexpr int kCr = 170;
+BYTE LumaAt(int x, int y, int n) { return static_cast<BYTE>(32 + ((x + 2 * y + 3 * n) % 160)); }
+
+struct Packet {
+    std::vector<BYTE> data;
+    bool key = false;
+};
+
+// Encodes `count` pictures of width x height with the named encoder.
+std::vector<Packet> EncodeClip(const char* encoderName, AVPixelFormat format, int width, int height, int count)
+{
+    std::vector<Packet> out;
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoderName);
+    if (!codec)
+        return out;
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    ctx->width = width;
+    ctx->height = height;
+    ctx->pix_fmt = format;
+    ctx->time_base = {1, 25};
+    ctx->gop_size = 10;
+    ctx->max_b_frames = 0;
+    ctx->flags |= AV_CODEC_FLAG_QSCALE;
+    ctx->global_quality = FF_QP2LAMBDA * 2;
+    if (std::string(encoderName) == "libx264") {
+        av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
+        av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
+        av_opt_set(ctx->priv_data, "crf", "12", 0);
+    }
+    if (avcodec_open2(ctx, codec, nullptr) < 0) {
+        avcodec_free_context(&ctx);
+        return out;
+    }
+    AVFrame* frame = av_frame_alloc();
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    av_frame_get_buffer(frame, 0);
+    AVPacket* pkt = av_packet_alloc();
+    const int chromaH = format == AV_PIX_FMT_YUVJ422P ? height : height / 2;
+    for (int n = 0; n < count; ++n) {
+        av_frame_make_writable(frame);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                frame->data[0][y * frame->linesize[0] + x] = LumaAt(x, y, n);
+        for (int y = 0; y < chromaH; ++y) {
+            std::memset(frame->data[1] + y * frame->linesize[1], kCb, static_cast<size_t>(width / 2));
+            std::memset(frame->data[2] + y * frame->linesize[2], kCr, static_cast<size_t>(width / 2));
+        }
+        frame->pts = n;
+        avcodec_send_frame(ctx, frame);
+        while (avcodec_receive_packet(ctx, pkt) == 0) {
+            out.push_back({std::vector<BYTE>(pkt->data, pkt->data + pkt->size), (pkt->flags & AV_PKT_FLAG_KEY) != 0});
+            av_packet_unref(pkt);
+        }
+    }
+    av_packet_free(&pkt);
+    av_frame_free(&frame);
+    avcodec_free_context(&ctx);
+    return out;
+}
+
+double MeanDiff(const BYTE* plane, LONG stride, int width, int height, const std::function<int(int, int)>& expected)
+{
+    double sum = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            sum += std::abs(int(plane[y * stride + x]) - expected(x, y));
+    return sum / (width * height);
+}
+
+// The libraries are loaded once, from the program's libs folder, as the
+// program does at start.
+class CodecModules : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_libraries = new CCodecLibraries;
+        s_libraries->Load();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_libraries;
+        s_libraries = nullptr;
+    }
+
+    void ExpectClipDecodes(LONG codecId, const std::vector<Packet>& clip, int width, int height)
+    {
+        ASSERT_FALSE(clip.empty()) << "encoder missing";
+        CFrameDecoder decoder(&m_allocator);
+        int n = 0;
+        for (const Packet& p : clip) {
+            FramePtr in(MakeFrameFromPacket(&m_allocator, 3, 1000 + n, codecId, p.key ? kFrameTypeKey : kFrameTypeDelta,
+                                            width, height, p.data.data(), static_cast<DWORD>(p.data.size()), 0, 0, 0,
+                                            0, nullptr, 0));
+            FramePtr out(decoder.DecodeFrame(in.get()));
+            ASSERT_TRUE(out) << "codec " << codecId << ": no picture for packet " << n;
+            ASSERT_EQ(out->GetMeta()->GetType(), kFrameTypePicture);
+            ASSERT_EQ(out->GetMeta()->GetWidth(), width);
+            ASSERT_EQ(out->GetMeta()->GetHeight(), height);
+            const CPlanePointers pic = GetFramePicture(out.get());
+            const int frameIndex = n;
+            EXPECT_LT(MeanDiff(pic.pY, pic.strideY, width, height,
+                               [&](int x, int y) { return LumaAt(x, y, frameIndex); }),
+                      4.0)
+                << "codec " << codecId << " picture " << n;
+            EXPECT_LT(MeanDiff(pic.pU, pic.strideU, width / 2, height / 2, [](int, int) { return kCb; }), 3.0)
+                << "plane 1 is Cb";
+            EXPECT_LT(MeanDiff(pic.pV, pic.strideV, width / 2, height / 2, [](int, int) { return kCr; }), 3.0)
+                << "plane 2 is Cr";
+            ++n;
+        }
+    }
+
+    static CCodecLibraries* s_libraries;
+    CFrameAllocator m_allocator;
+};
+CCodecLibraries* CodecModules::s_libraries = nullptr;
+
+TEST_F(CodecModules, BothSetsLoadAndRegisterTheirCodecs)
+{
+    std::string message;
+    ASSERT_TRUE(CheckCodecLibraries(*s_libraries, message)) << message;
+    EXPECT_STREQ(s_libraries->GetVideoSet().GetModuleFile(0), "zemx_video_ffmpeg.so");
+    EXPECT_STREQ(s_libraries->GetSoundSet().GetModuleFile(0), "zemx_sound_g711.so");
+    for (LONG id : {0, 1, 2, 3, 4, 5})
+        EXPECT_NE(GetVideoCodecFactory(id), nullptr) << id;
+    for (LONG id : {0, 1, 2})
+        EXPECT_NE(GetSoundCodecFactory(id), nullptr) << id;
+    EXPECT_EQ(GetVideoCodecFactory(6), nullptr);
+}
+
+TEST_F(CodecModules, JpegDecodes)
+{
+    ExpectClipDecodes(0, EncodeClip("mjpeg", AV_PIX_FMT_YUVJ420P, 160, 96, 2), 160, 96);
+}
+
+TEST_F(CodecModules, JpegWithFullWidthChromaComesOutAs420)
+{
+    ExpectClipDecodes(0, EncodeClip("mjpeg", AV_PIX_FMT_YUVJ422P, 160, 96, 1), 160, 96);
+}
+
+TEST_F(CodecModules, MotionJpegDecodes)
+{
+    ExpectClipDecodes(4, EncodeClip("mjpeg", AV_PIX_FMT_YUVJ420P, 128, 64, 3), 128, 64);
+}
+
+TEST_F(CodecModules, H264DecodesOnePicturePerPacketUnderEveryH264Id)
+{
+    const std::vector<Packet> clip = EncodeClip("libx264", AV_PIX_FMT_YUV420P, 176, 144, 12);
+    ASSERT_GE(clip.size(), 12u) << "one packet per picture";
+    for (LONG id : {1, 2, 5})
+        ExpectClipDecodes(id, clip, 176, 144);
+}
+
+TEST_F(CodecModules, Mpeg4Decodes)
+{
+    const std::vector<Packet> clip = EncodeClip("mpeg4", AV_PIX_FMT_YUV420P, 176, 144, 12);
+    ASSERT_GE(clip.size(), 12u);
+    ExpectClipDecodes(3, clip, 176, 144);
+}
+
+TEST_F(CodecModules, GarbageGivesNoPictureAndTheStreamGoesOn)
+{
+    const std::vector<Packet> clip = EncodeClip("libx264", AV_PIX_FMT_YUV420P, 64, 64, 1);
+    ASSERT_FALSE(clip.empty());
+    CVideoDecoder decoder;
+    std::vector<BYTE> garbage(300);
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<BYTE>(i * 37 + 11);
+    EXPECT_EQ(decoder.Decode(1, 64, 64, garbage.data(), static_cast<LONG>(garbage.size())), 0);
+    EXPECT_EQ(decoder.Decode(1, 64, 64, nullptr, 0), 0);
+    EXPECT_EQ(decoder.Decode(1, 64, 64, clip[0].data.data(), static_cast<LONG>(clip[0].data.size())), 1);
+    EXPECT_EQ(decoder.GetPictureWidth(), 64);
+}
+
+TEST_F(CodecModules, SoundModuleDecodesTheSimulatorsPackets)
+{
+    std::vector<std::int16_t> tone(160);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 440 * double(i) / 8000));
+    for (int codec : {0, 1, 2}) {
+        const zem::sim::Bytes packet = zem::sim::SoundCodecPacket(codec, 8000, tone);
+        CSoundDecoder decoder;
+        std::vector<SHORT> out(400);
+        LONG count = 0;
+        ASSERT_EQ(decoder.DecodePacket(packet.data(), static_cast<LONG>(packet.size()), static_cast<LONG>(out.size()),
+                                       out.data(), &count),
+                  1)
+            << codec;
+        ASSERT_EQ(count, 160) << codec;
+        int worst = 0;
+        for (size_t i = 0; i < tone.size(); ++i)
+            worst = std::max(worst, std::abs(int(out[i]) - int(tone[i])));
+        // G.711 keeps about 1/32 of the amplitude; PCM is exact.
+        EXPECT_LE(worst, codec == 0 ? 0 : 12000 / 25) << codec;
+    }
+}
+
+TEST_F(CodecModules, SoundEncodersRoundTrip)
+{
+    for (LONG codec : {1, 2}) {
+        CSoundEncoder encoder;
+        encoder.SetCodec(codec);
+        ISoundCodecObject* enc = encoder.GetCodecObject();
+        ASSERT_NE(enc, nullptr);
+        const SHORT samples[] = {0, 1, -1, 100, -100, 1000, -1000, 32767, -32768, 8000};
+        BYTE coded[16] = {};
+        LONG size = 0;
+        ASSERT_EQ(enc->Encode(samples, 10, coded, &size, sizeof coded), 1);
+        ASSERT_EQ(size, 10);
+        CSoundDecoder decoder;
+        SHORT back[10];
+        LONG count = 0;
+        ASSERT_EQ(decoder.Decode(codec, 8000, coded, size, 10, back, &count), 1);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_LE(std::abs(back[i] - samples[i]), std::max(16, std::abs(int(samples[i])) / 16))
+                << "codec " << codec << " sample " << samples[i];
+    }
+}
+
+// A folder holding copies of some of the codec libraries.
+class LibraryFolder {
+public:
+    explicit LibraryFolder(const std::vector<std::string>& names)
+        : m_path(std::filesystem::temp_directory_path() / ("zem_codecs_" + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(m_path);
+        for (const std::string& name : names)
+            std::filesystem::copy_file(CDllManager::DefaultModuleFolder() + name, m_path / name,
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    ~LibraryFolder() { std::filesystem::remove_all(m_path); }
+    std::string Path() const { return m_path.string() + "/"; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+TEST(CodecLibraryCheck, EitherSetMissingFailsTheStartUp)
+{
+    struct Case {
+        std::vector<std::string> present;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{"zemx_video_ffmpeg.so", "zemx_sound_g711.so"}, true},
+        {{"zemx_sound_g711.so"}, false},
+        {{"zemx_video_ffmpeg.so"}, false},
+        {{}, false},
+    };
+    for (const Case& c : cases) {
+        LibraryFolder folder(c.present);
+        CCodecLibraries libraries;
+        libraries.Load(folder.Path());
+        std::string message;
+        EXPECT_EQ(CheckCodecLibraries(libraries, message), c.ok) << c.present.size();
+        EXPECT_EQ(message, c.ok ? "" : "Can't find codec dlls. \r\nPlease reinstall the application.");
+        EXPECT_EQ(GetVideoCodecFactory(1) != nullptr,
+                  std::find(c.present.begin(), c.present.end(), "zemx_video_ffmpeg.so") != c.present.end());
+    }
+    EXPECT_EQ(GetVideoCodecFactory(1), nullptr) << "unloading clears the registries";
+}
+
+// The simulator's H.264 stream, frame by frame as the camera node builds
+// its frames: prefix read, frame made from the picture behind the prefix,
+// decoded through the registry.
+TEST_F(CodecModules, SimulatorH264StreamDecodesIntoWatermarkedPictures)
+{
+    using namespace zem::sim;
+    ServerConfig cfg;
+    cfg.cameras[0].present = true;
+    cfg.cameras[0].codec = kCodecH264;
+    cfg.cameras[0].width = 320;
+    cfg.cameras[0].height = 240;
+    cfg.cameras[0].fps = 25;
+    cfg.cameras[0].gop = 6;
+    Watermark mark;
+    std::memcpy(mark.id, kWatermarkId, sizeof mark.id);
+    GetVideoWatermarkKey(mark.key);
+    cfg.watermark = mark;
+
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::vector<MediaFrameOut> frames;
+    constexpr size_t kWanted = 10;
+    MediaSource source(cfg, [&](MediaBatch&& batch) {
+        std::lock_guard<std::mutex> guard(lock);
+        for (MediaFrameOut& f : batch)
+            frames.push_back(std::move(f));
+        arrived.notify_all();
+    });
+    MediaSource::Demand demand{};
+    demand[0] = 25;
+    source.SetDemand(demand);
+    source.Start();
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ASSERT_TRUE(arrived.wait_for(guard, std::chrono::seconds(30), [&] { return frames.size() >= kWanted; }));
+    }
+    source.Stop();
+
+    CFrameHeaderInfo header;
+    CFrameDecoder decoder(&m_allocator);
+    int pictures = 0;
+    for (size_t i = 0; i < kWanted; ++i) {
+        const Bytes& body = frames[i].body;
+        ASSERT_GE(body.size(), 21u);
+        auto u32 = [&](size_t at) {
+            return DWORD(body[at]) | DWORD(body[at + 1]) << 8 | DWORD(body[at + 2]) << 16 | DWORD(body[at + 3]) << 24;
+        };
+        const DWORD metadata = u32(10);
+        const unsigned flags = body[15] | body[16] << 8;
+        const DWORD n = u32(17);
+        ASSERT_EQ(body.size(), 21u + n);
+        const BYTE* payload = body.data() + 21;
+        const DWORD pictureSize = n - metadata;
+        header.Parse(payload, pictureSize);
+        ASSERT_EQ(header.GetCodec(), 1);
+        ASSERT_EQ(header.GetWidth(), 320);
+        FramePtr in(MakeFrameFromPacket(&m_allocator, 0, 1, header.GetCodec(), (flags & 1) ? kFrameTypeKey : kFrameTypeDelta,
+                                        header.GetWidth(), header.GetHeight(), payload + 8, pictureSize - 8, 0,
+                                        static_cast<BYTE>(header.GetWord2() >> 24), 0, 0, nullptr, 0));
+        FramePtr out(decoder.DecodeFrame(in.get()));
+        ASSERT_TRUE(out) << "frame " << i;
+        EXPECT_EQ(out->GetMeta()->GetWidth(), 320);
+        EXPECT_EQ(out->GetMeta()->GetHeight(), 240);
+        EXPECT_NE(out->GetMeta()->GetPictureFlags() & kPictureFlagWatermarkOk, 0) << "frame " << i;
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, int(kWanted));
+}
+
+} // namespace
