@@ -5,8 +5,9 @@
 // order of every interface here is fixed: the modules are built apart from
 // the client and meet it only through these vtables.
 //
-// Pictures come out planar 4:2:0: plane 0 luma (Y) at full size, plane 1 Cb
-// (U) and plane 2 Cr (V) at half width and half height (docs/codecs.md).
+// Pictures come out planar 4:2:0 in YV12 order: plane 0 luma (Y) at full
+// size, plane 1 Cr (V) and plane 2 Cb (U) at half width and half height. The
+// frame decoder puts them into frames by colour (docs/video-path.md).
 // Sound is 16-bit signed PCM, mono.
 
 #include "framework/ComBase.h"

@@ -186,10 +186,14 @@ IFrame* CFrameDecoder::CopyDecodedPicture(IFrameMeta* source)
         CopyPlaneBounded(m_decoder.GetPlane(0), m_decoder.GetStride(0), srcWidth, srcHeight, dst.planes[0],
                          dst.strides[0], width, height);
     }
+    // The codec hands out Cr second and Cb third; frames hold Cb at index 1.
     const LONG chromaWidth = (srcWidth + 1) / 2;
     const LONG chromaHeight = (srcHeight + 1) / 2;
-    for (int i = 1; i < 3; ++i)
-        CopyPlaneBounded(m_decoder.GetPlane(i), m_decoder.GetStride(i), chromaWidth, chromaHeight, dst.planes[i],
-                         dst.strides[i], width / 2, height / 2);
+    constexpr int kFramePlaneOf[3] = {0, 2, 1};
+    for (int i = 1; i < 3; ++i) {
+        const int to = kFramePlaneOf[i];
+        CopyPlaneBounded(m_decoder.GetPlane(i), m_decoder.GetStride(i), chromaWidth, chromaHeight, dst.planes[to],
+                         dst.strides[to], width / 2, height / 2);
+    }
     return out;
 }

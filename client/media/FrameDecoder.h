@@ -9,8 +9,9 @@
 //
 // The picture's size is what the codec produced, rounded up to even (4:2:0
 // chroma covers pixel pairs); the size in the stream's prefix only selects
-// the codec object. Planes: index 0 Y, 1 Cb, 2 Cr, packed in the yv12
-// layout (Y, then Cr, then Cb).
+// the codec object. The codec's planes come in YV12 order (Y, Cr, Cb); the
+// frame's are by colour (index 0 Y, 1 Cb, 2 Cr), packed in the yv12 layout
+// (Y, then Cr, then Cb in memory). This is the one place that swaps them.
 //
 // Threads: not locked; the camera buffer calls it under its decode lock.
 

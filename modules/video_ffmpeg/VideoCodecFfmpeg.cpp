@@ -1,5 +1,5 @@
 // The video codec library: decoders over FFmpeg's libavcodec, one picture per
-// packet, handed out as planar 4:2:0 (Y, then Cb, then Cr). Codec ids: 0 JPEG,
+// packet, handed out as planar 4:2:0 in YV12 order (Y, then Cr, then Cb). Codec ids: 0 JPEG,
 // 1, 2 and 5 H.264, 3 MPEG-4 part 2, 4 M-JPEG.
 //
 // A codec object belongs to one stream and is called from one thread at a
@@ -158,13 +158,8 @@ private:
         const int h = m_frame->height;
         if (w <= 0 || h <= 0)
             return false;
-        if (IsPlanar420(m_frame->format)) {
-            for (int i = 0; i < 3; ++i) {
-                planes[i] = m_frame->data[i];
-                strides[i] = m_frame->linesize[i];
-            }
-            return true;
-        }
+        if (IsPlanar420(m_frame->format))
+            return HandOut(m_frame->data, m_frame->linesize, planes, strides);
         const bool fullRange = m_frame->color_range == AVCOL_RANGE_JPEG || m_frame->format == AV_PIX_FMT_YUVJ422P ||
                                m_frame->format == AV_PIX_FMT_YUVJ444P || m_frame->format == AV_PIX_FMT_YUVJ440P;
         const AVPixelFormat target = fullRange ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
@@ -182,9 +177,16 @@ private:
         int dstStride[4] = {pitch[0], pitch[1], pitch[2], 0};
         if (sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, h, dst, dstStride) != h)
             return false;
+        return HandOut(dst, dstStride, planes, strides);
+    }
+
+    // libavcodec's planes are Y, Cb, Cr; the client takes them in YV12 order.
+    static bool HandOut(BYTE* const yuv[], const int pitch[], BYTE* planes[3], LONG strides[3])
+    {
+        constexpr int kFrom[3] = {0, 2, 1};
         for (int i = 0; i < 3; ++i) {
-            planes[i] = dst[i];
-            strides[i] = dstStride[i];
+            planes[i] = yuv[kFrom[i]];
+            strides[i] = pitch[kFrom[i]];
         }
         return true;
     }

@@ -46,7 +46,8 @@ public:
         Log("decode");
         if (size <= 0 || !data || data[0] == 0xEE) // 0xEE: a picture the codec cannot decode
             return 0;
-        // The picture's pixels: luma = row + column, Cb = 100 + row, Cr = 200 - row.
+        // The picture's pixels: luma = row + column, Cb = 100 + row, Cr = 200 - row,
+        // handed out in YV12 order (Cr second).
         const LONG cw = (m_width + 1) / 2;
         const LONG ch = (m_height + 1) / 2;
         m_planes[0] = std::make_unique<BYTE[]>(static_cast<size_t>(m_width * m_height));
@@ -57,8 +58,8 @@ public:
                 m_planes[0][static_cast<size_t>(y * m_width + x)] = static_cast<BYTE>(y + x);
         for (LONG y = 0; y < ch; ++y)
             for (LONG x = 0; x < cw; ++x) {
-                m_planes[1][static_cast<size_t>(y * cw + x)] = static_cast<BYTE>(100 + y);
-                m_planes[2][static_cast<size_t>(y * cw + x)] = static_cast<BYTE>(200 - y);
+                m_planes[2][static_cast<size_t>(y * cw + x)] = static_cast<BYTE>(100 + y);
+                m_planes[1][static_cast<size_t>(y * cw + x)] = static_cast<BYTE>(200 - y);
             }
         const LONG s[3] = {m_width, cw, cw};
         for (int i = 0; i < 3; ++i) {
