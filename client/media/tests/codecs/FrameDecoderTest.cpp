@@ -189,3 +189,34 @@ TEST(FrameCopy, CopiesPicturesAndOtherFrames)
 }
 
 } // namespace
+
+namespace {
+
+// The camera's picture buffer decodes through the frame decoder: a stream's
+// frames come out as the buffer's picture, planes by colour.
+TEST(CameraBufferDecoding, PicturesOfTheCodecReachTheBuffer)
+{
+    ClearVideoCodecRegistry();
+    FakeVideoFactory factory{{1}};
+    AddVideoCodecFactory(&factory);
+    {
+        CFrameAllocator allocator;
+        CEncodedFrameBuffer buffer(nullptr, &allocator, std::make_unique<CFrameDecoder>(&allocator));
+        const BYTE payload[4] = {1, 2, 3, 4};
+        FramePtr key(MakeFrameFromPacket(&allocator, 2, 42, 1, kFrameTypeKey, 48, 32, payload, sizeof payload, 0, 0, 0,
+                                         0, nullptr, 0));
+        buffer.Decode(key.get());
+        buffer.LockRead();
+        EXPECT_EQ(buffer.GetTime(), 42);
+        EXPECT_EQ(buffer.GetLayout()->biWidth, 48);
+        EXPECT_EQ(buffer.GetPlaneU()[0], 100) << "Cb";
+        EXPECT_EQ(buffer.GetPlaneV()[0], 200) << "Cr";
+        EXPECT_EQ(buffer.IsWatermarkVerified(), 0);
+        buffer.Unlock();
+        buffer.Reset();
+        EXPECT_EQ(factory.alive, 0) << "the stream's reset drops the codec object";
+    }
+    ClearVideoCodecRegistry();
+}
+
+} // namespace
