@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the main build's CTest run, the
-# sanitizer builds of platform/, framework/ and the video path of client/media,
-# and a bounded fuzz run.
+# sanitizer builds of platform/, framework/, the video path of client/media
+# and client/display, and a bounded fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -22,11 +22,11 @@ step "main build"
 bash scripts/build.sh build -DZEM_BENCH=ON
 run_ctest build || status=1
 
-step "ASan+UBSan build of platform/, framework/ and the video path"
+step "ASan+UBSan build of platform/, framework/, the video path and client/display"
 bash scripts/build.sh build-asan -DZEM_SANITIZE=address -DZEM_ONLY_BASE=ON -DZEM_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build-asan || status=1
 
-step "TSan build of platform/, framework/ and the video path"
+step "TSan build of platform/, framework/, the video path and client/display"
 bash scripts/build.sh build-tsan -DZEM_SANITIZE=thread -DZEM_ONLY_BASE=ON -DZEM_BENCH=OFF
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build-tsan -L tsan || status=1
 
