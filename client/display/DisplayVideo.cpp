@@ -1,0 +1,162 @@
+#include "client/display/DisplayVideo.h"
+
+#include "framework/DateTimeText.h"
+#include "framework/ZureIni.h"
+#include "platform/ui/DrawContext.h"
+#include "platform/ui/Font.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kLogoWidth = 300;
+constexpr int kLogoHeight = 200;
+
+int ReadAtLeastOne(const char* key, int defaultValue)
+{
+    return std::max(1, GetZureServerInt(key, defaultValue));
+}
+
+ULONGLONG ToULongLong(const FILETIME& t)
+{
+    return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+
+} // namespace
+
+CDisplayVideo::CDisplayVideo(const CRenderTarget& target, COLORREF background, const QImage* logo,
+                             const char* fpsFormat)
+    : m_target(target), m_background(background), m_fpsFormat(fpsFormat ? fpsFormat : "%d")
+{
+    m_logo = QImage(kLogoWidth, kLogoHeight, QImage::Format_RGB888);
+    m_logo.fill(Qt::black);
+    if (logo && !logo->isNull())
+        m_logo = logo->convertToFormat(QImage::Format_RGB888)
+                     .scaled(kLogoWidth, kLogoHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_cellSizeX = ReadAtLeastOne("display.cell.size.x", 150);
+    m_cellSizeY = ReadAtLeastOne("display.cell.size.y", 15);
+    m_fontSizes = {ReadAtLeastOne("display.font.size.1", 15), ReadAtLeastOne("display.font.size.2", 15),
+                   ReadAtLeastOne("display.font.size.3", 18)};
+    const char* faces[3] = {"Tahoma", "Tahoma", "Lucida Console"};
+    for (size_t i = 0; i < 3; ++i)
+        m_fonts[i] = MakeFont(m_fontSizes[i], FW_NORMAL, faces[i], NONANTIALIASED_QUALITY);
+}
+
+bool CDisplayVideo::IsLargeCell(const RECT& cell)
+{
+    return cell.right - cell.left > 140 && cell.bottom - cell.top > 110;
+}
+
+int CDisplayVideo::FontIndexFor(int windowWidth, int cellWidth)
+{
+    const int r = windowWidth / std::max(cellWidth, 1);
+    return r >= 3 ? 1 : (r == 2 ? 2 : 3);
+}
+
+RECT CDisplayVideo::PictureArea(const RECT& cell, int pictureFormat)
+{
+    RECT area = cell;
+    if (pictureFormat == 1) {
+        const int e = (cell.bottom - cell.top) / 10;
+        area.top += e;
+        area.bottom -= e;
+    } else if (pictureFormat == 2) {
+        const int d = (cell.right - cell.left) / 10;
+        area.left += d;
+        area.right -= d;
+    }
+    return area;
+}
+
+RECT CDisplayVideo::MapFromTenThousandths(const RECT& r, const RECT& area)
+{
+    const int w = area.right - area.left;
+    const int h = area.bottom - area.top;
+    return RECT{area.left + MulDiv(r.left, w, 10000), area.top + MulDiv(r.top, h, 10000),
+                area.left + MulDiv(r.right, w, 10000), area.top + MulDiv(r.bottom, h, 10000)};
+}
+
+void CDisplayVideo::ShadowText(CDrawContext& dc, int x, int y, const std::string& text, int colourIndex)
+{
+    const int saved = dc.SaveDC();
+    dc.SetTextColor(kShadow);
+    dc.TextOut(x + 1, y + 1, text);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(kCaptionColors[static_cast<size_t>(std::clamp(colourIndex, 0, 9))]);
+    dc.TextOut(x, y, text);
+    dc.RestoreDC(saved);
+}
+
+void CDisplayVideo::DrawCellDecorations(CDrawContext& dc, int camera, int /*view*/, const RECT& cell,
+                                        const CCellDrawInfo& info, BOOL hasPicture, COLORREF keyColour)
+{
+    const int saved = dc.SaveDC();
+    const bool large = IsLargeCell(cell);
+    const int font = FontIndexFor(WindowWidth(), cell.right - cell.left);
+    const int lineStep = GetFontSize(font) * m_cellSizeY / GetFontSize(1) + 5;
+    dc.SelectFont(m_fonts[static_cast<size_t>(font - 1)]);
+    dc.SelectPen(CPen::Null());
+    dc.SelectBrush(CBrush::Solid(kRed));
+    dc.SetTextAlign(TA_LEFT | TA_TOP);
+    dc.SetBkColor(keyColour);
+    dc.SetBkMode(keyColour ? OPAQUE : TRANSPARENT);
+    const int colour = info.captionColor % 10;
+    const std::string number = "C" + std::to_string(camera % 32 + 1) + " ";
+    const std::string name = info.cameraName ? info.cameraName : "";
+
+    if (hasPicture && info.cameraEnabled) {
+        if (large && (info.captionFlags & 1))
+            ShadowText(dc, cell.left + 5, cell.top + 5, number + name, colour);
+        if (large && (info.captionFlags & 2)) {
+            char clock[64] = {};
+            char date[64] = {};
+            FileTimeToTimeText(ToULongLong(info.time), clock, sizeof clock);
+            FileTimeToDateText(ToULongLong(info.time), date, sizeof date);
+            dc.SetTextAlign(TA_RIGHT | TA_TOP);
+            ShadowText(dc, cell.right - 5, cell.top + 5, clock, colour);
+            ShadowText(dc, cell.right - 5, cell.top + lineStep, date, colour);
+        }
+        if (large && (info.captionFlags & 4) && info.frameRate > 0.0) {
+            char fps[50] = {};
+            std::snprintf(fps, sizeof fps, m_fpsFormat.c_str(), static_cast<int>(info.frameRate + 0.5));
+            dc.SetTextAlign(TA_LEFT | TA_BOTTOM);
+            ShadowText(dc, cell.left + 10, cell.bottom - 5, fps, colour);
+        }
+        if (info.indicator) {
+            dc.SelectBrush(CBrush::Solid(kRed));
+            dc.Ellipse(cell.right - 15, cell.bottom - 15, cell.right - 6, cell.bottom - 6);
+        }
+    } else if (info.pictureText && info.pictureText[0] && info.cameraEnabled) {
+        const COLORREF textColour = colour == 0 ? 0x808080 : kCaptionColors[static_cast<size_t>(colour)];
+        dc.FillSolidRect(cell, 0x000000);
+        RECT measured{cell.left, cell.top, cell.right - 40, cell.bottom - 40};
+        dc.DrawText(info.pictureText, measured, DT_WORDBREAK | DT_CALCRECT);
+        const int w = measured.right - measured.left;
+        const int h = measured.bottom - measured.top;
+        RECT centred{(cell.left + cell.right - w) / 2, (cell.top + cell.bottom - h) / 2, 0, 0};
+        centred.right = centred.left + w;
+        centred.bottom = centred.top + h;
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(textColour);
+        dc.DrawText(info.pictureText, centred, DT_WORDBREAK | DT_CENTER);
+        if (large && (info.captionFlags & 1))
+            dc.TextOut(cell.left + 5, cell.top + 5, number + name);
+    } else {
+        dc.SetStretchBltMode(COLORONCOLOR);
+        dc.StretchBlt(cell, m_logo, RECT{0, 0, m_logo.width(), m_logo.height()});
+    }
+
+    if (info.selected)
+        dc.FrameRect(cell, CBrush::Solid(kRed));
+    if (info.highlight)
+        dc.FrameRect(cell, CBrush::Solid(kGrey));
+    const RECT area = PictureArea(cell, info.pictureFormat);
+    const RECT viewRect = MapFromTenThousandths(info.viewRect, area);
+    const RECT zoomRect = MapFromTenThousandths(info.zoomRect, area);
+    if (!IsRectEmpty(&info.viewRect) && !IsRectEmpty(&viewRect))
+        dc.FrameRect(viewRect, CBrush::Solid(kWhite));
+    if (!IsRectEmpty(&info.zoomRect) && !IsRectEmpty(&zoomRect))
+        dc.FrameRect(zoomRect, CBrush::Solid(kYellow));
+    dc.RestoreDC(saved);
+}

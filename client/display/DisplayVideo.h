@@ -1,0 +1,123 @@
+#pragma once
+// Renderers: they put the decoded pictures of the cameras into the cells of
+// one video window. IDisplayVideo is what the display surface calls, cell by
+// cell; CDisplayVideo holds what every renderer shares (fonts, brushes, logo,
+// the caption settings of zure.ini) and paints a cell's captions and frames.
+//
+// A renderer has no lock of its own: its owner serialises every call (the
+// display surface under its lock, from the video threads and the GUI thread).
+
+#include "client/display/CameraView.h"
+#include "platform/base/Time.h"
+#include "platform/ui/DibImage.h"
+#include "platform/ui/GdiTypes.h"
+
+#include <QFont>
+
+#include <array>
+#include <string>
+
+struct IDisplayPattern;
+class CDrawContext;
+
+// What the caller knows about one cell it asks a renderer to draw.
+struct CCellDrawInfo {
+    int captionColor = 0;       // index into kCaptionColors
+    int gridColor = 0;
+    BOOL indicator = FALSE;     // red dot at the bottom right
+    BOOL highlight = FALSE;     // grey frame (the drag target)
+    BOOL selected = FALSE;      // red frame
+    unsigned captionFlags = 0;  // bit 0 number and name, bit 1 clock and date, bit 2 frame rate
+    RECT viewRect{};            // 1/10000 of the picture area; framed white when not empty
+    RECT zoomRect{};            // 1/10000 of the picture area; framed yellow when not empty
+    const char* cameraName = "";
+    const char* pictureText = ""; // shown in a cell without picture; never null
+    FILETIME time{};
+    double frameRate = 0.0;
+    BOOL singleCell = FALSE;
+    BOOL cameraEnabled = TRUE;
+    BOOL drawNow = FALSE;
+    int timeFormat = 0;
+    int dateFormat = 0;
+    int pictureFormat = 0; // 0 whole cell; 1 bars at top and bottom; 2 bars left and right
+    const BYTE* overlayText = nullptr;
+    int overlayTextLength = 0;
+    BOOL watermarkConfirmed = FALSE;
+};
+
+inline constexpr std::array<COLORREF, 10> kCaptionColors = {0x000000, 0x808080, 0xC4C4C4, 0xFFFFFF, 0x0000FF,
+                                                            0x00FF00, 0xFF0000, 0x00FFFF, 0x008000, 0x000080};
+
+// (camera, view) of all 64 cells, as the layout gives them.
+using CellPairs = std::array<CameraView, kMaxCells>;
+
+struct IDisplayVideo {
+    virtual ~IDisplayVideo() = default;
+    // Creates the drawing resources; FALSE when it cannot.
+    virtual BOOL Init() = 0;
+    // Frees them; a later Init may make them again.
+    virtual void Close() = 0;
+    // Paints what lies outside every cell in the background colour.
+    virtual void FillBackground() = 0;
+    // One cell: a planar 4:2:0 picture (a null plane or a size below 1: no
+    // picture) and its decorations.
+    virtual void DrawPicture(int camera, int view, int width, int height, const BYTE* const planes[3],
+                             const int strides[3], const CCellDrawInfo* info) = 0;
+    virtual void Present(int camera, int view, BOOL force) = 0;
+    virtual void SetLayout(int patternIndex, IDisplayPattern* pattern, const CellPairs& cells) = 0;
+    virtual void GetCellRects(RECT cells[kMaxCells], RECT* panel) = 0;
+    virtual const wchar_t* GetName() = 0;
+    virtual const wchar_t* GetTypeText() = 0;
+    virtual RECT GetCameraRect(int camera, int view) = 0;
+};
+
+// Where a renderer draws: the window's back buffer and the part of it the
+// renderer owns. The back buffer belongs to the window; its owner's lock
+// covers every call that writes into it.
+struct CRenderTarget {
+    CDibImage* backBuffer = nullptr;
+    RECT rect{};
+};
+
+class CDisplayVideo : public IDisplayVideo {
+public:
+    static constexpr COLORREF kRed = 0x0000FF;
+    static constexpr COLORREF kGrey = 0xA4A4A4;
+    static constexpr COLORREF kWhite = 0xFFFFFF;
+    static constexpr COLORREF kYellow = 0x00FFFF;
+    static constexpr COLORREF kShadow = 0x404040;
+
+    // The logo is copied; fpsFormat is a printf format with one %d.
+    CDisplayVideo(const CRenderTarget& target, COLORREF background, const QImage* logo, const char* fpsFormat);
+
+    const wchar_t* GetName() override { return L"CDisplayFactory"; }
+
+    // Captions, frames, logo and picture text of one cell on dc.
+    void DrawCellDecorations(CDrawContext& dc, int camera, int view, const RECT& cell, const CCellDrawInfo& info,
+                             BOOL hasPicture, COLORREF keyColour);
+
+    // A cell is large enough for captions when wider than 140 and higher than 110.
+    static bool IsLargeCell(const RECT& cell);
+    // Font 1, 2 or 3 by how many cells of this width fit in the window.
+    static int FontIndexFor(int windowWidth, int cellWidth);
+    // The picture area of a cell by the picture format.
+    static RECT PictureArea(const RECT& cell, int pictureFormat);
+    // r mapped from {0, 0, 10000, 10000} onto area.
+    static RECT MapFromTenThousandths(const RECT& r, const RECT& area);
+
+    int GetFontSize(int index) const { return m_fontSizes[static_cast<size_t>(index - 1)]; }
+
+protected:
+    int WindowWidth() const { return m_target.rect.right - m_target.rect.left; }
+    int WindowHeight() const { return m_target.rect.bottom - m_target.rect.top; }
+    void ShadowText(CDrawContext& dc, int x, int y, const std::string& text, int colourIndex);
+
+    CRenderTarget m_target;
+    COLORREF m_background;
+    std::string m_fpsFormat;
+    QImage m_logo; // 300 x 200 copy
+    std::array<QFont, 3> m_fonts;
+    std::array<int, 3> m_fontSizes{};
+    int m_cellSizeX = 150;
+    int m_cellSizeY = 15;
+};

@@ -1,0 +1,102 @@
+#include "client/display/DisplayVideoGDI.h"
+
+#include "platform/ui/DrawContext.h"
+#include "platform/ui/Region.h"
+
+#include <algorithm>
+
+namespace {
+
+int RoundUpEven(int v) { return (v + 1) & ~1; }
+
+} // namespace
+
+CDisplayVideoGDI::CDisplayVideoGDI(const CRenderTarget& target, COLORREF background, const QImage* logo,
+                                   const char* fpsFormat)
+    : CDisplayVideo(target, background, logo, fpsFormat)
+{
+}
+
+CDisplayVideoGDI::~CDisplayVideoGDI() { Close(); }
+
+BOOL CDisplayVideoGDI::Init()
+{
+    if (!m_target.backBuffer || m_target.backBuffer->IsNull())
+        return FALSE;
+    const int width = RoundUpEven(std::max(WindowWidth(), 1));
+    const int height = RoundUpEven(std::max(WindowHeight(), 1));
+    return m_memory.Create(width, height, 24) && m_memory.Bits() ? TRUE : FALSE;
+}
+
+void CDisplayVideoGDI::Close() { m_memory.Free(); }
+
+void CDisplayVideoGDI::FillBackground()
+{
+    if (!m_target.backBuffer || m_target.backBuffer->IsNull())
+        return;
+    CRegion outside = CRegion::Rect(m_target.rect);
+    for (const RECT& cell : m_cellMap.GetCellRects())
+        if (!IsRectEmpty(&cell))
+            outside.Combine(CRegion(outside), CRegion::Rect(cell), RGN_DIFF);
+    CDrawContext dc(*m_target.backBuffer);
+    dc.FillRgn(outside, CBrush::Solid(m_background));
+}
+
+void CDisplayVideoGDI::DrawPicture(int camera, int view, int width, int height, const BYTE* const planes[3],
+                                   const int strides[3], const CCellDrawInfo* info)
+{
+    const RECT cell = m_cellMap.GetCameraRect(camera, view);
+    if (m_memory.IsNull() || IsRectEmpty(&cell) || !info)
+        return;
+    const int cellWidth = cell.right - cell.left;
+    const int cellHeight = cell.bottom - cell.top;
+    const RECT local{0, 0, cellWidth, cellHeight};
+    const bool hasPicture = planes && planes[0] && planes[1] && planes[2] && width >= 1 && height >= 1;
+    if (hasPicture)
+        ScalePicture(width, height, planes, strides, cellWidth, cellHeight, info->pictureFormat);
+    {
+        CDrawContext decor(m_memory);
+        DrawCellDecorations(decor, camera, view, local, *info, hasPicture ? TRUE : FALSE, 0);
+    }
+    CDrawContext window(*m_target.backBuffer);
+    window.BitBlt(cell.left, cell.top, cellWidth, cellHeight, m_memory, 0, 0);
+}
+
+void CDisplayVideoGDI::ScalePicture(int width, int height, const BYTE* const planes[3], const int strides[3],
+                                    int cellWidth, int cellHeight, int pictureFormat)
+{
+    RECT target{0, 0, RoundUpEven(cellWidth), RoundUpEven(cellHeight)};
+    if (pictureFormat != 0) {
+        CDrawContext dc(m_memory);
+        dc.FillSolidRect(target, 0x000000);
+        target = PictureArea(target, pictureFormat);
+    }
+    if (target.right <= target.left || target.bottom <= target.top)
+        return;
+    // The memory picture is the window's size rounded up to even numbers, so
+    // an even-rounded cell fits; the clip only guards against a cell map that
+    // reaches past the window.
+    const int w = std::min(target.left + RoundUpEven(target.right - target.left), m_memory.Width()) - target.left;
+    const int h = std::min(target.top + RoundUpEven(target.bottom - target.top), m_memory.Height()) - target.top;
+    if (w <= 0 || h <= 0)
+        return;
+    m_scaler.ScaleToBgr(width, height, planes, strides, w, h, m_memory.PixelAddress(target.left, target.top),
+                        m_memory.Stride(), FALSE);
+}
+
+void CDisplayVideoGDI::SetLayout(int /*patternIndex*/, IDisplayPattern* pattern, const CellPairs& cells)
+{
+    for (int i = 0; i < kMaxCells; ++i)
+        m_cellMap.SetCell(i, cells[static_cast<size_t>(i)].camera, cells[static_cast<size_t>(i)].view);
+    m_cellMap.Layout(pattern, m_target.rect);
+}
+
+void CDisplayVideoGDI::GetCellRects(RECT cells[kMaxCells], RECT* panel)
+{
+    if (cells)
+        std::copy(m_cellMap.GetCellRects().begin(), m_cellMap.GetCellRects().end(), cells);
+    if (panel)
+        *panel = m_cellMap.GetPanelRect();
+}
+
+RECT CDisplayVideoGDI::GetCameraRect(int camera, int view) { return m_cellMap.GetCameraRect(camera, view); }
