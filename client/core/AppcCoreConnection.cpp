@@ -1,12 +1,16 @@
 #include "client/core/AppcCoreConnection.h"
 
 #include "client/core/AppcCoreNetwork.h"
+#include "client/net/SocketControl.h"
+#include "client/net/SocketThreadStop.h"
+#include "client/net/SocketVideo.h"
 
 CAppcCoreConnectionState::CAppcCoreConnectionState(CAppcCoreConnection* connection, CAppEnvironment* environment)
     : CAppNode(connection, environment, u"state"),
       m_pInout(std::make_unique<CAppcCoreInout>(this, connection, environment)),
       m_pVideo(std::make_unique<CAppcCoreVideo>(this, connection, environment)),
-      m_pAudio(std::make_unique<CAppcCoreAudio>(this, connection, environment))
+      m_pAudio(std::make_unique<CAppcCoreAudio>(this, connection, environment)),
+      m_controlModels(*this), m_videoModels(*this), m_link(m_status, &m_controlModels)
 {
     m_children.Add(m_pInout.get());
     m_children.Add(m_pVideo.get());
@@ -28,7 +32,11 @@ CAppcCoreConnection::CAppcCoreConnection(int index, CAppcCoreNetwork* network, C
     m_children.Add(&m_state);
 }
 
-CAppcCoreConnection::~CAppcCoreConnection() { m_children.Clear(); }
+CAppcCoreConnection::~CAppcCoreConnection()
+{
+    StopLinkThreads();
+    m_children.Clear();
+}
 
 BOOL CAppcCoreConnection::Init()
 {
@@ -84,7 +92,62 @@ void CAppcCoreConnection::ResetState()
 void CAppcCoreConnection::Disconnect()
 {
     m_retry.Clear();
+    StopLinkThreads();
     ResetState();
+}
+
+void CAppcCoreConnection::StopLinkThreads()
+{
+    if (m_pVideoThread)
+        StopSocketThread(std::move(m_pVideoThread));
+    if (m_pControlThread)
+        StopSocketThread(std::move(m_pControlThread));
+}
+
+namespace {
+
+ServerEndpoint EndpointOf(const CAddress1& record)
+{
+    ServerEndpoint endpoint;
+    endpoint.host = record.m_host;
+    endpoint.port = record.m_port;
+    endpoint.user = record.m_login;
+    endpoint.password = record.m_password;
+    endpoint.loginOption = record.m_loginOption;
+    endpoint.speed = static_cast<int>(record.m_speed);
+    return endpoint;
+}
+
+} // namespace
+
+void CAppcCoreConnection::Connect(const CAddress1& record, int mode)
+{
+    StopLinkThreads();
+    ResetState();
+    CConnectionStatus* status = GetStatus();
+    status->SetServer(record, mode);
+    status->BeginConnecting();
+    m_videoBuffer.Clear();
+    m_controlBuffer.Clear();
+
+    const ServerEndpoint endpoint = EndpointOf(record);
+    const int timeoutSec = CSocketControlThread::SessionTimeout();
+    auto video = std::make_unique<CSocketVideoThread>(endpoint, m_videoBuffer, m_state.GetLink(),
+                                                      m_state.GetVideoModels(), nullptr, timeoutSec);
+    auto control =
+        std::make_unique<CSocketControlThread>(endpoint, m_controlBuffer, m_state.GetLink(), nullptr, timeoutSec);
+    // A thread that cannot start leaves the slot failed; the reconnect tick
+    // tries again.
+    if (!video->CreateThread()) {
+        status->SetError(ERROR_NOT_ENOUGH_MEMORY);
+        return;
+    }
+    m_pVideoThread = std::move(video);
+    if (!control->CreateThread()) {
+        status->SetError(ERROR_NOT_ENOUGH_MEMORY);
+        return;
+    }
+    m_pControlThread = std::move(control);
 }
 
 void CAppcCoreConnection::RefreshFreshness(DWORD now)

@@ -1,18 +1,22 @@
 #pragma once
 // One connection slot ("connection%03d") and its state node ("state"), which
 // holds everything the server link fills: the connection status and the
-// inout, video and audio nodes. The link itself (socket threads, send
-// buffers, reconnecting) is added with the connection code; here the slot
-// holds its place in the tree and its status.
+// inout, video and audio nodes. The slot owns the two send queues and the
+// control and video socket threads of its link; the state node gives those
+// threads the status and the models (through IConnectionLink,
+// IControlModels and IVideoModels).
 
 #include "client/core/AppObject.h"
 #include "client/core/AppcCoreAudio.h"
 #include "client/core/AppcCoreInout.h"
 #include "client/core/AppcCoreVideo.h"
+#include "client/core/ConnectionModels.h"
 #include "client/core/ConnectionRetry.h"
 #include "client/core/ConnectionStatus.h"
 #include "client/core/UserState.h"
+#include "client/net/ConnectionStatusLink.h"
 #include "client/net/SocketBaseBuffer.h"
+#include "framework/WinThread.h"
 #include "platform/sync/CriticalSection.h"
 
 #include <memory>
@@ -36,12 +40,19 @@ public:
     CAppcCoreVideo* GetVideo() { return m_pVideo.get(); }
     CAppcCoreAudio* GetAudio() { return m_pAudio.get(); }
 
+    // What the socket threads of the link call (their own threads).
+    IConnectionLink& GetLink() { return m_link; }
+    IVideoModels& GetVideoModels() { return m_videoModels; }
+
 private:
     CUserState m_userState;
     CConnectionStatus m_status;
     std::unique_ptr<CAppcCoreInout> m_pInout;
     std::unique_ptr<CAppcCoreVideo> m_pVideo;
     std::unique_ptr<CAppcCoreAudio> m_pAudio;
+    CConnectionControlModels m_controlModels;
+    CConnectionVideoModels m_videoModels;
+    CConnectionStatusLink m_link;
 };
 
 class CAppcCoreConnection : public CAppNode {
@@ -76,6 +87,14 @@ public:
     CSocketVideoBuffer& GetVideoBuffer() { return m_videoBuffer; }
     CConnectionRetry& GetRetry() { return m_retry; }
 
+    // GUI thread. Starts a link to the record's server: any running socket
+    // threads are stopped first, the state reset, the status told the server
+    // and mode and set connecting, both queues emptied; then the video
+    // thread and the control thread are created and started in that order.
+    // mode: 0 a book entry, 1 built from an outside event.
+    void Connect(const CAddress1& record, int mode);
+    BOOL HasLinkThreads() const { return m_pVideoThread || m_pControlThread; }
+
     // GUI thread. Status back to idle (notified when it was not) and both
     // queues emptied, as one step against the senders.
     void ResetLink();
@@ -85,6 +104,9 @@ public:
     // GUI thread. The operator's disconnect: the retry forgets its target
     // first, so the timer can never undo it; then the state is reset.
     void Disconnect();
+    // GUI thread. Stops the video socket thread, then the control socket
+    // thread, each asked to quit and waited for; no lock is held meanwhile.
+    void StopLinkThreads();
     // GUI thread, on the 5-second tick: while connected, the cameras' and
     // audio channels' states are fresh when the server's last state message
     // came less than 6 s before now (tick counts; the difference survives the
@@ -101,4 +123,8 @@ private:
     CCriticalSection m_sendLock;
     CSocketVideoBuffer m_videoBuffer;
     CSocketControlBuffer m_controlBuffer;
+    // The threads refer to the buffers and the state node above, so they
+    // are declared after them and stopped before anything is destroyed.
+    std::unique_ptr<CWinThread> m_pVideoThread;
+    std::unique_ptr<CWinThread> m_pControlThread;
 };

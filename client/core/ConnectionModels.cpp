@@ -1,0 +1,188 @@
+#include "client/core/ConnectionModels.h"
+
+#include "client/core/AppcCoreConnection.h"
+#include "platform/base/Time.h"
+
+CAppcCoreInput* CConnectionModelItems::Input(int index) { return m_state.GetInout()->GetInput(index); }
+CAppcCoreOutput* CConnectionModelItems::Output(int index) { return m_state.GetInout()->GetOutput(index); }
+CAppcCoreVideoCamera* CConnectionModelItems::Camera(int index) { return m_state.GetVideo()->GetCamera(index); }
+CAppcCoreAudioChannel* CConnectionModelItems::Channel(int index) { return m_state.GetAudio()->GetChannel(index); }
+
+// --- control connection ---
+
+void CConnectionControlModels::SetOutputState(int output, BOOL on)
+{
+    if (CAppcCoreOutput* o = Output(output))
+        o->GetState()->SetState(on);
+}
+
+void CConnectionControlModels::SetInputState(int input, BOOL on)
+{
+    if (CAppcCoreInput* i = Input(input))
+        i->GetState()->SetActive(on);
+}
+
+void CConnectionControlModels::SetInputAlarm(int input, BOOL on)
+{
+    if (CAppcCoreInput* i = Input(input))
+        i->GetState()->SetAlarm(on);
+}
+
+// Domes are steered by the dome node, which keeps its own values.
+void CConnectionControlModels::SetDomeValue(int, int) {}
+
+void CConnectionControlModels::SetCameraSwitch(int camera, int state)
+{
+    if (CAppcCoreVideoCamera* c = Camera(camera))
+        c->GetState()->SetSwitchState(state != 0 ? TRUE : FALSE, FALSE);
+}
+
+void CConnectionControlModels::AcknowledgeDomeCommand(int) {}
+
+void CConnectionControlModels::SetInputTimes(int input, const ULONGLONG times[10])
+{
+    CAppcCoreInput* i = Input(input);
+    if (!i)
+        return;
+    CInputState::History history{};
+    for (size_t n = 0; n < history.size(); ++n)
+        history[n] = FILETIME{static_cast<DWORD>(times[n]), static_cast<DWORD>(times[n] >> 32)};
+    i->GetState()->SetHistory(history);
+}
+
+void CConnectionControlModels::OnAudioData(DWORD value, const BYTE* data, DWORD length)
+{
+    m_state.GetAudio()->OnAudioData(value, data, length);
+}
+
+void CConnectionControlModels::SetAudioChannelActive(int channel, BOOL active)
+{
+    if (CAppcCoreAudioChannel* c = Channel(channel))
+        c->GetState()->SetFlagD(active);
+}
+
+void CConnectionControlModels::SetCameraFlags(int camera, BOOL signal, BOOL motion, BOOL indicator)
+{
+    if (CAppcCoreVideoCamera* c = Camera(camera))
+        c->GetState()->SetAlarmState(signal, motion, indicator, FALSE);
+}
+
+void CConnectionControlModels::SetAudioFlags(int channel, BOOL flagB, BOOL flagC)
+{
+    if (CAppcCoreAudioChannel* c = Channel(channel)) {
+        c->GetState()->SetFlagB(flagB);
+        c->GetState()->SetFlagC(flagC);
+    }
+}
+
+void CConnectionControlModels::StampStateTime() { m_state.GetStatus()->SetLastStateTime(GetTickCount()); }
+
+void CConnectionControlModels::SetDomeCommandSupported(int, int, BOOL) {}
+void CConnectionControlModels::SetDomeCommandInfo(int, int, DWORD, const std::u16string&) {}
+void CConnectionControlModels::OnAnalyticsEvent(int, IAnalyticsEvent*) {}
+
+void CConnectionControlModels::SetAudioChannelName(int index, const std::string& name)
+{
+    if (CAppcCoreAudioChannel* c = Channel(index))
+        c->GetState()->SetName(name);
+}
+
+// --- video connection ---
+
+void CConnectionVideoModels::SetCameraAvailable(int camera, BOOL available)
+{
+    if (CAppcCoreVideoCamera* c = Camera(camera))
+        c->GetState()->SetAvailable(available, FALSE);
+}
+
+void CConnectionVideoModels::SetInputPresent(int input, BOOL present)
+{
+    if (CAppcCoreInput* i = Input(input))
+        i->GetState()->SetAvailable(present);
+}
+
+void CConnectionVideoModels::SetOutputPresent(int output, BOOL present)
+{
+    if (CAppcCoreOutput* o = Output(output))
+        o->GetState()->SetAvailable(present);
+}
+
+void CConnectionVideoModels::SetAudioChannelAvailable(int channel, BOOL available)
+{
+    if (CAppcCoreAudioChannel* c = Channel(channel))
+        c->GetState()->SetFlagA(available);
+}
+
+BOOL CConnectionVideoModels::DescribeCamera(int camera, DWORD, const std::string& name)
+{
+    CAppcCoreVideoCamera* c = Camera(camera);
+    if (!c)
+        return FALSE;
+    c->GetState()->SetName(name, FALSE);
+    return TRUE;
+}
+
+BOOL CConnectionVideoModels::SetInputName(int input, const std::string& name)
+{
+    CAppcCoreInput* i = Input(input);
+    if (!i)
+        return FALSE;
+    i->GetState()->SetName(name);
+    return TRUE;
+}
+
+BOOL CConnectionVideoModels::SetOutputName(int output, const std::string& name)
+{
+    CAppcCoreOutput* o = Output(output);
+    if (!o)
+        return FALSE;
+    o->GetState()->SetName(name);
+    return TRUE;
+}
+
+BOOL CConnectionVideoModels::SetAudioChannelName(int channel, const std::string& name)
+{
+    CAppcCoreAudioChannel* c = Channel(channel);
+    if (!c)
+        return FALSE;
+    c->GetState()->SetName(name);
+    return TRUE;
+}
+
+// The camera values are the camera node's; the camera is acknowledged.
+BOOL CConnectionVideoModels::SetCameraValues(int camera, BOOL, DWORD, DWORD, DWORD)
+{
+    return Camera(camera) ? TRUE : FALSE;
+}
+
+void CConnectionVideoModels::SetInputAlarm(int input, BOOL on)
+{
+    if (CAppcCoreInput* i = Input(input))
+        i->GetState()->SetAlarm(on);
+}
+
+void CConnectionVideoModels::SetOutputState(int output, BOOL on)
+{
+    if (CAppcCoreOutput* o = Output(output))
+        o->GetState()->SetState(on);
+}
+
+void CConnectionVideoModels::SetUserState(DWORD valueA, DWORD valueB)
+{
+    m_state.GetUserState()->SetB(valueB);
+    m_state.GetUserState()->SetA(valueA);
+}
+
+void CConnectionVideoModels::OnMediaFrame(const MediaFrameInfo&) {}
+
+BOOL CConnectionVideoModels::CameraExists(int camera) { return Camera(camera) ? TRUE : FALSE; }
+
+void CConnectionVideoModels::SetStreamState(int camera, int state)
+{
+    if (CAppcCoreVideoCamera* c = Camera(camera))
+        c->GetState()->GetStreamState()->SetConnectionState(static_cast<DWORD>(state));
+}
+
+BOOL CConnectionVideoModels::GetVideoWanted(int) { return FALSE; }
+
+CSocketBaseBuffer* CConnectionVideoModels::GetCameraBuffer(int) { return nullptr; }

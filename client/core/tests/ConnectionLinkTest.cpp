@@ -1,0 +1,148 @@
+// A slot against the recording-server simulator over loopback: Connect
+// starts both socket threads, the slot becomes connected with what the
+// server's login reply told it, an output switch reaches the server byte for
+// byte, and an operator's disconnect stops the link for good.
+
+#include "client/core/AppcCoreConnection.h"
+#include "client/net/tests/PumpUntil.h"
+#include "framework/NotifyWnd.h"
+#include "tools/simulator/SimServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+using zem::sim::Channel;
+using zem::sim::EventKind;
+using zem::sim::Match;
+
+namespace {
+
+constexpr UINT kStateMessage = WM_APP + 101;
+
+// Every state change of the slot is posted to this window; the test's
+// message pump wakes on it and re-reads the status.
+class StateWatch : public CNotifyTarget2 {
+public:
+    explicit StateWatch(CConnectionStatus& status) : m_status(status), m_wnd(this)
+    {
+        m_status.GetStateNotify().GetNotifyMessage()->Add(m_wnd.GetSafeHwnd(), kStateMessage, 0, 0);
+    }
+    ~StateWatch() { m_status.GetStateNotify().GetNotifyMessage()->Remove(m_wnd.GetSafeHwnd(), kStateMessage, 0, 0); }
+
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM) override
+    {
+        if (message == kStateMessage)
+            states.push_back(static_cast<int>(wParam));
+        return 0;
+    }
+
+    bool WaitForState(int state)
+    {
+        return PumpUntil([&] { return m_status.GetState() == state; });
+    }
+
+    std::vector<int> states;
+
+private:
+    CConnectionStatus& m_status;
+    CNotifyWnd2 m_wnd;
+};
+
+class ConnectionLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cfg.users["operator"] = "secret";
+        cfg.version = 40;
+        cfg.serverValue = 7;
+        for (int i : {0, 1, 5})
+            cfg.outputs[i].present = true;
+        for (int i : {0, 3})
+            cfg.inputs[i].present = true;
+        cfg.cameras[0].present = true;
+        server = std::make_unique<zem::sim::SimServer>(cfg);
+        ASSERT_TRUE(server->Start());
+        record.m_name = "sim";
+        record.m_host = "127.0.0.1";
+        record.m_port = std::to_string(server->VideoPort());
+        record.m_login = "operator";
+        record.m_password = "secret";
+    }
+
+    void TearDown() override
+    {
+        slot.Disconnect();
+        server->Stop();
+    }
+
+    zem::sim::ServerConfig cfg;
+    std::unique_ptr<zem::sim::SimServer> server;
+    CAddress1 record;
+    CAppcCoreConnection slot{2, nullptr, nullptr};
+};
+
+TEST_F(ConnectionLinkTest, ConnectsSwitchesAnOutputAndStaysDisconnected)
+{
+    StateWatch watch(*slot.GetStatus());
+    slot.Connect(record, 0);
+    ASSERT_TRUE(slot.HasLinkThreads());
+    ASSERT_TRUE(watch.WaitForState(CConnectionStatus::kStateConnected)) << "error " << slot.GetStatus()->GetError();
+
+    CConnectionStatus* status = slot.GetStatus();
+    EXPECT_EQ(status->GetProtocolVersion(), 40u);
+    EXPECT_EQ(status->GetServerValue(), 7u);
+    EXPECT_EQ(status->GetServerName(), "sim");
+    EXPECT_EQ(status->GetMode(), 0);
+    EXPECT_TRUE(status->IsLoggedIn(CConnectionStatus::kChannelVideo));
+    EXPECT_TRUE(status->IsLoggedIn(CConnectionStatus::kChannelControl));
+    // The login reply's masks reach the inout node.
+    CAppcCoreInout* inout = slot.GetState()->GetInout();
+    for (int i = 0; i < inout->GetOutputCount(); ++i)
+        EXPECT_EQ(inout->GetOutput(i)->GetState()->IsAvailable() != FALSE, cfg.outputs[i].present) << "output " << i;
+    for (int i = 0; i < inout->GetInputCount(); ++i)
+        EXPECT_EQ(inout->GetInput(i)->GetState()->IsAvailable() != FALSE, cfg.inputs[i].present) << "input " << i;
+
+    ASSERT_TRUE(inout->GetOutput(5)->SetOutput(1));
+    const auto sw = server->Log().WaitFor(Match::Msg(Channel::Control, 22), 30s);
+    ASSERT_TRUE(sw);
+    EXPECT_EQ(sw->body, zem::sim::Bytes({5, 1}));
+
+    slot.Disconnect();
+    EXPECT_FALSE(slot.HasLinkThreads());
+    EXPECT_EQ(status->GetState(), CConnectionStatus::kStateIdle);
+    // The reconnect tick finds nothing to do after an operator's disconnect.
+    slot.GetRetry().OnTimer();
+    EXPECT_FALSE(slot.HasLinkThreads());
+    EXPECT_EQ(status->GetState(), CConnectionStatus::kStateIdle);
+    EXPECT_FALSE(inout->GetOutput(5)->SetOutput(0)) << "nothing is queued while idle";
+}
+
+TEST_F(ConnectionLinkTest, ReconnectStopsTheOldLinkFirst)
+{
+    StateWatch watch(*slot.GetStatus());
+    slot.Connect(record, 0);
+    ASSERT_TRUE(watch.WaitForState(CConnectionStatus::kStateConnected));
+    watch.states.clear();
+    slot.Connect(record, 1);
+    ASSERT_TRUE(watch.WaitForState(CConnectionStatus::kStateConnected));
+    ASSERT_TRUE(PumpUntil([&] { return watch.states.size() >= 3; }));
+    EXPECT_EQ(watch.states[0], CConnectionStatus::kStateIdle);
+    EXPECT_EQ(watch.states[1], CConnectionStatus::kStateConnecting);
+    EXPECT_EQ(watch.states[2], CConnectionStatus::kStateConnected);
+    EXPECT_EQ(slot.GetStatus()->GetMode(), 1);
+}
+
+TEST_F(ConnectionLinkTest, RefusedLoginFails)
+{
+    record.m_password = "wrong";
+    StateWatch watch(*slot.GetStatus());
+    slot.Connect(record, 0);
+    ASSERT_TRUE(watch.WaitForState(CConnectionStatus::kStateFailed));
+    EXPECT_EQ(slot.GetStatus()->GetError(), 5);
+}
+
+} // namespace
