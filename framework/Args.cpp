@@ -261,30 +261,30 @@ BOOL CArgs::SetGuid(const WCHAR* name, const GUID* guid)
     return TRUE;
 }
 
-LONG CArgs::GetInt(const WCHAR* name, LONG defaultValue, int* failed)
+// An integer entry or a decimal string, when it lies in lo..hi.
+bool CArgs::ReadInteger(const WCHAR* name, long long lo, long long hi, long long* out)
 {
     const Entry* e = Find(name);
-    long long v = 0;
-    bool ok = false;
-    if (e) {
-        switch (e->type) {
-        case ARGS_TYPE_INT:
-            v = e->i32;
-            ok = true;
-            break;
-        case ARGS_TYPE_INT64:
-            v = e->i64;
-            ok = v >= std::numeric_limits<LONG>::min() && v <= std::numeric_limits<LONG>::max();
-            break;
-        case ARGS_TYPE_STRING:
-            ok = ParseDecimal(Text(e->str.View().data()), std::numeric_limits<LONG>::min(),
-                              std::numeric_limits<LONG>::max(), &v);
-            break;
-        default:
-            break;
-        }
+    if (!e)
+        return false;
+    switch (e->type) {
+    case ARGS_TYPE_INT:
+        *out = e->i32;
+        return *out >= lo && *out <= hi;
+    case ARGS_TYPE_INT64:
+        *out = e->i64;
+        return *out >= lo && *out <= hi;
+    case ARGS_TYPE_STRING:
+        return ParseDecimal(Text(e->str.View().data()), lo, hi, out);
+    default:
+        return false;
     }
-    if (!ok) {
+}
+
+LONG CArgs::GetInt(const WCHAR* name, LONG defaultValue, int* failed)
+{
+    long long v = 0;
+    if (!ReadInteger(name, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max(), &v)) {
         if (failed)
             *failed = 1;
         return defaultValue;
@@ -294,28 +294,9 @@ LONG CArgs::GetInt(const WCHAR* name, LONG defaultValue, int* failed)
 
 LONGLONG CArgs::GetInt64(const WCHAR* name, LONGLONG defaultValue, int* failed)
 {
-    const Entry* e = Find(name);
     long long v = 0;
-    bool ok = false;
-    if (e) {
-        switch (e->type) {
-        case ARGS_TYPE_INT:
-            v = e->i32;
-            ok = true;
-            break;
-        case ARGS_TYPE_INT64:
-            v = e->i64;
-            ok = true;
-            break;
-        case ARGS_TYPE_STRING:
-            ok = ParseDecimal(Text(e->str.View().data()), std::numeric_limits<LONGLONG>::min(),
-                              std::numeric_limits<LONGLONG>::max(), &v);
-            break;
-        default:
-            break;
-        }
-    }
-    if (!ok) {
+    if (!ReadInteger(name, std::numeric_limits<LONGLONG>::min(), std::numeric_limits<LONGLONG>::max(),
+                     &v)) {
         if (failed)
             *failed = 1;
         return defaultValue;

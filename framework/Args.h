@@ -121,6 +121,7 @@ private:
     };
 
     Entry* Find(const WCHAR* name);
+    bool ReadInteger(const WCHAR* name, long long lo, long long hi, long long* out);
     // The entry for a valid name, emptied and given the type; null for a null
     // or empty name.
     Entry* Put(const WCHAR* name, int type);
