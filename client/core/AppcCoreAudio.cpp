@@ -7,17 +7,6 @@
 
 namespace {
 
-// Little-endian u32 words, as the servers read them.
-std::vector<BYTE> Words(std::initializer_list<DWORD> words)
-{
-    std::vector<BYTE> body;
-    body.reserve(words.size() * 4);
-    for (DWORD w : words)
-        for (int shift = 0; shift < 32; shift += 8)
-            body.push_back(static_cast<BYTE>(w >> shift));
-    return body;
-}
-
 DWORD VersionOf(CAppcCoreConnection* connection)
 {
     return connection ? connection->GetStatus()->GetProtocolVersion() : 0;
@@ -60,8 +49,7 @@ BOOL CAppcCoreAudio::SendWords(LONG type, DWORD minVersion, std::initializer_lis
 {
     if (m_pConnection == nullptr || VersionOf(m_pConnection) <= minVersion)
         return FALSE;
-    const std::vector<BYTE> body = Words(words);
-    return m_pConnection->SendControl(type, body.data(), static_cast<LONG>(body.size()));
+    return m_pConnection->SendControlWords(type, words);
 }
 
 void CAppcCoreAudio::OnConnected()

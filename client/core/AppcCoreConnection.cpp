@@ -1,9 +1,30 @@
 #include "client/core/AppcCoreConnection.h"
 
 #include "client/core/AppcCoreNetwork.h"
+#include "client/net/NetworkEventList.h"
 #include "client/net/SocketControl.h"
 #include "client/net/SocketThreadStop.h"
 #include "client/net/SocketVideo.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr LONG kVideoUserCommand = 50;
+constexpr LONG kControlSelection46 = 46;
+
+std::vector<BYTE> LittleEndianWords(std::initializer_list<DWORD> words)
+{
+    std::vector<BYTE> body;
+    body.reserve(words.size() * 4);
+    for (DWORD w : words)
+        for (int shift = 0; shift < 32; shift += 8)
+            body.push_back(static_cast<BYTE>(w >> shift));
+    return body;
+}
+
+} // namespace
 
 CAppcCoreConnectionState::CAppcCoreConnectionState(CAppcCoreConnection* connection, CAppEnvironment* environment)
     : CAppNode(connection, environment, u"state"),
@@ -71,6 +92,32 @@ BOOL CAppcCoreConnection::SendOn(CSocketBaseBuffer& buffer, LONG type, const voi
     if (GetStatus()->GetState() != CConnectionStatus::kStateConnected)
         return FALSE;
     return buffer.Append(type, body, length) ? TRUE : FALSE;
+}
+
+BOOL CAppcCoreConnection::SendControlWords(LONG type, std::initializer_list<DWORD> words)
+{
+    const std::vector<BYTE> body = LittleEndianWords(words);
+    return SendControl(type, body.data(), static_cast<LONG>(body.size()));
+}
+
+BOOL CAppcCoreConnection::SendVideoWords(LONG type, std::initializer_list<DWORD> words)
+{
+    const std::vector<BYTE> body = LittleEndianWords(words);
+    return SendVideo(type, body.data(), static_cast<LONG>(body.size()));
+}
+
+BOOL CAppcCoreConnection::SendUserCommand(DWORD command, DWORD value)
+{
+    if (GetStatus()->GetProtocolVersion() <= 9)
+        return FALSE;
+    return SendVideoWords(kVideoUserCommand, {command, 0, value, 0, 0});
+}
+
+BOOL CAppcCoreConnection::SendControl46(DWORD a, DWORD b)
+{
+    if (GetStatus()->GetProtocolVersion() <= 34)
+        return FALSE;
+    return SendControlWords(kControlSelection46, {a, b, 0, 0});
 }
 
 void CAppcCoreConnection::ResetLink()
@@ -148,6 +195,34 @@ void CAppcCoreConnection::Connect(const CAddress1& record, int mode)
         return;
     }
     m_pControlThread = std::move(control);
+}
+
+void CAppcCoreConnection::ConnectTo(const CAddress1& record)
+{
+    if (record.m_name.empty())
+        return;
+    Connect(record, kModeBook);
+    m_retry.Set(record, kModeBook, this);
+}
+
+CAddress1 CAppcCoreConnection::EventSourceRecord(const CNetworkEventRecord& event)
+{
+    CAddress1 record;
+    record.m_id = NewGuid();
+    record.m_login = event.login;
+    record.m_password = event.password;
+    record.m_host = event.senderAddress;
+    record.m_port = std::to_string(event.port);
+    record.m_loginOption = static_cast<int>(event.loginOption);
+    record.m_name = record.m_login + "@" + record.m_host + ":" + record.m_port;
+    return record;
+}
+
+void CAppcCoreConnection::ConnectEventSource(const CNetworkEventRecord& event)
+{
+    const CAddress1 record = EventSourceRecord(event);
+    Connect(record, kModeEvent);
+    m_retry.Set(record, kModeEvent, this);
 }
 
 void CAppcCoreConnection::RefreshFreshness(DWORD now)

@@ -19,8 +19,10 @@
 #include "framework/WinThread.h"
 #include "platform/sync/CriticalSection.h"
 
+#include <initializer_list>
 #include <memory>
 
+struct CNetworkEventRecord;
 class CAppcCore;
 class CAppcCoreConnection;
 class CAppcCoreNetwork;
@@ -55,8 +57,13 @@ private:
     CConnectionStatusLink m_link;
 };
 
-class CAppcCoreConnection : public CAppNode {
+class CAppcCoreConnection : public CAppNode, public IConnectionRetryTarget {
 public:
+    // Connect modes: an address-book entry, or a record built from an
+    // outside event.
+    static constexpr int kModeBook = 0;
+    static constexpr int kModeEvent = 1;
+
     CAppcCoreConnection(int index, CAppcCoreNetwork* network, CAppEnvironment* environment);
     ~CAppcCoreConnection() override;
 
@@ -68,7 +75,7 @@ public:
     CAppcCoreNetwork* GetNetwork() const { return m_pNetwork; }
     CAppcCore* GetCore() const;
     CAppcCoreConnectionState* GetState() { return &m_state; }
-    CConnectionStatus* GetStatus() { return m_state.GetStatus(); }
+    CConnectionStatus* GetStatus() override { return m_state.GetStatus(); }
 
     // Any thread. The message is queued only while the slot is connected;
     // 0 (nothing queued) otherwise or when the queue is full.
@@ -82,6 +89,15 @@ public:
     // send (the node reacts to its status through its window).
     BOOL SendControl(LONG type, const void* body, LONG length);
     BOOL SendVideo(LONG type, const void* body, LONG length);
+    // The same with a body of little-endian u32 words, as the servers read
+    // most bodies.
+    BOOL SendControlWords(LONG type, std::initializer_list<DWORD> words);
+    BOOL SendVideoWords(LONG type, std::initializer_list<DWORD> words);
+    // Video message 50 {command, 0, value, 0, 0}; only servers above
+    // protocol version 9 know it.
+    BOOL SendUserCommand(DWORD command, DWORD value);
+    // Control message 46 {a, b, 0, 0}; only servers above version 34.
+    BOOL SendControl46(DWORD a, DWORD b);
 
     CSocketControlBuffer& GetControlBuffer() { return m_controlBuffer; }
     CSocketVideoBuffer& GetVideoBuffer() { return m_videoBuffer; }
@@ -92,7 +108,17 @@ public:
     // and mode and set connecting, both queues emptied; then the video
     // thread and the control thread are created and started in that order.
     // mode: 0 a book entry, 1 built from an outside event.
-    void Connect(const CAddress1& record, int mode);
+    void Connect(const CAddress1& record, int mode) override;
+    // GUI thread. Connects a book entry and arms the retry with it; a record
+    // without a name does nothing.
+    void ConnectTo(const CAddress1& record);
+    // GUI thread. Connects the server an outside event came from: login,
+    // password and login option from the event, host its sender's address,
+    // the event's port; the retry is armed with that record (mode 1).
+    void ConnectEventSource(const CNetworkEventRecord& event);
+    // The server record ConnectEventSource builds (fresh id; named
+    // login@host:port).
+    static CAddress1 EventSourceRecord(const CNetworkEventRecord& event);
     BOOL HasLinkThreads() const { return m_pVideoThread || m_pControlThread; }
 
     // GUI thread. Status back to idle (notified when it was not) and both

@@ -136,6 +136,31 @@ TEST_F(ConnectionLinkTest, ReconnectStopsTheOldLinkFirst)
     EXPECT_EQ(slot.GetStatus()->GetMode(), 1);
 }
 
+// The multi-server connector's two requests reach the server byte for byte;
+// ConnectTo remembers the record for the reconnect tick.
+TEST_F(ConnectionLinkTest, ConnectToArmsTheRetryAndSendsTheAllServerRequests)
+{
+    StateWatch watch(*slot.GetStatus());
+    slot.ConnectTo(record);
+    ASSERT_TRUE(watch.WaitForState(CConnectionStatus::kStateConnected));
+    EXPECT_TRUE(slot.GetRetry().IsArmed());
+    EXPECT_EQ(slot.GetRetry().GetMode(), CAppcCoreConnection::kModeBook);
+    EXPECT_EQ(slot.GetRetry().GetAddress().m_name, "sim");
+
+    ASSERT_TRUE(slot.SendControl46(0x01020304, 6));
+    const auto sel = server->Log().WaitFor(Match::Msg(Channel::Control, 46), 30s);
+    ASSERT_TRUE(sel);
+    EXPECT_EQ(sel->body, zem::sim::Bytes({4, 3, 2, 1, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+    ASSERT_TRUE(slot.SendUserCommand(3, 0x100));
+    const auto cmd = server->Log().WaitFor(Match::Msg(Channel::Video, 50), 30s);
+    ASSERT_TRUE(cmd);
+    EXPECT_EQ(cmd->body, zem::sim::Bytes({3, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+    slot.Disconnect();
+    EXPECT_FALSE(slot.GetRetry().IsArmed());
+}
+
 TEST_F(ConnectionLinkTest, RefusedLoginFails)
 {
     record.m_password = "wrong";
