@@ -10,6 +10,9 @@ struct CameraView {
     friend bool operator==(const CameraView&, const CameraView&) = default;
 };
 
+// A cell that shows no camera.
+inline constexpr CameraView kEmptyCell{-1, 0};
+
 inline constexpr int kMaxCells = 64;
 inline constexpr int kCamerasPerConnection = 32;
 inline constexpr int kConnectionCount = 64;

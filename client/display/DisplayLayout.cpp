@@ -58,6 +58,12 @@ CameraView CDisplayLayout::SetCell(int cell, int camera, int view)
     return previous;
 }
 
+void CDisplayLayout::ClearCell(int cell)
+{
+    if (cell >= 0 && cell < kMaxCells)
+        m_cells[cell] = kEmptyCell;
+}
+
 int CDisplayLayout::FindCameraCell(int camera, int view) const
 {
     const auto it = std::find(m_cells.begin(), m_cells.end(), CameraView{camera, view});
@@ -77,7 +83,8 @@ void CDisplayLayout::Exchange(CStorage& store, bool withPattern)
         cameras[i] = m_cells[i].camera;
         views[i] = m_cells[i].view;
     }
-    store.ExchangeIntArray("cameras", cameras, kMaxCells, 0, kCameraCount - 1, "Cameras");
+    // -1 keeps an empty cell empty; clamped to 0 it would show camera 0.
+    store.ExchangeIntArray("cameras", cameras, kMaxCells, kEmptyCell.camera, kCameraCount - 1, "Cameras");
     store.ExchangeIntArray("cameras_sub", views, kMaxCells, 0, kViewCount - 1, "Cameras sub");
     if (!store.IsWriting()) {
         for (int i = 0; i < kMaxCells; ++i)

@@ -36,6 +36,10 @@ public:
     // cell that held the pair before receives that previous pair. A cell
     // outside 0..63 changes nothing and gives (0, 0).
     CameraView SetCell(int cell, int camera, int view);
+    // Empties the cell: it shows no camera (camera -1, view 0). Empty cells
+    // are not pairs, so nothing is swapped. A cell outside 0..63 changes
+    // nothing.
+    void ClearCell(int cell);
     // The first cell holding the pair, else -1.
     int FindCameraCell(int camera, int view) const;
 
@@ -52,6 +56,7 @@ public:
     // Writes or reads (by the store's mode) the cells, dwell time, name and
     // selection, and the pattern index when asked. The caller names the
     // store's group first. Values the store refuses leave the field as it was.
+    // An empty cell is stored as camera -1 and read back empty.
     void Exchange(CStorage& store, bool withPattern);
 
     friend bool operator==(const CDisplayLayout&, const CDisplayLayout&) = default;
