@@ -263,11 +263,13 @@ TEST_F(MultiServerConnectorTest, EventTakesTheFirstIdleSlot)
 
 TEST_F(MultiServerConnectorTest, SixteenActiveSlotsRefuseAnotherServer)
 {
+    // Failed slots count: their reconnect tick brings them back without the operator.
     for (int slot = 0; slot < 15; ++slot)
         slots.Link(slot, Server("b", "10.3.0." + std::to_string(slot)), 0,
                    slot % 3 == 0 ? CConnectionStatus::kStateFailed : CConnectionStatus::kStateConnected);
     EXPECT_EQ(connector.ConnectAddress(Event("192.168.1.30")), 15) << "the 16th is allowed";
     EXPECT_EQ(connector.GetActiveCount(), 16);
+    slots.Link(15, Server("b", "10.3.0.15"), 0);
 
     slots.calls.clear();
     EXPECT_EQ(connector.ConnectAddress(Event("192.168.1.31")), -1);
@@ -279,6 +281,9 @@ TEST_F(MultiServerConnectorTest, SixteenActiveSlotsRefuseAnotherServer)
     slots.Disconnect(7);
     EXPECT_EQ(connector.ConnectAddress(Event("192.168.1.31")), 7);
     EXPECT_EQ(connector.GetLastRefusal(), CMultiServerConnector::Refusal::None);
+    // Full again: a further event takes over the event slot instead of a 17th.
+    EXPECT_EQ(connector.ConnectAddress(Event("192.168.1.32")), 7);
+    EXPECT_EQ(connector.GetActiveCount(), 16);
 }
 
 TEST_F(MultiServerConnectorTest, AtTheLimitTheOldestEventSlotIsTakenOver)
