@@ -106,6 +106,12 @@ BOOL CAppcCoreConnection::SendVideoWords(LONG type, std::initializer_list<DWORD>
     return SendVideo(type, body.data(), static_cast<LONG>(body.size()));
 }
 
+BOOL CAppcCoreConnection::SendCameraWords(CSocketBaseBuffer& queue, LONG type, std::initializer_list<DWORD> words)
+{
+    const std::vector<BYTE> body = LittleEndianWords(words);
+    return SendCamera(queue, type, body.data(), static_cast<LONG>(body.size()));
+}
+
 BOOL CAppcCoreConnection::SendUserCommand(DWORD command, DWORD value)
 {
     if (GetStatus()->GetProtocolVersion() <= 9)

@@ -98,6 +98,12 @@ public:
     BOOL SendUserCommand(DWORD command, DWORD value);
     // Control message 46 {a, b, 0, 0}; only servers above version 34.
     BOOL SendControl46(DWORD a, DWORD b);
+    // The same rule for a camera's own queue (its stream connection).
+    BOOL SendCamera(CSocketBaseBuffer& queue, LONG type, const void* body, LONG length)
+    {
+        return SendOn(queue, type, body, length);
+    }
+    BOOL SendCameraWords(CSocketBaseBuffer& queue, LONG type, std::initializer_list<DWORD> words);
 
     CSocketControlBuffer& GetControlBuffer() { return m_controlBuffer; }
     CSocketVideoBuffer& GetVideoBuffer() { return m_videoBuffer; }

@@ -149,10 +149,13 @@ BOOL CConnectionVideoModels::SetAudioChannelName(int channel, const std::string&
     return TRUE;
 }
 
-// The camera values are the camera node's; the camera is acknowledged.
-BOOL CConnectionVideoModels::SetCameraValues(int camera, BOOL, DWORD, DWORD, DWORD)
+BOOL CConnectionVideoModels::SetCameraValues(int camera, BOOL flag, DWORD value3, DWORD value1, DWORD value2)
 {
-    return Camera(camera) ? TRUE : FALSE;
+    CAppcCoreVideoCamera* c = Camera(camera);
+    if (!c)
+        return FALSE;
+    c->GetValues()->SetFromMessage(flag, value3, value1, value2);
+    return TRUE;
 }
 
 void CConnectionVideoModels::SetInputAlarm(int input, BOOL on)
@@ -173,7 +176,11 @@ void CConnectionVideoModels::SetUserState(DWORD valueA, DWORD valueB)
     m_state.GetUserState()->SetA(valueA);
 }
 
-void CConnectionVideoModels::OnMediaFrame(const MediaFrameInfo&) {}
+void CConnectionVideoModels::OnMediaFrame(const MediaFrameInfo& frame)
+{
+    if (CAppcCoreVideoCamera* c = Camera(frame.camera))
+        c->OnMediaFrame(frame);
+}
 
 BOOL CConnectionVideoModels::CameraExists(int camera) { return Camera(camera) ? TRUE : FALSE; }
 
@@ -183,6 +190,14 @@ void CConnectionVideoModels::SetStreamState(int camera, int state)
         c->GetState()->GetStreamState()->SetConnectionState(static_cast<DWORD>(state));
 }
 
-BOOL CConnectionVideoModels::GetVideoWanted(int) { return FALSE; }
+BOOL CConnectionVideoModels::GetVideoWanted(int camera)
+{
+    CAppcCoreVideoCamera* c = Camera(camera);
+    return c && c->GetState()->IsVideoWanted() ? TRUE : FALSE;
+}
 
-CSocketBaseBuffer* CConnectionVideoModels::GetCameraBuffer(int) { return nullptr; }
+CSocketBaseBuffer* CConnectionVideoModels::GetCameraBuffer(int camera)
+{
+    CAppcCoreVideoCamera* c = Camera(camera);
+    return c ? &c->GetSendQueue() : nullptr;
+}

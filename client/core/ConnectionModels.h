@@ -8,10 +8,9 @@
 // Two classes because the two catalogues name one operation
 // (SetAudioChannelName) with different results.
 //
-// Media frames, per-camera stream states and camera send buffers belong to
-// the camera node's frame path; until it takes them, frames are dropped here
-// and GetCameraBuffer is null (the video thread then has no camera requests
-// to move).
+// Media frames go to their camera node (OnMediaFrame, on the video socket
+// thread); each camera's own request queue is its stream connection's send
+// buffer.
 
 #include "client/net/ControlMessages.h"
 #include "client/net/VideoMessages.h"
