@@ -62,9 +62,8 @@ public:
     }
     void SendVideo11(int slot, DWORD value) override
     {
-        // Video message 11 {value}: whether the client's display is in use.
         if (CAppcCoreConnection* connection = m_pNetwork->GetConnection(slot))
-            connection->SendVideoWords(11, {value});
+            connection->GetState()->GetVideo()->SendVideoMessage11(value);
     }
 
 private:

@@ -9,6 +9,7 @@
 #include "client/core/Appc.h"
 #include "client/core/AppcCoreNetwork.h"
 #include "client/core/MultiServerConnector.h"
+#include "client/display/AllServersLayout.h"
 #include "client/net/tests/PumpUntil.h"
 #include "framework/NotifyWnd.h"
 #include "framework/RegStorage.h"
@@ -131,13 +132,14 @@ protected:
         SettingsTest::TearDown();
     }
 
-    zem::sim::SimServer& AddServer(std::uint32_t version = 40)
+    zem::sim::SimServer& AddServer(std::uint32_t version = 40, std::initializer_list<int> cameras = {0})
     {
         zem::sim::ServerConfig cfg;
         cfg.name = "sim" + std::to_string(servers.size());
         cfg.users["operator"] = "secret";
         cfg.version = version;
-        cfg.cameras[0].present = true;
+        for (int camera : cameras)
+            cfg.cameras[camera].present = true;
         servers.push_back(std::make_unique<zem::sim::SimServer>(cfg));
         EXPECT_TRUE(servers.back()->Start());
         return *servers.back();
@@ -442,6 +444,28 @@ TEST_F(MultiServerLinkTest, ReceiverSettingsFollowTheDefaultSettings)
     EXPECT_EQ(enabled, 0u);
     events->SetListening(FALSE);
     EXPECT_EQ(WaitForListening(*events, false), 0u);
+}
+
+TEST_F(MultiServerLinkTest, AllServersLayoutShowsTheConnectedSlotsCamerasAndNothingElse)
+{
+    std::vector<CAddress1> addresses(64);
+    addresses[1] = Record(AddServer(40, {0, 2}), "a");
+    addresses[3] = Record(AddServer(40, {1}), "b");
+    ASSERT_TRUE(connector->ConnectGroup(Group(1), addresses));
+    ASSERT_TRUE(watch->WaitForStates({1, 3}, CConnectionStatus::kStateConnected));
+
+    std::vector<DWORD> masks;
+    for (int i = 0; i < network->GetConnectionCount(); ++i)
+        masks.push_back(network->GetConnection(i)->GetState()->GetVideo()->GetAvailableCameraMask());
+    EXPECT_EQ(masks[1], 0b101u);
+    EXPECT_EQ(masks[3], 0b10u);
+    const CDisplayLayout layout = MakeAllServersLayout(masks);
+    EXPECT_EQ(layout.GetPatternIndex(), 1);
+    EXPECT_EQ(layout.GetCell(0), (CameraView{32, 0}));
+    EXPECT_EQ(layout.GetCell(1), (CameraView{34, 0}));
+    EXPECT_EQ(layout.GetCell(2), (CameraView{97, 0}));
+    for (int cell = 3; cell < kMaxCells; ++cell)
+        EXPECT_EQ(layout.GetCell(cell), kEmptyCell) << cell;
 }
 
 } // namespace
