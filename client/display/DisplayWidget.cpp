@@ -1,0 +1,108 @@
+#include "client/display/DisplayWidget.h"
+
+#include "client/display/DisplaySurface.h"
+#include "platform/ui/GdiTypes.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QThread>
+
+CDisplayWidget::CDisplayWidget(CDisplaySurface& surface, QWidget* parent) : QWidget(parent), m_surface(surface)
+{
+    // Every pixel comes from the back buffer: Qt need not clear first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    // Runs on a video thread under the surface's lock: posting is the only
+    // thing a worker may do with a widget.
+    m_surface.SetRepaintRequest([this] { QCoreApplication::postEvent(this, new QEvent(RepaintEventType())); });
+}
+
+CDisplayWidget::~CDisplayWidget()
+{
+    // Taken under the surface's lock: once this returns no video thread is
+    // inside the request, and none will call it again.
+    m_surface.SetRepaintRequest(nullptr);
+}
+
+QEvent::Type CDisplayWidget::RepaintEventType()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void CDisplayWidget::AssertGuiThread() const
+{
+    Q_ASSERT_X(QThread::currentThread() == thread(), "CDisplayWidget", "used off the GUI thread");
+}
+
+bool CDisplayWidget::event(QEvent* e)
+{
+    if (e->type() == RepaintEventType()) {
+        OnRepaintRequest();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void CDisplayWidget::OnRepaintRequest()
+{
+    AssertGuiThread();
+    // Taking the rectangle re-arms the surface's request: a picture drawn
+    // after this point posts again, one drawn before it is in this rectangle.
+    const RECT dirty = m_surface.TakeDirtyRect();
+    if (!IsRectEmpty(&dirty))
+        update(ToQRect(dirty));
+}
+
+void CDisplayWidget::paintEvent(QPaintEvent* e)
+{
+    AssertGuiThread();
+    // The region Qt asks for holds every dirty rectangle handed to update()
+    // since the last paint, plus whatever was exposed meanwhile.
+    QPainter painter(this);
+    m_surface.Paint(painter, FromQRect(e->rect()));
+}
+
+void CDisplayWidget::resizeEvent(QResizeEvent* e)
+{
+    AssertGuiThread();
+    QWidget::resizeEvent(e);
+    // A new back buffer of the new size and a new renderer for it; the
+    // surface then redraws every cell and asks for a repaint.
+    m_surface.AttachWindow(RECT{0, 0, width(), height()});
+}
+
+CameraView CDisplayWidget::CellAt(const QPoint& pos) const
+{
+    return m_surface.CellFromPoint(FromQPoint(pos));
+}
+
+void CDisplayWidget::mousePressEvent(QMouseEvent* e)
+{
+    AssertGuiThread();
+    if (e->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(e);
+        return;
+    }
+    const CameraView cell = CellAt(e->position().toPoint());
+    if (cell.camera >= 0)
+        m_surface.SetSelectedCell(cell.camera, cell.view);
+}
+
+void CDisplayWidget::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    AssertGuiThread();
+    if (e->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(e);
+        return;
+    }
+    // The whole widget is the surface's window: a double click anywhere in
+    // it toggles; over a cell that cell becomes the one maximised.
+    const CameraView cell = CellAt(e->position().toPoint());
+    if (cell.camera >= 0)
+        m_surface.SetSelectedCell(cell.camera, cell.view);
+    m_surface.ToggleMaximize();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The window of a display surface: a widget whose whole client area is the
+// surface's window. It shows what the surface drew into its back buffer and
+// hands the operator's clicks to the surface.
+//
+// Threads: every operation belongs to the GUI thread, with one exception the
+// surface itself makes: its repaint request, which the widget installs, runs
+// on whatever video thread drew a picture, under the surface's lock. That
+// request only posts an event to this widget; the event's handler (GUI
+// thread) takes the surface's dirty rectangle and schedules a paint of it,
+// and paintEvent copies the back buffer under the surface's lock. So a video
+// thread never touches the widget, and the surface asks again only after the
+// GUI thread has taken the rectangle (one posted event per burst of pictures).
+//
+// Lifetime: the surface must outlive the widget. The destructor removes the
+// repaint request under the surface's lock, so no video thread can post to
+// the widget once it is gone; events already posted die with the widget.
+
+#include "client/display/CameraView.h"
+
+#include <QEvent>
+#include <QWidget>
+
+class CDisplaySurface;
+
+class CDisplayWidget : public QWidget {
+public:
+    explicit CDisplayWidget(CDisplaySurface& surface, QWidget* parent = nullptr);
+    ~CDisplayWidget() override;
+    CDisplayWidget(const CDisplayWidget&) = delete;
+    CDisplayWidget& operator=(const CDisplayWidget&) = delete;
+
+    CDisplaySurface& Surface() const { return m_surface; }
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    // Posted by the repaint request; the type is registered once per process.
+    static QEvent::Type RepaintEventType();
+    void OnRepaintRequest();
+    // The (camera, view) pair under a widget position, (-1, 0) for none.
+    CameraView CellAt(const QPoint& pos) const;
+    void AssertGuiThread() const;
+
+    CDisplaySurface& m_surface;
+};
