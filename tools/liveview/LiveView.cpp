@@ -1,0 +1,217 @@
+#include "tools/liveview/LiveView.h"
+
+#include "client/core/Appc.h"
+#include "client/core/AppcCoreConnection.h"
+#include "client/core/AppcCoreNetwork.h"
+#include "client/core/CameraStateView.h"
+#include "client/core/MediaVideoThreads.h"
+#include "client/display/DisplayFactory.h"
+#include "client/display/DisplaySurface.h"
+#include "client/display/DisplayWidget.h"
+#include "framework/RegionalSettings.h"
+#include "platform/ui/GdiTypes.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstdio>
+
+namespace {
+
+constexpr UINT kMsgConnectionState = WM_APP + 101;
+// The server sends pictures only to a client whose display is in use.
+constexpr LONG kVideoDisplayInUse = 11;
+// The connection slot the server is shown from.
+constexpr int kConnection = 0;
+
+} // namespace
+
+// Subscribed to one camera's picture list: draws the camera's cells on the
+// video thread that decoded the picture.
+class CLiveView::CPictureCallback final : public ICallback {
+public:
+    CPictureCallback(CLiveView* view, int camera) : m_view(view), m_camera(camera) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_ICallback) {
+            *out = static_cast<ICallback*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    // Owned by the live view, which unsubscribes before it lets go.
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT OnNotify(IUnknown*, INT64, UINT64, INT64) override
+    {
+        m_view->OnPicture(m_camera);
+        return S_OK;
+    }
+    int Camera() const { return m_camera; }
+
+private:
+    CLiveView* m_view;
+    int m_camera;
+};
+
+CLiveView::CLiveView(const LiveViewOptions& options) : m_options(options)
+{
+    m_options.cameras = std::clamp(m_options.cameras, 1, kCamerasPerConnection);
+    m_cameraMask = m_options.cameras == kCamerasPerConnection ? 0xFFFFFFFFu : (1u << m_options.cameras) - 1;
+}
+
+CLiveView::~CLiveView()
+{
+    Stop();
+}
+
+bool CLiveView::Start()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        SetPrimaryScreenSize(screen->size().width(), screen->size().height());
+
+    // The core's video threads decode into the camera nodes' picture buffers.
+    InstallMediaVideoThreads();
+    m_pEnvironment = std::make_unique<CAppEnvironment>();
+    m_pHolder = std::make_unique<CAppcHolder>(m_pEnvironment.get());
+    if (!m_pHolder->Init()) {
+        std::fprintf(stderr, "liveview: the client core could not be initialised\n");
+        return false;
+    }
+    m_started = true;
+    CAppcCore* core = m_pHolder->GetAppc()->GetCore();
+    m_pConnection = core->GetNetwork()->GetConnection(kConnection);
+
+    m_pFactory = std::make_unique<CDisplayFactory>();
+    m_pSurface = std::make_unique<CDisplaySurface>("liveview", m_pFactory.get());
+    std::string patterns;
+    GetDisplayIniPath(patterns, true);
+    if (m_pSurface->LoadPatterns(patterns) == 0) {
+        std::fprintf(stderr, "liveview: no screen divisions in %s\n", patterns.c_str());
+        return false;
+    }
+    for (int i = 0; i < m_options.cameras; ++i) {
+        const int camera = kConnection * kCamerasPerConnection + i;
+        m_pSurface->SetCameraCaption(camera, CCameraCaption{"Camera " + std::to_string(i + 1), 1, 3});
+    }
+    m_pSurface->SetConnectionCameraMask(kConnection, m_cameraMask);
+    m_pSurface->SetLayout(0, CDisplayLayout::MakeForConnection(kConnection, m_options.cameras, m_cameraMask));
+    m_pSurface->Show(true);
+    m_pSurface->Enable(true);
+
+    m_pWidget = std::make_unique<CDisplayWidget>(*m_pSurface);
+    m_pWidget->setWindowTitle(QStringLiteral("ZEM live view - %1:%2")
+                                  .arg(QString::fromStdString(m_options.server.m_host),
+                                       QString::fromStdString(m_options.server.m_port)));
+    m_pWidget->resize(m_options.width, m_options.height);
+    m_pWidget->show();
+
+    // The connection's state changes arrive as posted messages.
+    m_pWindow = std::make_unique<CNotifyWnd2>(static_cast<CNotifyTarget2*>(this));
+    m_pConnection->GetStatus()->GetStateNotify().GetNotifyMessage()->Add(m_pWindow->GetSafeHwnd(),
+                                                                         kMsgConnectionState, 0, 0);
+    m_pConnection->Connect(m_options.server, 0);
+    return true;
+}
+
+void CLiveView::Stop()
+{
+    if (!m_started)
+        return;
+    m_started = false;
+    if (m_pWindow)
+        m_pConnection->GetStatus()->GetStateNotify().GetNotifyMessage()->Remove(m_pWindow->GetSafeHwnd(),
+                                                                                kMsgConnectionState, 0, 0);
+    // No more frames, then no more decodes: after Uninit no video thread
+    // runs, so nothing calls into the surface any more.
+    m_pConnection->Disconnect();
+    m_pHolder->Uninit();
+    m_pWidget.reset();
+    for (int i = 0; i < m_options.cameras && m_pSurface; ++i)
+        m_pSurface->SetCameraBuffer(kConnection * kCamerasPerConnection + i, nullptr);
+    m_pWindow.reset();
+}
+
+LRESULT CLiveView::OnMessage(UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == kMsgConnectionState)
+        OnConnectionState(static_cast<int>(wParam));
+    return 0;
+}
+
+void CLiveView::OnConnectionState(int state)
+{
+    if (state == CConnectionStatus::kStateConnected) {
+        std::printf("liveview: connected to %s:%s\n", m_options.server.m_host.c_str(), m_options.server.m_port.c_str());
+        // The operator's display is in use: the server starts sending the
+        // cameras the client asks for.
+        const DWORD inUse = 1;
+        m_pConnection->SendVideo(kVideoDisplayInUse, &inUse, sizeof inUse);
+    } else if (state == CConnectionStatus::kStateFailed) {
+        std::printf("liveview: the connection failed (error %d)\n", m_pConnection->GetStatus()->GetError());
+    }
+    std::fflush(stdout);
+}
+
+void CLiveView::OnPicture(int camera)
+{
+    m_pSurface->OnCameraPicture(camera);
+    const int index = camera % kCamerasPerConnection;
+    if (m_shown[static_cast<size_t>(index)].exchange(true))
+        return;
+    if (m_shownCount.fetch_add(1) + 1 != m_options.cameras)
+        return;
+    // The last camera's first picture: tell the GUI thread.
+    QMetaObject::invokeMethod(&m_guiContext, [this] {
+        if (m_allShown)
+            m_allShown();
+    }, Qt::QueuedConnection);
+}
+
+std::vector<int> CLiveView::GetMissingCameras() const
+{
+    std::vector<int> missing;
+    for (int i = 0; i < m_options.cameras; ++i)
+        if (!m_shown[static_cast<size_t>(i)].load())
+            missing.push_back(kConnection * kCamerasPerConnection + i);
+    return missing;
+}
+
+QImage CLiveView::Screenshot()
+{
+    if (!m_pWidget)
+        return {};
+    // Whatever the video threads drew is in the back buffer; paint it all.
+    m_pWidget->repaint();
+    QCoreApplication::processEvents();
+    QImage shot;
+    if (QScreen* screen = m_pWidget->screen())
+        shot = screen->grabWindow(m_pWidget->winId()).toImage();
+    if (shot.isNull() || shot.size() != m_pWidget->size())
+        shot = m_pWidget->grab().toImage();
+    return shot;
+}
+
+std::vector<std::pair<int, RECT>> CLiveView::GetCells() const
+{
+    std::vector<std::pair<int, RECT>> cells;
+    for (int i = 0; i < m_options.cameras; ++i) {
+        const int camera = kConnection * kCamerasPerConnection + i;
+        cells.emplace_back(camera, m_pSurface->GetCameraRect(camera, 0));
+    }
+    return cells;
+}
+
+int CLiveView::GetConnectionState() const
+{
+    return m_pConnection ? m_pConnection->GetStatus()->GetState() : CConnectionStatus::kStateIdle;
+}
+
+int CLiveView::GetConnectionError() const
+{
+    return m_pConnection ? m_pConnection->GetStatus()->GetError() : 0;
+}

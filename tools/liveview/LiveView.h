@@ -1,0 +1,96 @@
+#pragma once
+// The live view: the client core connected to one recording server, its
+// cameras shown in a display surface in a real window. It stands in for the
+// operator client's main window until that exists, and is the end-to-end
+// check of the video path: socket thread -> camera node -> video thread ->
+// picture buffer -> display surface -> window.
+//
+// Threads: built, run and destroyed on the GUI thread (the QApplication's).
+// The picture callback runs on the video threads; it draws through the
+// surface (which posts the repaint to the GUI thread) and, once every shown
+// camera has had a picture, posts the "all shown" step to the GUI thread.
+
+#include "client/core/AddressBook1.h"
+#include "client/display/CameraView.h"
+#include "framework/NotifyWnd.h"
+#include "platform/ui/GdiTypes.h"
+
+#include <QImage>
+#include <QObject>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAppcCoreConnection;
+class CAppcHolder;
+class CDisplayFactory;
+class CDisplaySurface;
+class CDisplayWidget;
+struct CAppEnvironment;
+
+struct LiveViewOptions {
+    CAddress1 server;       // host, port (the video port), login and password
+    int cameras = 16;       // cameras 0..cameras-1 of the server are shown
+    int width = 1280;       // the window's client size
+    int height = 960;
+};
+
+class CLiveView final : private CNotifyTarget2 {
+public:
+    explicit CLiveView(const LiveViewOptions& options);
+    ~CLiveView();
+    CLiveView(const CLiveView&) = delete;
+    CLiveView& operator=(const CLiveView&) = delete;
+
+    // Builds and initialises the client core, lays the cameras out, shows
+    // the window and starts the connection. False when the core could not
+    // be set up (the reason is printed).
+    bool Start();
+
+    // Called once on the GUI thread when every shown camera has drawn a
+    // picture into its cell.
+    void SetAllShownHandler(std::function<void()> handler) { m_allShown = std::move(handler); }
+    // The cameras that have not drawn a picture yet.
+    std::vector<int> GetMissingCameras() const;
+    // Paints the window now and returns what it shows: the window as the
+    // display server has it, or the widget's own rendering when the platform
+    // cannot read windows back.
+    QImage Screenshot();
+    // Each shown camera with its cell, in window coordinates.
+    std::vector<std::pair<int, RECT>> GetCells() const;
+    // The connection's state (CConnectionStatus::kState...) and error.
+    int GetConnectionState() const;
+    int GetConnectionError() const;
+
+private:
+    class CPictureCallback;
+
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnConnectionState(int state);
+    // Video threads.
+    void OnPicture(int camera);
+    void Stop();
+
+    LiveViewOptions m_options;
+    DWORD m_cameraMask = 0;
+    std::unique_ptr<CAppEnvironment> m_pEnvironment;
+    std::unique_ptr<CAppcHolder> m_pHolder;
+    std::unique_ptr<CDisplayFactory> m_pFactory;
+    std::unique_ptr<CDisplaySurface> m_pSurface;
+    std::unique_ptr<CDisplayWidget> m_pWidget;
+    std::unique_ptr<CNotifyWnd2> m_pWindow;
+    std::vector<std::unique_ptr<CPictureCallback>> m_callbacks;
+    CAppcCoreConnection* m_pConnection = nullptr;
+    bool m_started = false;
+    // Written by the video threads:
+    std::array<std::atomic<bool>, kCamerasPerConnection> m_shown{};
+    std::atomic<int> m_shownCount{0};
+    // A QObject living on the GUI thread: the video thread's "all shown"
+    // post goes to it and dies with it.
+    QObject m_guiContext;
+    std::function<void()> m_allShown;
+};

@@ -1,0 +1,121 @@
+// zem_liveview: shows the cameras of one recording server live in a window,
+// through the client core and the display surface.
+//
+//   zem_liveview [--host H] [--port P] [--user U] [--cameras N] [--size WxH]
+//                [--screenshot FILE [--timeout S]]
+//
+// The password is read from the environment variable ZEM_LIVEVIEW_PASSWORD
+// (never from the command line, where other users could read it). With
+// --screenshot the program saves what the window shows as soon as every
+// camera has drawn a picture into its cell, prints the cells as lines
+// "cell CAMERA LEFT TOP RIGHT BOTTOM" and exits with 0; when that has not
+// happened within the time-out it names the cameras still missing and exits
+// with 1.
+
+#include "tools/liveview/LiveView.h"
+
+#include "client/core/ConnectionStatus.h"
+#include "platform/msg/qt/QtMessagePump.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool ParseSize(const QString& text, int& width, int& height)
+{
+    const QStringList parts = text.split('x');
+    if (parts.size() != 2)
+        return false;
+    bool okW = false, okH = false;
+    width = parts[0].toInt(&okW);
+    height = parts[1].toInt(&okH);
+    return okW && okH && width >= 160 && height >= 120 && width <= 8192 && height <= 8192;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName("zem_liveview");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Shows the cameras of a recording server live.");
+    parser.addHelpOption();
+    const QCommandLineOption host("host", "Server host.", "host", "127.0.0.1");
+    const QCommandLineOption port("port", "Server video port.", "port", "9000");
+    const QCommandLineOption user("user", "Login name.", "user", "operator");
+    const QCommandLineOption cameras("cameras", "Cameras to show (1..32).", "n", "16");
+    const QCommandLineOption size("size", "Window size.", "WxH", "1280x960");
+    const QCommandLineOption screenshot("screenshot", "Save a screenshot once every camera shows a picture, then exit.",
+                                        "file");
+    const QCommandLineOption timeout("timeout", "Seconds to wait for every picture (with --screenshot).", "s", "60");
+    parser.addOptions({host, port, user, cameras, size, screenshot, timeout});
+    parser.process(app);
+
+    LiveViewOptions options;
+    options.server.m_name = "liveview";
+    options.server.m_host = parser.value(host).toStdString();
+    options.server.m_port = parser.value(port).toStdString();
+    options.server.m_login = parser.value(user).toStdString();
+    if (const char* password = std::getenv("ZEM_LIVEVIEW_PASSWORD"))
+        options.server.m_password = password;
+    bool ok = false;
+    options.cameras = parser.value(cameras).toInt(&ok);
+    if (!ok || options.cameras < 1 || options.cameras > 32) {
+        std::fprintf(stderr, "zem_liveview: --cameras must be 1..32\n");
+        return 2;
+    }
+    if (!ParseSize(parser.value(size), options.width, options.height)) {
+        std::fprintf(stderr, "zem_liveview: --size must be WxH, from 160x120 to 8192x8192\n");
+        return 2;
+    }
+    const int timeoutSeconds = parser.value(timeout).toInt(&ok);
+    if (!ok || timeoutSeconds < 1) {
+        std::fprintf(stderr, "zem_liveview: --timeout must be a number of seconds\n");
+        return 2;
+    }
+
+    // Hidden windows, timers and the socket threads' posts of the client
+    // core run on this thread's message queue, drained by Qt's loop.
+    CQtMessagePump pump;
+    int result = 0;
+    {
+        CLiveView view(options);
+        if (parser.isSet(screenshot)) {
+            const QString file = parser.value(screenshot);
+            view.SetAllShownHandler([&] {
+                const QImage shot = view.Screenshot();
+                if (shot.isNull() || !shot.save(file)) {
+                    std::fprintf(stderr, "zem_liveview: cannot save the screenshot to %s\n", qPrintable(file));
+                    result = 1;
+                } else {
+                    std::printf("screenshot %s %dx%d\n", qPrintable(file), shot.width(), shot.height());
+                    for (const auto& [camera, r] : view.GetCells())
+                        std::printf("cell %d %ld %ld %ld %ld\n", camera, static_cast<long>(r.left),
+                                    static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom));
+                }
+                std::fflush(stdout);
+                QCoreApplication::exit(result);
+            });
+            QTimer::singleShot(timeoutSeconds * 1000, &app, [&] {
+                std::fprintf(stderr, "zem_liveview: no picture after %d s from cameras:", timeoutSeconds);
+                for (int camera : view.GetMissingCameras())
+                    std::fprintf(stderr, " %d", camera);
+                std::fprintf(stderr, " (connection state %d, error %d)\n", view.GetConnectionState(),
+                             view.GetConnectionError());
+                result = 1;
+                QCoreApplication::exit(result);
+            });
+        }
+        if (!view.Start())
+            return 1;
+        result = app.exec();
+    }
+    return result;
+}

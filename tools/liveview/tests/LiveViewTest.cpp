@@ -1,0 +1,214 @@
+// zem_liveview end to end: the program connects to a simulated recording
+// server with 16 cameras (JPEG and H.264), shows them in a real window and
+// saves a screenshot once every cell has a picture. In the screenshot every
+// cell must show its own camera's test pattern: the simulator tints each
+// camera's pictures differently, and the cell's colour must be nearest to
+// that camera's tint, as the display's own scaler renders the pattern.
+//
+// Runs on Qt's offscreen platform and, when xvfb-run is installed, once more
+// on a virtual X display, where the screenshot is read back from the X server.
+
+#include "client/media/ImageScaler.h"
+#include "tools/simulator/SimServer.h"
+#include "tools/simulator/TestPattern.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr int kCameras = 16;
+
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+    double MaxDiff(const Rgb& o) const
+    {
+        return std::max({std::fabs(r - o.r), std::fabs(g - o.g), std::fabs(b - o.b)});
+    }
+};
+
+// The part of a cell that is compared: the lower right, away from the
+// caption and the pattern's texts (top left) and the cell's frame. At frame
+// 0 the pattern's moving bar stands at the left edge, outside it.
+QRect Probe(const QRect& cell)
+{
+    return QRect(cell.left() + cell.width() * 50 / 100, cell.top() + cell.height() * 50 / 100, cell.width() * 42 / 100,
+                 cell.height() * 42 / 100);
+}
+
+Rgb Mean(const QImage& image, const QRect& area)
+{
+    Rgb sum;
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            sum.r += qRed(c);
+            sum.g += qGreen(c);
+            sum.b += qBlue(c);
+            ++n;
+        }
+    if (n > 0) {
+        sum.r /= n;
+        sum.g /= n;
+        sum.b /= n;
+    }
+    return sum;
+}
+
+// What camera k's pattern looks like in a cell of that size, in the probe.
+Rgb Expected(int camera, const zem::sim::CameraConfig& cfg, QSize cell)
+{
+    zem::sim::YuvPicture pic;
+    pic.Resize(cfg.width, cfg.height);
+    zem::sim::DrawTestPattern(pic, camera, 0);
+    const BYTE* planes[3] = {pic.y.data(), pic.u.data(), pic.v.data()};
+    const int strides[3] = {pic.width, pic.width / 2, pic.width / 2};
+    QImage bgr(cell, QImage::Format_BGR888);
+    CImageScaler scaler;
+    scaler.ScaleToBgr(pic.width, pic.height, planes, strides, cell.width(), cell.height(), bgr.bits(),
+                      static_cast<int>(bgr.bytesPerLine()), FALSE);
+    return Mean(bgr, Probe(QRect(QPoint(0, 0), cell)));
+}
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class LiveViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cfg.SetCameraCount(kCameras);
+        cfg.users["operator"] = "secret";
+        cfg.login = zem::sim::LoginMode::Challenge;
+        // Every fourth camera sends H.264; the others JPEG.
+        for (int c = 1; c < kCameras; c += 4)
+            cfg.cameras[c].codec = zem::sim::kCodecH264;
+        server = std::make_unique<zem::sim::SimServer>(cfg);
+        ASSERT_TRUE(server->Start());
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override { server->Stop(); }
+
+    // Runs the program, through the wrapper when one is given.
+    RunResult Run(const QString& shot, const QString& platform, const QStringList& wrapper = {})
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZEM_LIVEVIEW_PASSWORD", "secret");
+        env.insert("QT_QPA_PLATFORM", platform);
+        env.insert("ZEM_REGISTRY_DIR", dir.filePath("registry"));
+        p.setProcessEnvironment(env);
+        QStringList args = wrapper;
+        args << ZEM_LIVEVIEW_PROGRAM << "--port" << QString::number(server->VideoPort()) << "--cameras"
+             << QString::number(kCameras) << "--size" << "960x720" << "--screenshot" << shot << "--timeout" << "60";
+        const QString program = args.takeFirst();
+        p.start(program, args);
+        RunResult r;
+        if (!p.waitForStarted(30000) || !p.waitForFinished(150000)) {
+            p.kill();
+            p.waitForFinished(10000);
+            r.err = "did not finish";
+            return r;
+        }
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput().toStdString();
+        r.err = p.readAllStandardError().toStdString();
+        return r;
+    }
+
+    // Every cell the program reports shows its own camera's pattern.
+    void CheckScreenshot(const RunResult& run, const QString& shot)
+    {
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        QImage image(shot);
+        ASSERT_FALSE(image.isNull()) << run.out;
+        EXPECT_EQ(image.size(), QSize(960, 720));
+
+        std::map<int, QRect> cells;
+        std::istringstream lines(run.out);
+        std::string word;
+        while (lines >> word) {
+            if (word != "cell")
+                continue;
+            int camera = 0, l = 0, t = 0, r = 0, b = 0;
+            lines >> camera >> l >> t >> r >> b;
+            cells[camera] = QRect(l, t, r - l, b - t);
+        }
+        ASSERT_EQ(cells.size(), static_cast<size_t>(kCameras)) << run.out;
+        for (const auto& [camera, cell] : cells) {
+            ASSERT_TRUE(image.rect().contains(cell)) << "camera " << camera;
+            const Rgb shown = Mean(image, Probe(cell));
+            int nearest = -1;
+            double best = 1e9;
+            for (int k = 0; k < kCameras; ++k) {
+                const double d = shown.MaxDiff(Expected(k, cfg.cameras[k], cell.size()));
+                if (d < best) {
+                    best = d;
+                    nearest = k;
+                }
+            }
+            EXPECT_EQ(nearest, camera) << "the cell of camera " << camera << " looks like camera " << nearest;
+            EXPECT_LT(shown.MaxDiff(Expected(camera, cfg.cameras[camera], cell.size())), 20.0)
+                << "camera " << camera << " shows " << shown.r << "," << shown.g << "," << shown.b;
+        }
+    }
+
+    zem::sim::ServerConfig cfg;
+    std::unique_ptr<zem::sim::SimServer> server;
+    QTemporaryDir dir;
+};
+
+TEST_F(LiveViewTest, EveryCellShowsItsCameraOffscreen)
+{
+    const QString shot = dir.filePath("offscreen.png");
+    const RunResult run = Run(shot, "offscreen");
+    CheckScreenshot(run, shot);
+}
+
+TEST_F(LiveViewTest, EveryCellShowsItsCameraOnAVirtualXDisplay)
+{
+    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const QString shot = dir.filePath("xvfb.png");
+    const RunResult run = Run(shot, "xcb", {xvfb, "-a", "-s", "-screen 0 1280x1024x24"});
+    CheckScreenshot(run, shot);
+}
+
+TEST_F(LiveViewTest, WrongPasswordEndsWithTheMissingCamerasNamed)
+{
+    cfg.users["operator"] = "other";
+    server->Stop();
+    server = std::make_unique<zem::sim::SimServer>(cfg);
+    ASSERT_TRUE(server->Start());
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZEM_LIVEVIEW_PASSWORD", "secret");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ZEM_REGISTRY_DIR", dir.filePath("registry"));
+    p.setProcessEnvironment(env);
+    p.start(ZEM_LIVEVIEW_PROGRAM, {"--port", QString::number(server->VideoPort()), "--cameras", "2", "--screenshot",
+                                   dir.filePath("never.png"), "--timeout", "3"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const std::string err = p.readAllStandardError().toStdString();
+    EXPECT_NE(err.find("cameras: 0 1"), std::string::npos) << err;
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("never.png")));
+}
+
+} // namespace
