@@ -3,11 +3,13 @@
 #include "client/core/Appc.h"
 #include "client/core/AppcCoreConnection.h"
 #include "client/core/AppcCoreNetwork.h"
+#include "client/core/AppcCoreVideo.h"
 #include "client/core/CameraStateView.h"
 #include "client/core/MediaVideoThreads.h"
 #include "client/display/DisplayFactory.h"
 #include "client/display/DisplaySurface.h"
 #include "client/display/DisplayWidget.h"
+#include "client/media/FrameSequencer.h"
 #include "framework/RegionalSettings.h"
 #include "platform/ui/GdiTypes.h"
 
@@ -20,8 +22,6 @@
 namespace {
 
 constexpr UINT kMsgConnectionState = WM_APP + 101;
-// The server sends pictures only to a client whose display is in use.
-constexpr LONG kVideoDisplayInUse = 11;
 // The connection slot the server is shown from.
 constexpr int kConnection = 0;
 
@@ -67,6 +67,9 @@ CLiveView::CLiveView(const LiveViewOptions& options) : m_options(options)
 CLiveView::~CLiveView()
 {
     Stop();
+    m_pHolder.reset();
+    if (m_codecsLoaded)
+        m_codecs.Unload();
 }
 
 bool CLiveView::Start()
@@ -74,9 +77,20 @@ bool CLiveView::Start()
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         SetPrimaryScreenSize(screen->size().width(), screen->size().height());
 
+    // The codec modules from the program's libs folder, as the client loads
+    // them at start.
+    m_codecs.Load();
+    m_codecsLoaded = true;
+    std::string missing;
+    if (!CheckCodecLibraries(m_codecs, missing)) {
+        std::fprintf(stderr, "liveview: %s\n", missing.c_str());
+        return false;
+    }
+    InitFrameMemoryLimit();
     // The core's video threads decode into the camera nodes' picture buffers.
     InstallMediaVideoThreads();
     m_pEnvironment = std::make_unique<CAppEnvironment>();
+    m_pEnvironment->pFrameAllocator = &m_allocator;
     m_pHolder = std::make_unique<CAppcHolder>(m_pEnvironment.get());
     if (!m_pHolder->Init()) {
         std::fprintf(stderr, "liveview: the client core could not be initialised\n");
@@ -109,13 +123,60 @@ bool CLiveView::Start()
                                        QString::fromStdString(m_options.server.m_port)));
     m_pWidget->resize(m_options.width, m_options.height);
     m_pWidget->show();
+    BindCameras(core);
 
     // The connection's state changes arrive as posted messages.
     m_pWindow = std::make_unique<CNotifyWnd2>(static_cast<CNotifyTarget2*>(this));
     m_pConnection->GetStatus()->GetStateNotify().GetNotifyMessage()->Add(m_pWindow->GetSafeHwnd(),
                                                                          kMsgConnectionState, 0, 0);
-    m_pConnection->Connect(m_options.server, 0);
+    // As a server of the address book: a dropped link is retried.
+    m_pConnection->ConnectTo(m_options.server);
     return true;
+}
+
+void CLiveView::BindCameras(CAppcCore* core)
+{
+    for (int i = 0; i < m_options.cameras; ++i) {
+        const int number = kConnection * kCamerasPerConnection + i;
+        CAppcCoreVideoCamera* camera = core->GetCamera(kConnection, i);
+        m_buffers[static_cast<size_t>(i)] = camera->GetPictureBuffer();
+        m_pSurface->SetCameraBuffer(number, camera->GetPictureBuffer());
+        auto callback = std::make_unique<CPictureCallback>(this, number);
+        camera->GetPictureNotify()->Subscribe(callback.get(), number);
+        m_callbacks.push_back(std::move(callback));
+    }
+}
+
+void CLiveView::AddViews(CAppcCore* core)
+{
+    if (!m_views.empty())
+        return;
+    // A cell on screen is a view of its camera: a camera whose view turns
+    // active asks the server for its video, in the stream mode that fits the
+    // cell's size. Added once the server has told which cameras it has, as
+    // the display does when cameras enter the screen.
+    for (int i = 0; i < m_options.cameras; ++i) {
+        const RECT cell = m_pSurface->GetCameraRect(kConnection * kCamerasPerConnection + i, 0);
+        m_views.push_back(core->GetCamera(kConnection, i)->GetState()->GetView()->AddView(
+            TRUE, cell.right - cell.left, cell.bottom - cell.top));
+    }
+}
+
+void CLiveView::RemoveViews(CAppcCore* core)
+{
+    for (size_t i = 0; i < m_views.size(); ++i)
+        core->GetCamera(kConnection, static_cast<int>(i))->GetState()->GetView()->RemoveView(m_views[i]);
+    m_views.clear();
+}
+
+void CLiveView::UnbindCameras(CAppcCore* core)
+{
+    for (size_t i = 0; i < m_callbacks.size(); ++i) {
+        CAppcCoreVideoCamera* camera = core->GetCamera(kConnection, static_cast<int>(i));
+        camera->GetPictureNotify()->Unsubscribe(m_callbacks[i].get(), m_callbacks[i]->Camera());
+        m_pSurface->SetCameraBuffer(m_callbacks[i]->Camera(), nullptr);
+    }
+    m_callbacks.clear();
 }
 
 void CLiveView::Stop()
@@ -130,9 +191,11 @@ void CLiveView::Stop()
     // runs, so nothing calls into the surface any more.
     m_pConnection->Disconnect();
     m_pHolder->Uninit();
+    CAppcCore* core = m_pHolder->GetAppc()->GetCore();
+    RemoveViews(core);
+    if (m_pSurface)
+        UnbindCameras(core);
     m_pWidget.reset();
-    for (int i = 0; i < m_options.cameras && m_pSurface; ++i)
-        m_pSurface->SetCameraBuffer(kConnection * kCamerasPerConnection + i, nullptr);
     m_pWindow.reset();
 }
 
@@ -149,11 +212,16 @@ void CLiveView::OnConnectionState(int state)
         std::printf("liveview: connected to %s:%s\n", m_options.server.m_host.c_str(), m_options.server.m_port.c_str());
         // The operator's display is in use: the server starts sending the
         // cameras the client asks for.
-        const DWORD inUse = 1;
-        m_pConnection->SendVideo(kVideoDisplayInUse, &inUse, sizeof inUse);
-    } else if (state == CConnectionStatus::kStateFailed) {
-        std::printf("liveview: the connection failed (error %d)\n", m_pConnection->GetStatus()->GetError());
+        CAppcCore* core = m_pHolder->GetAppc()->GetCore();
+        core->GetNetwork()->GetConnector()->SendVideo11ToAll(1);
+        AddViews(core);
+        std::fflush(stdout);
+        return;
     }
+    // The cameras left with their server; they come back with the next link.
+    RemoveViews(m_pHolder->GetAppc()->GetCore());
+    if (state == CConnectionStatus::kStateFailed)
+        std::printf("liveview: the connection failed (error %d)\n", m_pConnection->GetStatus()->GetError());
     std::fflush(stdout);
 }
 
@@ -161,7 +229,16 @@ void CLiveView::OnPicture(int camera)
 {
     m_pSurface->OnCameraPicture(camera);
     const int index = camera % kCamerasPerConnection;
-    if (m_shown[static_cast<size_t>(index)].exchange(true))
+    if (m_shown[static_cast<size_t>(index)].load())
+        return;
+    // The list also fires for the texts shown on a camera ("Connecting"):
+    // only a decoded picture counts.
+    ICameraBuffer* buffer = m_buffers[static_cast<size_t>(index)];
+    buffer->LockRead();
+    const BITMAPINFOHEADER* layout = buffer->GetLayout();
+    const bool picture = layout && layout->biWidth > 0 && layout->biHeight != 0;
+    buffer->Unlock();
+    if (!picture || m_shown[static_cast<size_t>(index)].exchange(true))
         return;
     if (m_shownCount.fetch_add(1) + 1 != m_options.cameras)
         return;
@@ -181,8 +258,10 @@ std::vector<int> CLiveView::GetMissingCameras() const
     return missing;
 }
 
-QImage CLiveView::Screenshot()
+QImage CLiveView::Screenshot(bool* fromDisplay)
 {
+    if (fromDisplay)
+        *fromDisplay = false;
     if (!m_pWidget)
         return {};
     // Whatever the video threads drew is in the back buffer; paint it all.
@@ -191,9 +270,12 @@ QImage CLiveView::Screenshot()
     QImage shot;
     if (QScreen* screen = m_pWidget->screen())
         shot = screen->grabWindow(m_pWidget->winId()).toImage();
-    if (shot.isNull() || shot.size() != m_pWidget->size())
-        shot = m_pWidget->grab().toImage();
-    return shot;
+    if (!shot.isNull() && shot.size() == m_pWidget->size()) {
+        if (fromDisplay)
+            *fromDisplay = true;
+        return shot;
+    }
+    return m_pWidget->grab().toImage();
 }
 
 std::vector<std::pair<int, RECT>> CLiveView::GetCells() const

@@ -12,6 +12,8 @@
 
 #include "client/core/AddressBook1.h"
 #include "client/display/CameraView.h"
+#include "client/media/CodecLibraries.h"
+#include "client/media/FrameAllocator.h"
 #include "framework/NotifyWnd.h"
 #include "platform/ui/GdiTypes.h"
 
@@ -25,6 +27,8 @@
 #include <string>
 #include <vector>
 
+class CAppcCore;
+struct ICameraBuffer;
 class CAppcCoreConnection;
 class CAppcHolder;
 class CDisplayFactory;
@@ -57,9 +61,9 @@ public:
     // The cameras that have not drawn a picture yet.
     std::vector<int> GetMissingCameras() const;
     // Paints the window now and returns what it shows: the window as the
-    // display server has it, or the widget's own rendering when the platform
-    // cannot read windows back.
-    QImage Screenshot();
+    // display server has it (fromDisplay true), or the widget's own
+    // rendering when the platform cannot read windows back.
+    QImage Screenshot(bool* fromDisplay = nullptr);
     // Each shown camera with its cell, in window coordinates.
     std::vector<std::pair<int, RECT>> GetCells() const;
     // The connection's state (CConnectionStatus::kState...) and error.
@@ -71,12 +75,25 @@ private:
 
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnConnectionState(int state);
+    // Each shown camera's picture buffer and picture list to the surface
+    // (and back).
+    void BindCameras(CAppcCore* core);
+    void UnbindCameras(CAppcCore* core);
+    // A view of each shown camera for its cell, while connected.
+    void AddViews(CAppcCore* core);
+    void RemoveViews(CAppcCore* core);
     // Video threads.
     void OnPicture(int camera);
     void Stop();
 
     LiveViewOptions m_options;
     DWORD m_cameraMask = 0;
+    // The program's frame pool and codec modules outlive the tree: the tree's
+    // Uninit stops the video threads, which hand their frames back and stop
+    // calling the codecs.
+    CFrameAllocator m_allocator;
+    CCodecLibraries m_codecs;
+    bool m_codecsLoaded = false;
     std::unique_ptr<CAppEnvironment> m_pEnvironment;
     std::unique_ptr<CAppcHolder> m_pHolder;
     std::unique_ptr<CDisplayFactory> m_pFactory;
@@ -84,8 +101,11 @@ private:
     std::unique_ptr<CDisplayWidget> m_pWidget;
     std::unique_ptr<CNotifyWnd2> m_pWindow;
     std::vector<std::unique_ptr<CPictureCallback>> m_callbacks;
+    std::vector<UINT64> m_views; // the cameras' view handles, camera order
     CAppcCoreConnection* m_pConnection = nullptr;
     bool m_started = false;
+    // The shown cameras' picture buffers, set before the first picture.
+    std::array<ICameraBuffer*, kCamerasPerConnection> m_buffers{};
     // Written by the video threads:
     std::array<std::atomic<bool>, kCamerasPerConnection> m_shown{};
     std::atomic<int> m_shownCount{0};

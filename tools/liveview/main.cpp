@@ -7,7 +7,8 @@
 // The password is read from the environment variable ZEM_LIVEVIEW_PASSWORD
 // (never from the command line, where other users could read it). With
 // --screenshot the program saves what the window shows as soon as every
-// camera has drawn a picture into its cell, prints the cells as lines
+// camera has drawn a picture into its cell (read back from the display when
+// the platform can, else rendered by the widget), prints the cells as lines
 // "cell CAMERA LEFT TOP RIGHT BOTTOM" and exits with 0; when that has not
 // happened within the time-out it names the cameras still missing and exits
 // with 1.
@@ -90,12 +91,14 @@ int main(int argc, char** argv)
         if (parser.isSet(screenshot)) {
             const QString file = parser.value(screenshot);
             view.SetAllShownHandler([&] {
-                const QImage shot = view.Screenshot();
+                bool fromDisplay = false;
+                const QImage shot = view.Screenshot(&fromDisplay);
                 if (shot.isNull() || !shot.save(file)) {
                     std::fprintf(stderr, "zem_liveview: cannot save the screenshot to %s\n", qPrintable(file));
                     result = 1;
                 } else {
-                    std::printf("screenshot %s %dx%d\n", qPrintable(file), shot.width(), shot.height());
+                    std::printf("screenshot %s %dx%d from the %s\n", qPrintable(file), shot.width(), shot.height(),
+                                fromDisplay ? "display" : "widget");
                     for (const auto& [camera, r] : view.GetCells())
                         std::printf("cell %d %ld %ld %ld %ld\n", camera, static_cast<long>(r.left),
                                     static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom));

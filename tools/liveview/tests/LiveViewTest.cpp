@@ -104,8 +104,15 @@ protected:
     }
     void TearDown() override { server->Stop(); }
 
-    // Runs the program, through the wrapper when one is given.
-    RunResult Run(const QString& shot, const QString& platform, const QStringList& wrapper = {})
+    // The program's arguments for a screenshot of all 16 cameras.
+    QStringList ScreenshotArgs(const QString& shot) const
+    {
+        return {"--port", QString::number(server->VideoPort()), "--cameras", QString::number(kCameras), "--size",
+                "960x720", "--screenshot", shot, "--timeout", "60"};
+    }
+
+    // Runs the program on the platform, through the wrapper when one is given.
+    RunResult Run(const QStringList& programArgs, const QString& platform, const QStringList& wrapper = {})
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -114,8 +121,7 @@ protected:
         env.insert("ZEM_REGISTRY_DIR", dir.filePath("registry"));
         p.setProcessEnvironment(env);
         QStringList args = wrapper;
-        args << ZEM_LIVEVIEW_PROGRAM << "--port" << QString::number(server->VideoPort()) << "--cameras"
-             << QString::number(kCameras) << "--size" << "960x720" << "--screenshot" << shot << "--timeout" << "60";
+        args << ZEM_LIVEVIEW_PROGRAM << programArgs;
         const QString program = args.takeFirst();
         p.start(program, args);
         RunResult r;
@@ -176,7 +182,7 @@ protected:
 TEST_F(LiveViewTest, EveryCellShowsItsCameraOffscreen)
 {
     const QString shot = dir.filePath("offscreen.png");
-    const RunResult run = Run(shot, "offscreen");
+    const RunResult run = Run(ScreenshotArgs(shot), "offscreen");
     CheckScreenshot(run, shot);
 }
 
@@ -186,29 +192,34 @@ TEST_F(LiveViewTest, EveryCellShowsItsCameraOnAVirtualXDisplay)
     if (xvfb.isEmpty())
         GTEST_SKIP() << "xvfb-run is not installed";
     const QString shot = dir.filePath("xvfb.png");
-    const RunResult run = Run(shot, "xcb", {xvfb, "-a", "-s", "-screen 0 1280x1024x24"});
+    const RunResult run = Run(ScreenshotArgs(shot), "xcb", {xvfb, "-a", "-s", "-screen 0 1280x1024x24"});
     CheckScreenshot(run, shot);
+    EXPECT_NE(run.out.find("from the display"), std::string::npos) << "read back from the X server: " << run.out;
 }
 
-TEST_F(LiveViewTest, WrongPasswordEndsWithTheMissingCamerasNamed)
+TEST_F(LiveViewTest, RefusedLoginEndsWithTheMissingCamerasNamedAndNoScreenshot)
 {
     cfg.users["operator"] = "other";
     server->Stop();
     server = std::make_unique<zem::sim::SimServer>(cfg);
     ASSERT_TRUE(server->Start());
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZEM_LIVEVIEW_PASSWORD", "secret");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("ZEM_REGISTRY_DIR", dir.filePath("registry"));
-    p.setProcessEnvironment(env);
-    p.start(ZEM_LIVEVIEW_PROGRAM, {"--port", QString::number(server->VideoPort()), "--cameras", "2", "--screenshot",
-                                   dir.filePath("never.png"), "--timeout", "3"});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 1);
-    const std::string err = p.readAllStandardError().toStdString();
-    EXPECT_NE(err.find("cameras: 0 1"), std::string::npos) << err;
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("never.png")));
+    const QString shot = dir.filePath("never.png");
+    const RunResult run = Run({"--port", QString::number(server->VideoPort()), "--cameras", "2", "--screenshot", shot,
+                               "--timeout", "3"},
+                              "offscreen");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cameras: 0 1 "), std::string::npos) << run.err;
+    EXPECT_FALSE(QFileInfo::exists(shot));
+}
+
+TEST_F(LiveViewTest, BadArgumentsAreRefused)
+{
+    for (const QStringList& args : {QStringList{"--cameras", "0"}, QStringList{"--cameras", "33"},
+                                    QStringList{"--size", "100x100"}, QStringList{"--size", "wide"},
+                                    QStringList{"--timeout", "0"}}) {
+        const RunResult run = Run(args, "offscreen");
+        EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString() << ": " << run.err;
+    }
 }
 
 } // namespace
