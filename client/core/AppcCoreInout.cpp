@@ -21,8 +21,30 @@ void RequestNames(CAppcCoreConnection* connection, BYTE kind, int number)
 
 CAppcCoreInput::CAppcCoreInput(int number, IAppObject* inout, CAppcCoreConnection* connection,
                                CAppEnvironment* environment)
-    : CAppNode(inout, environment, NumberedNodeName("input", number)), m_number(number), m_pConnection(connection)
+    : CAppNode(inout, environment, NumberedNodeName("input", number)), m_number(number), m_pConnection(connection),
+      m_settings(number)
 {
+}
+
+std::string CAppcCoreInput::SettingsKey(const WCHAR* path)
+{
+    std::string chain;
+    BuildAppObjectPath(chain, this);
+    return NodePathToKey(path) + chain;
+}
+
+BOOL CAppcCoreInput::Load(const WCHAR* path)
+{
+    if (IsSettingsSetPath(path))
+        m_settings.Load(SettingsKey(path), FALSE);
+    return TRUE;
+}
+
+BOOL CAppcCoreInput::Save(const WCHAR* path)
+{
+    if (IsSettingsSetPath(path))
+        m_settings.Save(SettingsKey(path), FALSE);
+    return TRUE;
 }
 
 CAppcCoreOutput::CAppcCoreOutput(int number, IAppObject* inout, CAppcCoreConnection* connection,
@@ -61,6 +83,7 @@ void CAppcCoreInput::OnConnected()
 {
     if (!m_state.IsAvailable())
         return;
+    m_settings.LoadPending();
     RequestNames(m_pConnection, 2, m_number);
 }
 

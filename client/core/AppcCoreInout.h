@@ -2,10 +2,11 @@
 // The inputs and outputs node ("inout") of a connection: 32 input nodes
 // ("input000".."input031") and 32 output nodes (all named "output", so they
 // share one settings path; their numbered text is a separate label).
-// The nodes' models and requests are added with the input and output code;
-// here they hold their place in the tree.
+// Inputs keep their state from the server and their reaction settings per
+// settings set; outputs keep their state only.
 
 #include "client/core/AppObject.h"
+#include "client/core/InputSettings.h"
 #include "client/core/InputState.h"
 #include "client/core/OutputState.h"
 
@@ -20,9 +21,16 @@ public:
     int GetInputNumber() const { return m_number; }
     CAppcCoreConnection* GetConnection() const { return m_pConnection; }
     CInputState* GetState() { return &m_state; }
+    CInputSettings* GetSettings() { return &m_settings; }
 
-    // After login: an input the server has asks for its name (video
-    // message 5 {2, n}).
+    // A set's load only remembers the input's key; the default pass does
+    // nothing. The key is the set's path followed by the input's chain key.
+    BOOL Load(const WCHAR* path) override;
+    BOOL Save(const WCHAR* path) override;
+    std::string SettingsKey(const WCHAR* path);
+
+    // After login, for an input the server has: its settings are read from
+    // the remembered key, then it asks for its name (video message 5 {2, n}).
     void OnConnected();
     void Reset() { m_state.Reset(); }
     // The operator acknowledged the alarm: control message 32 {u8 n, u32 0}.
@@ -33,6 +41,7 @@ private:
     int m_number;
     CAppcCoreConnection* m_pConnection;
     CInputState m_state;
+    CInputSettings m_settings;
 };
 
 class CAppcCoreOutput : public CAppNode {

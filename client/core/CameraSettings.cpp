@@ -1,5 +1,6 @@
 #include "client/core/CameraSettings.h"
 
+#include "client/core/SettingsValues.h"
 #include "framework/RegStorage.h"
 #include "platform/base/CodePage.h"
 
@@ -9,34 +10,6 @@
 namespace {
 
 BOOL Truth(BOOL v) { return v ? TRUE : FALSE; }
-
-// The first four bytes of a value of any type (at least four bytes long).
-bool ReadFirstFourBytes(CRegStorage& store, const char* name, int& out)
-{
-    if (!store.IsOpen())
-        return false;
-    std::vector<BYTE> buffer(CRegStorage::kMaxStringBytes);
-    DWORD size = static_cast<DWORD>(buffer.size());
-    DWORD type = 0;
-    if (RegQueryValueExA(store.GetKey(), name, nullptr, &type, buffer.data(), &size) != ERROR_SUCCESS || size < 4)
-        return false;
-    std::memcpy(&out, buffer.data(), 4);
-    return true;
-}
-
-void ReadFlag(CRegStorage& store, const char* name, BOOL& field)
-{
-    BOOL value = FALSE;
-    if (store.ReadBool(name, &value))
-        field = Truth(value);
-}
-
-void ReadPath(CRegStorage& store, const char* name, std::string& field)
-{
-    std::string value;
-    if (store.ReadString(name, value))
-        field = value;
-}
 
 std::string StreamKey(const std::string& keyPath) { return keyPath + "\\stream"; }
 
