@@ -336,6 +336,15 @@ TEST_F(MultiServerLinkTest, OutsideEventConnectsItsServer)
     const auto login = server.Log().WaitFor(Match::Event(EventKind::LoggedIn, Channel::Control), 30s);
     ASSERT_TRUE(login);
     EXPECT_EQ(login->user, "operator");
+
+    // The tree's end stops the receiver: nobody listens on the port any more.
+    connector->DisconnectAll();
+    connector = nullptr;
+    watch.reset();
+    m_holder->Uninit();
+    m_holder.reset();
+    EXPECT_EQ(zem::sim::SendOutsideEvents("127.0.0.1", static_cast<std::uint16_t>(port), {event}),
+              zem::sim::SendResult::ConnectFailed);
 }
 
 TEST_F(MultiServerLinkTest, SixteenActiveSlotsAtMost)
