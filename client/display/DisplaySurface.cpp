@@ -1,15 +1,66 @@
 #include "client/display/DisplaySurface.h"
 
 #include "client/display/DisplayFactory.h"
+#include "client/media/PlanarPicture.h"
+#include "framework/DateTimeText.h"
+#include "framework/ThemeColors.h"
+#include "framework/ZureIni.h"
 
 #include <QPainter>
 
+#include <algorithm>
+#include <bit>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 
-CDisplaySurface::CDisplaySurface(std::string name, IDisplayFactory* factory)
-    : m_name(std::move(name)), m_factory(factory), m_captions(kCameraCount), m_connections(kConnectionCount)
+namespace {
+
+// The window's background: the third colour of the GUI colour table.
+COLORREF BackgroundColour()
 {
-    m_layouts.assign(kFirstPatternLayout, CDisplayLayout(0, 0));
+    return GetThemeColors()[2];
+}
+
+// Bits 0 .. count - 1 (count clamped to 0..32).
+DWORD LowBits(int count)
+{
+    const int n = std::clamp(count, 0, kCamerasPerConnection);
+    return n >= 32 ? 0xFFFFFFFFu : ((DWORD{1} << n) - 1);
+}
+
+int EvenDown(LONG v)
+{
+    return static_cast<int>(v & ~LONG{1});
+}
+
+// Planes of a packed planar 4:2:0 picture of that size in buf.
+void PackedPlanes(BYTE* buf, int width, int height, BYTE* planes[3], int strides[3])
+{
+    planes[0] = buf;
+    planes[1] = buf + static_cast<size_t>(width) * height;
+    planes[2] = planes[1] + static_cast<size_t>(width / 2) * (height / 2);
+    strides[0] = width;
+    strides[1] = width / 2;
+    strides[2] = width / 2;
+}
+
+void Grow(std::vector<BYTE>& buffer, size_t size)
+{
+    if (buffer.size() < size)
+        buffer.resize(size);
+}
+
+} // namespace
+
+CDisplaySurface::CDisplaySurface(std::string name, IDisplayFactory* factory, const CDisplayPatternSet* source)
+    : m_name(std::move(name)), m_factory(factory), m_cameras(kCameraCount), m_connections(kConnectionCount)
+{
+    if (source)
+        m_patterns.CopyFrom(source);
+    else
+        m_patterns.Load(GetProgramIniPath(kDefaultPatternFileName));
+    MakeLayouts();
 }
 
 CDisplaySurface::~CDisplaySurface()
@@ -18,33 +69,39 @@ CDisplaySurface::~CDisplaySurface()
     DestroyRenderer();
 }
 
-int CDisplaySurface::LoadPatterns(const std::string& path)
+void CDisplaySurface::MakeLayouts()
 {
-    CAutoLock lock(m_lock);
-    m_patterns.Load(path);
     m_layouts.assign(kFirstPatternLayout, CDisplayLayout(0, 0));
     for (int i = 0; i < m_patterns.GetCount(); ++i)
         m_layouts.emplace_back(i, 0);
     m_current = 0;
     m_remembered = -1;
+    if (!ValidLayout(m_embeddedLayout))
+        m_embeddedLayout = -1;
+}
+
+int CDisplaySurface::LoadPatterns(const std::string& path)
+{
+    CAutoLock lock(m_lock);
+    m_patterns.Load(path);
+    MakeLayouts();
     Recompute();
     RedrawAll();
     return m_patterns.GetCount();
 }
 
-int CDisplaySurface::GetLayoutCount() const
+// ---- binding ---------------------------------------------------------------
+
+void CDisplaySurface::SetName(const std::string& name)
 {
     CAutoLock lock(m_lock);
-    return static_cast<int>(m_layouts.size());
+    m_name = name;
 }
 
-void CDisplaySurface::SetLogo(const QImage& logo)
+void CDisplaySurface::SetLogoBitmap(const QImage& logo)
 {
     CAutoLock lock(m_lock);
     m_logo = logo.copy();
-    RebuildRenderer();
-    Recompute();
-    RedrawAll();
 }
 
 void CDisplaySurface::SetFpsFormat(const std::string& format)
@@ -53,11 +110,130 @@ void CDisplaySurface::SetFpsFormat(const std::string& format)
     m_fpsFormat = format.substr(0, 31);
 }
 
+void CDisplaySurface::SetRendererFactory(IDisplayFactory* factory)
+{
+    CAutoLock lock(m_lock);
+    // The renderer goes back to the factory that made it.
+    DestroyRenderer();
+    m_factory = factory;
+}
+
 void CDisplaySurface::SetRepaintRequest(std::function<void()> request)
 {
     CAutoLock lock(m_lock);
     m_repaintRequest = std::move(request);
 }
+
+void CDisplaySurface::SetCameraSettings(int camera, ICameraDisplaySettings* settings)
+{
+    if (camera < 0 || camera >= kCameraCount)
+        return;
+    CAutoLock lock(m_lock);
+    Camera(camera).settings = settings;
+}
+
+void CDisplaySurface::SetCameraBuffer(int camera, ICameraBuffer* buffer, int stream)
+{
+    if (camera < 0 || camera >= kCameraCount || (stream != kStreamMain && stream != kStreamSub))
+        return;
+    CAutoLock lock(m_lock);
+    ConnectionRecord& connection = ConnectionOf(camera);
+    CMultiFrameBuffer& target = stream == kStreamMain ? *connection.main : *connection.sub;
+    target.SetBuffer(camera % kCamerasPerConnection, buffer);
+}
+
+void CDisplaySurface::RecountEnabledCameras(bool notifyAlways)
+{
+    int count = 0;
+    for (const ConnectionRecord& c : m_connections)
+        count += std::popcount(c.enabledMask & LowBits(c.cameraCount));
+    const bool changed = count != m_enabledCameras;
+    m_enabledCameras = count;
+    if (changed || notifyAlways)
+        m_configurationNotify.Notify();
+}
+
+void CDisplaySurface::SetConnectionCameraCount(int connection, int count)
+{
+    if (connection < 0 || connection >= kConnectionCount)
+        return;
+    CAutoLock lock(m_lock);
+    ConnectionRecord& record = m_connections[static_cast<size_t>(connection)];
+    if (record.cameraCount == count)
+        return;
+    record.cameraCount = count;
+    RecountEnabledCameras(true);
+    UpdateFisheyePresence();
+}
+
+void CDisplaySurface::SetConnectionCameraMask(int connection, DWORD mask)
+{
+    if (connection < 0 || connection >= kConnectionCount)
+        return;
+    CAutoLock lock(m_lock);
+    m_connections[static_cast<size_t>(connection)].enabledMask = mask;
+    RecountEnabledCameras(false);
+    UpdateFisheyePresence();
+}
+
+int CDisplaySurface::GetConnectionCameraCount(int connection) const
+{
+    if (connection < 0 || connection >= kConnectionCount)
+        return -1;
+    CAutoLock lock(m_lock);
+    return m_connections[static_cast<size_t>(connection)].cameraCount;
+}
+
+DWORD CDisplaySurface::GetConnectionCameraMask(int connection) const
+{
+    if (connection < 0 || connection >= kConnectionCount)
+        return 0;
+    CAutoLock lock(m_lock);
+    return m_connections[static_cast<size_t>(connection)].enabledMask;
+}
+
+int CDisplaySurface::GetEnabledCameraCount() const
+{
+    CAutoLock lock(m_lock);
+    return m_enabledCameras;
+}
+
+void CDisplaySurface::UpdateFisheyePresence()
+{
+    CAutoLock lock(m_lock);
+    bool present = false;
+    for (int c = 0; c < kConnectionCount && !present; ++c) {
+        const ConnectionRecord& record = m_connections[static_cast<size_t>(c)];
+        const DWORD enabled = record.enabledMask & LowBits(record.cameraCount);
+        for (int k = 0; k < kCamerasPerConnection && !present; ++k)
+            if ((enabled >> k) & 1u)
+                present = HasFisheye(c * kCamerasPerConnection + k);
+    }
+    if (present == m_fisheyePresent)
+        return;
+    m_fisheyePresent = present;
+    m_configurationNotify.Notify();
+}
+
+bool CDisplaySurface::IsFisheyePresent() const
+{
+    CAutoLock lock(m_lock);
+    return m_fisheyePresent;
+}
+
+bool CDisplaySurface::IsCameraEnabled(int camera) const
+{
+    const ConnectionRecord& c = m_connections[static_cast<size_t>(camera / kCamerasPerConnection)];
+    return (c.enabledMask >> (camera % kCamerasPerConnection)) & 1u;
+}
+
+bool CDisplaySurface::HasFisheye(int camera) const
+{
+    ICameraDisplaySettings* settings = Camera(camera).settings;
+    return settings && settings->GetFisheye();
+}
+
+// ---- window and renderer ---------------------------------------------------
 
 void CDisplaySurface::AttachWindow(const RECT& rect)
 {
@@ -71,95 +247,107 @@ void CDisplaySurface::AttachWindow(const RECT& rect)
     } else {
         m_window = rect;
         m_backBuffer.Create(rect.right, rect.bottom, 24);
-        m_backBuffer.Fill(0x000000);
+        m_backBuffer.Fill(BackgroundColour());
         RebuildRenderer();
     }
     Recompute();
     RedrawAll();
 }
 
-void CDisplaySurface::Show(bool shown)
+RECT CDisplaySurface::GetAttachedRect() const
+{
+    CAutoLock lock(m_lock);
+    return m_window;
+}
+
+void CDisplaySurface::ResetWindow()
+{
+    CAutoLock lock(m_lock);
+    const RECT rect = m_window;
+    AttachWindow(RECT{});
+    AttachWindow(rect);
+}
+
+void CDisplaySurface::SetShown(bool shown)
 {
     CAutoLock lock(m_lock);
     if (shown == m_shown)
         return;
     m_shown = shown;
-    RebuildRenderer();
-    Recompute();
-    RedrawAll();
+    if (m_shown && m_enabled) {
+        RebuildRenderer();
+        Recompute();
+    } else {
+        DestroyRenderer();
+    }
 }
 
-void CDisplaySurface::Enable(bool enabled)
+void CDisplaySurface::SetEnabled(bool enabled)
 {
     CAutoLock lock(m_lock);
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
-    RebuildRenderer();
-    Recompute();
-    RedrawAll();
+    if (m_shown && m_enabled) {
+        RebuildRenderer();
+        Recompute();
+    } else {
+        DestroyRenderer();
+    }
 }
 
-void CDisplaySurface::SetCameraBuffer(int camera, ICameraBuffer* buffer)
+bool CDisplaySurface::IsShown() const
 {
-    if (camera < 0 || camera >= kCameraCount)
-        return;
     CAutoLock lock(m_lock);
-    m_connections[static_cast<size_t>(camera / kCamerasPerConnection)].buffers->SetBuffer(
-        camera % kCamerasPerConnection, buffer);
+    return m_shown;
 }
 
-void CDisplaySurface::SetConnectionCameraMask(int connection, DWORD mask)
+bool CDisplaySurface::IsEnabled() const
 {
-    if (connection < 0 || connection >= kConnectionCount)
-        return;
     CAutoLock lock(m_lock);
-    m_connections[static_cast<size_t>(connection)].enabledMask = mask;
+    return m_enabled;
 }
 
-void CDisplaySurface::SetCameraCaption(int camera, const CCameraCaption& caption)
+void CDisplaySurface::SetEmbeddedWindow(EmbeddedWindow window)
 {
-    if (camera < 0 || camera >= kCameraCount)
-        return;
     CAutoLock lock(m_lock);
-    m_captions[static_cast<size_t>(camera)] = caption;
+    m_embeddedWindow = std::move(window);
+    m_embeddedVisible = false;
+    PlaceEmbeddedWindow();
 }
 
-void CDisplaySurface::OnCameraPicture(int camera)
+void CDisplaySurface::SetEmbeddedWindowLayout(int index)
 {
-    if (camera < 0 || camera >= kCameraCount)
-        return;
     CAutoLock lock(m_lock);
-    if (!m_renderer)
+    if (index != -1 && !ValidLayout(index))
         return;
-    for (int view = 0; view < kViewCount; ++view)
-        if (m_cellMap.FindCameraCell(camera, view) >= 0)
-            DrawCell(camera, view, false);
+    m_embeddedLayout = index;
+    m_configurationNotify.Notify();
 }
 
-bool CDisplaySurface::ValidPair(int camera, int view) const
+int CDisplaySurface::GetEmbeddedWindowLayout() const
 {
-    return camera >= 0 && camera < kCameraCount && view >= 0 && view < kViewCount;
+    CAutoLock lock(m_lock);
+    return m_embeddedLayout;
 }
 
 void CDisplaySurface::DestroyRenderer()
 {
     if (!m_renderer)
         return;
-    m_factory->ReleaseRenderer(m_renderer);
+    if (m_factory)
+        m_factory->ReleaseRenderer(m_renderer);
     m_renderer = nullptr;
 }
 
 void CDisplaySurface::RebuildRenderer()
 {
-    m_factory->SetActive(FALSE);
     DestroyRenderer();
-    if (m_shown && m_enabled && !IsRectEmpty(&m_window) && !m_backBuffer.IsNull()) {
-        // The third colour of the GUI colour table: the window's background.
-        constexpr COLORREF kBackground = 0x000000;
-        m_renderer = m_factory->CreateRenderer(CRenderTarget{&m_backBuffer, m_window}, kBackground,
-                                               m_logo.isNull() ? nullptr : &m_logo, m_fpsFormat.c_str());
-    }
+    if (!m_factory || !m_shown || !m_enabled || IsRectEmpty(&m_window) || m_backBuffer.IsNull())
+        return;
+    m_factory->SetActive(FALSE);
+    m_renderer = m_factory->CreateRenderer(CRenderTarget{&m_backBuffer, m_window}, BackgroundColour(),
+                                           m_logo.isNull() ? nullptr : &m_logo, m_fpsFormat.c_str());
     m_factory->SetActive(TRUE);
 }
 
@@ -176,72 +364,153 @@ void CDisplaySurface::Recompute()
         m_renderer->SetLayout(layout.GetPatternIndex(), pattern, pairs);
         m_cellMap.Layout(pattern, m_window);
     }
+    PlaceEmbeddedWindow();
+    m_cellsNotify.Notify();
     const CameraView stored = layout.GetSelected();
     if (!(stored == CameraView{-1, 0}))
-        m_selected = stored;
+        SetSelectedLocked(stored.camera, stored.view);
+}
+
+void CDisplaySurface::PlaceEmbeddedWindow()
+{
+    if (!m_embeddedWindow)
+        return;
+    const RECT panel = m_cellMap.GetPanelRect();
+    const bool visible = !IsRectEmpty(&panel);
+    if (visible || m_embeddedVisible != visible)
+        m_embeddedWindow(visible, panel);
+    m_embeddedVisible = visible;
 }
 
 void CDisplaySurface::RedrawAll()
 {
-    if (!(m_shown && m_enabled && m_renderer)) {
+    if (!CanDraw()) {
         if (!m_backBuffer.IsNull()) {
-            m_backBuffer.Fill(0x000000);
+            m_backBuffer.Fill(BackgroundColour());
             AddDirty(m_window);
         }
         return;
     }
     m_renderer->FillBackground();
+    AddDirty(m_window);
+    const CDisplayLayout& layout = m_layouts[static_cast<size_t>(m_current)];
     for (int i = 0; i < kMaxCells; ++i) {
-        const CameraView pair = m_cellMap.GetCell(i);
-        DrawCell(pair.camera, pair.view, true);
+        const CameraView pair = layout.GetCell(i);
+        DrawCell(pair.camera, pair.view, false, true);
     }
     m_renderer->Present(-1, 0, TRUE);
-    AddDirty(m_window);
 }
 
-void CDisplaySurface::DrawCell(int camera, int view, bool force)
+// ---- drawing ---------------------------------------------------------------
+
+void CDisplaySurface::FillDrawInfo(int camera, int view, CCellDrawInfo& info, std::string& name)
 {
-    if (!m_renderer || !ValidPair(camera, view))
+    CameraRecord& record = Camera(camera);
+    ICameraDisplaySettings* settings = record.settings;
+    if (settings) {
+        name = settings->GetText();
+        info.captionColor = settings->GetTextColor();
+        info.captionFlags = settings->GetFlags();
+        const double rate = settings->GetFrameRate();
+        info.frameRate = rate == -1.0 ? record.fps.GetRate() : rate;
+        info.pictureFormat = settings->GetPictureFormat();
+    }
+    info.cameraName = name.c_str();
+    info.gridColor = 0;
+    info.indicator = record.indicator;
+    info.highlight = m_highlighted == CameraView{camera, view};
+    info.selected = m_selected == CameraView{camera, view};
+    info.viewRect = RECT{};
+    info.zoomRect = record.views[static_cast<size_t>(view)].zoomArea;
+    info.singleCell = m_layouts[static_cast<size_t>(m_current)].GetPatternIndex() == 0;
+    info.cameraEnabled = IsCameraEnabled(camera) && !m_saver;
+    info.timeFormat = GetTimeFormatCode();
+    info.dateFormat = GetDateFormatCode();
+    info.watermarkConfirmed = FALSE;
+}
+
+void CDisplaySurface::PreparePicture(int camera, int view, const RECT& cell, Picture& picture, CCellDrawInfo& info)
+{
+    CameraRecord& record = Camera(camera);
+    ViewRecord& viewRecord = record.views[static_cast<size_t>(view)];
+    const CCellViewParams& params = viewRecord.params;
+    const bool panorama = IsFisheyePanorama(camera, view);
+    const bool perspective = !panorama && IsFisheyePerspective(camera, view);
+
+    if (panorama || perspective) {
+        CFisheyeDewarper& dewarper = viewRecord.dewarper;
+        dewarper.SetMode(panorama ? CFisheyeDewarper::kModePanorama : CFisheyeDewarper::kModePerspective);
+        dewarper.SetInputSize(picture.width, picture.height);
+        dewarper.SetOutputSize(EvenDown(cell.right - cell.left), EvenDown(cell.bottom - cell.top));
+        dewarper.SetPan(params.GetPan());
+        dewarper.SetTilt(params.GetTilt());
+        dewarper.SetZoom(params.GetZoom());
+        dewarper.SetInvert(record.settings->GetFisheyeInvert() != 0);
+        dewarper.Prepare();
+        CDewarpedPicture dewarped;
+        if (dewarper.DewarpInto(picture.planes, picture.strides, m_fisheyeWork, dewarped)) {
+            picture.width = dewarped.width;
+            picture.height = dewarped.height;
+            std::copy(dewarped.planes, dewarped.planes + 3, picture.planes);
+            std::copy(dewarped.strides, dewarped.strides + 3, picture.strides);
+        }
+    }
+    if (!perspective && params.HasZoom())
+        params.CropToZoom(&picture.width, &picture.height, picture.planes, picture.strides);
+    if (params.HasAdjustment()) {
+        info.viewRect = RECT{};
+        info.zoomRect = RECT{};
+        Grow(m_adjustWork, static_cast<size_t>(picture.width) * picture.height * 2);
+        Picture adjusted{picture.width, picture.height};
+        PackedPlanes(m_adjustWork.data(), picture.width, picture.height, adjusted.planes, adjusted.strides);
+        if (params.Adjust(picture.width, picture.height, picture.planes, picture.strides, adjusted.planes,
+                          adjusted.strides))
+            picture = adjusted;
+    }
+}
+
+void CDisplaySurface::DrawCell(int camera, int view, bool present, bool force)
+{
+    if (!m_renderer || !IsValidCameraView(camera, view))
         return;
     const RECT cell = m_cellMap.GetCameraRect(camera, view);
     if (IsRectEmpty(&cell))
         return;
-    const CCameraCaption& caption = m_captions[static_cast<size_t>(camera)];
-    ConnectionRecord& connection = m_connections[static_cast<size_t>(camera / kCamerasPerConnection)];
-    const int slot = camera % kCamerasPerConnection;
-    const bool enabled = (connection.enabledMask >> slot) & 1u;
-
+    CameraRecord& record = Camera(camera);
+    record.fps.Tick();
     CCellDrawInfo info;
-    info.captionColor = caption.colour;
-    info.captionFlags = caption.flags;
-    info.cameraName = caption.name.c_str();
-    info.highlight = m_highlighted == CameraView{camera, view};
-    info.selected = m_selected == CameraView{camera, view};
-    info.cameraEnabled = enabled ? TRUE : FALSE;
+    std::string name;
+    FillDrawInfo(camera, view, info, name);
 
-    CMultiFrameBuffer& buffers = *connection.buffers;
+    CMultiFrameBuffer& buffers = *ConnectionOf(camera).main;
+    const int slot = camera % kCamerasPerConnection;
     buffers.LockRead(slot);
     const BITMAPINFOHEADER* header = buffers.GetLayout(slot);
-    const int width = header ? header->biWidth : 0;
-    const int height = header ? std::abs(header->biHeight) : 0;
-    const bool hasPicture = enabled && width > 0 && height > 0;
+    Picture picture;
+    picture.width = header ? header->biWidth : 0;
+    picture.height = header ? std::abs(header->biHeight) : 0;
+    const bool hasPicture = IsCameraEnabled(camera) && !m_saver && picture.width > 0 && picture.height > 0;
+    info.overlayText = buffers.GetExtraData(slot);
+    info.overlayTextLength = buffers.GetExtraSize(slot);
     const char* text = buffers.GetCaption(slot);
     info.pictureText = text ? text : "";
     if (hasPicture || force || info.pictureText[0]) {
-        const BYTE* planes[3] = {nullptr, nullptr, nullptr};
-        int strides[3] = {0, 0, 0};
+        const ULONGLONG t = static_cast<ULONGLONG>(buffers.GetTime(slot));
+        info.time = FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
         if (hasPicture) {
-            planes[0] = buffers.GetPlaneY(slot);
-            planes[1] = buffers.GetPlaneU(slot);
-            planes[2] = buffers.GetPlaneV(slot);
-            strides[0] = buffers.GetStrideY(slot);
-            strides[1] = buffers.GetStrideU(slot);
-            strides[2] = buffers.GetStrideV(slot);
-            const ULONGLONG t = static_cast<ULONGLONG>(buffers.GetTime(slot));
-            info.time = FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+            picture.planes[0] = buffers.GetPlaneY(slot);
+            picture.planes[1] = buffers.GetPlaneU(slot);
+            picture.planes[2] = buffers.GetPlaneV(slot);
+            picture.strides[0] = buffers.GetStrideY(slot);
+            picture.strides[1] = buffers.GetStrideU(slot);
+            picture.strides[2] = buffers.GetStrideV(slot);
+            PreparePicture(camera, view, cell, picture, info);
+        } else {
+            picture = Picture{};
         }
-        m_renderer->DrawPicture(camera, view, hasPicture ? width : 0, hasPicture ? height : 0, planes, strides,
-                                &info);
+        m_renderer->DrawPicture(camera, view, picture.width, picture.height, picture.planes, picture.strides, &info);
+        if (present)
+            m_renderer->Present(camera, view, force ? TRUE : FALSE);
         AddDirty(cell);
     }
     buffers.Unlock(slot);
@@ -259,12 +528,175 @@ void CDisplaySurface::AddDirty(const RECT& r)
         m_repaintRequest();
 }
 
+void CDisplaySurface::SetCameraIndicator(int camera, int view, int value)
+{
+    if (!IsValidCameraView(camera, view))
+        return;
+    CAutoLock lock(m_lock);
+    if (!m_shown || !m_enabled)
+        return;
+    Camera(camera).indicator = value;
+    RedrawCell(camera, view, false);
+}
+
+void CDisplaySurface::OnCameraPicture(int camera)
+{
+    if (camera < 0 || camera >= kCameraCount)
+        return;
+    CAutoLock lock(m_lock);
+    for (int view = 0; view < kViewCount; ++view)
+        RedrawCell(camera, view, false);
+}
+
+void CDisplaySurface::RedrawCell(int camera, int view, bool force)
+{
+    if (!IsValidCameraView(camera, view))
+        return;
+    CAutoLock lock(m_lock);
+    if (CanDraw())
+        DrawCell(camera, view, true, force);
+}
+
+void CDisplaySurface::Redraw()
+{
+    CAutoLock lock(m_lock);
+    RedrawAll();
+}
+
+int CDisplaySurface::GetMeasuredFrameRate(int camera) const
+{
+    if (camera < 0 || camera >= kCameraCount)
+        return -1;
+    CAutoLock lock(m_lock);
+    return Camera(camera).fps.GetRate();
+}
+
+bool CDisplaySurface::GetCellPicture(int camera, int view, BITMAPINFOHEADER& header, std::vector<BYTE>& pixels,
+                                     std::string& caption, INT64& time)
+{
+    if (!IsValidCameraView(camera, view))
+        return false;
+    CAutoLock lock(m_lock);
+    CMultiFrameBuffer& buffers = *ConnectionOf(camera).main;
+    const int slot = camera % kCamerasPerConnection;
+    buffers.LockRead(slot);
+    const BITMAPINFOHEADER* layout = buffers.GetLayout(slot);
+    Picture picture;
+    picture.width = layout ? layout->biWidth : 0;
+    picture.height = layout ? std::abs(layout->biHeight) : 0;
+    if (!IsCameraEnabled(camera) || m_saver || picture.width <= 0 || picture.height <= 0) {
+        buffers.Unlock(slot);
+        return false;
+    }
+    picture.planes[0] = buffers.GetPlaneY(slot);
+    picture.planes[1] = buffers.GetPlaneU(slot);
+    picture.planes[2] = buffers.GetPlaneV(slot);
+    picture.strides[0] = buffers.GetStrideY(slot);
+    picture.strides[1] = buffers.GetStrideU(slot);
+    picture.strides[2] = buffers.GetStrideV(slot);
+    time = buffers.GetTime(slot);
+
+    const bool panorama = IsFisheyePanorama(camera, view);
+    const bool perspective = !panorama && IsFisheyePerspective(camera, view);
+    // A dewarper of its own: the view's one keeps its maps for the cell size.
+    CFisheyeDewarper dewarper;
+    std::vector<BYTE> dewarpedBytes;
+    if (panorama || perspective) {
+        const CCellViewParams& params = Camera(camera).views[static_cast<size_t>(view)].params;
+        dewarper.SetMode(panorama ? CFisheyeDewarper::kModePanorama : CFisheyeDewarper::kModePerspective);
+        dewarper.SetInputSize(picture.width, picture.height);
+        if (panorama)
+            dewarper.SetOutputSize(kPhotoPanoramaWidth, kPhotoPanoramaHeight);
+        else
+            dewarper.SetOutputSize(kPhotoPerspectiveSize, kPhotoPerspectiveSize);
+        dewarper.SetPan(params.GetPan());
+        dewarper.SetTilt(params.GetTilt());
+        dewarper.SetZoom(params.GetZoom());
+        dewarper.SetInvert(Camera(camera).settings->GetFisheyeInvert() != 0);
+        dewarper.Prepare();
+        CDewarpedPicture dewarped;
+        if (dewarper.DewarpInto(picture.planes, picture.strides, dewarpedBytes, dewarped)) {
+            picture.width = dewarped.width;
+            picture.height = dewarped.height;
+            std::copy(dewarped.planes, dewarped.planes + 3, picture.planes);
+            std::copy(dewarped.strides, dewarped.strides + 3, picture.strides);
+        }
+        if (panorama && params.HasZoom())
+            params.CropToZoom(&picture.width, &picture.height, picture.planes, picture.strides);
+        header = MakeYv12Header(picture.width, picture.height);
+    } else {
+        header = *layout;
+    }
+    // The copy is packed tightly whatever size the buffer's header gives.
+    const size_t size = static_cast<size_t>(picture.width) * picture.height +
+                        2 * static_cast<size_t>(picture.width / 2) * (picture.height / 2);
+    header.biSizeImage = static_cast<DWORD>(size);
+    pixels.assign(size, 0);
+    BYTE* planes[3];
+    int strides[3];
+    PackedPlanes(pixels.data(), picture.width, picture.height, planes, strides);
+    CopyYv12(picture.width, picture.height, picture.planes, picture.strides, planes, strides);
+    ICameraDisplaySettings* settings = Camera(camera).settings;
+    caption = settings ? settings->GetText() : std::string();
+    buffers.Unlock(slot);
+    return true;
+}
+
+void CDisplaySurface::SetSaverActive(bool active)
+{
+    CAutoLock lock(m_lock);
+    if (active == m_saver)
+        return;
+    m_saver = active;
+    m_saverNotify.NotifyCode(active ? 1 : 0);
+}
+
+bool CDisplaySurface::IsSaverActive() const
+{
+    CAutoLock lock(m_lock);
+    return m_saver;
+}
+
+// ---- layouts ---------------------------------------------------------------
+
+int CDisplaySurface::GetLayoutCount() const
+{
+    CAutoLock lock(m_lock);
+    return static_cast<int>(m_layouts.size());
+}
+
+int CDisplaySurface::GetCurrentLayoutIndex() const
+{
+    CAutoLock lock(m_lock);
+    return m_current;
+}
+
+CDisplayLayout CDisplaySurface::GetCurrentLayout() const
+{
+    CAutoLock lock(m_lock);
+    return m_layouts[static_cast<size_t>(m_current)];
+}
+
+CDisplayLayout CDisplaySurface::GetLayout(int index) const
+{
+    CAutoLock lock(m_lock);
+    return ValidLayout(index) ? m_layouts[static_cast<size_t>(index)] : CDisplayLayout();
+}
+
+CDisplayPattern CDisplaySurface::GetLayoutPattern(int index) const
+{
+    CAutoLock lock(m_lock);
+    const int pattern = ValidLayout(index) ? m_layouts[static_cast<size_t>(index)].GetPatternIndex() : -1;
+    return *m_patterns.GetPattern(pattern);
+}
+
 void CDisplaySurface::SelectLayoutLocked(int index)
 {
     if (!ValidLayout(index) || index == m_current)
         return;
     m_current = index;
     m_remembered = -1;
+    m_layoutNotify.NotifyCode(static_cast<UINT>(index));
     Recompute();
     RedrawAll();
 }
@@ -289,45 +721,36 @@ void CDisplaySurface::SetLayout(int index, const CDisplayLayout& layout)
     RedrawAll();
 }
 
-int CDisplaySurface::GetCurrentLayout() const
+void CDisplaySurface::PlaceCamera(int camera, int view, int cell)
 {
-    CAutoLock lock(m_lock);
-    return m_current;
-}
-
-CDisplayLayout CDisplaySurface::GetLayout(int index) const
-{
-    CAutoLock lock(m_lock);
-    return ValidLayout(index) ? m_layouts[static_cast<size_t>(index)] : CDisplayLayout();
-}
-
-CameraView CDisplaySurface::GetSelectedCell() const
-{
-    CAutoLock lock(m_lock);
-    return m_selected;
-}
-
-void CDisplaySurface::SetSelectedCell(int camera, int view)
-{
-    CAutoLock lock(m_lock);
-    if (!ValidPair(camera, view) || m_selected == CameraView{camera, view})
+    if (!IsValidCameraView(camera, view) || cell < 0 || cell >= kMaxCells)
         return;
-    const CameraView old = m_selected;
-    m_selected = CameraView{camera, view};
-    DrawCell(old.camera, old.view, true);
-    DrawCell(camera, view, true);
+    CAutoLock lock(m_lock);
+    m_layouts[static_cast<size_t>(m_current)].SetCell(cell, camera, view);
+    Recompute();
+    RedrawAll();
 }
 
-void CDisplaySurface::SetHighlightedCell(int camera, int view)
+CameraView CDisplaySurface::GetLayoutCell(int cell) const
+{
+    if (cell < 0 || cell >= kMaxCells)
+        return CameraView{-1, 0};
+    CAutoLock lock(m_lock);
+    return m_layouts[static_cast<size_t>(m_current)].GetCell(cell);
+}
+
+bool CDisplaySurface::IsLayoutAvailable(int index) const
 {
     CAutoLock lock(m_lock);
-    const CameraView pair = ValidPair(camera, view) ? CameraView{camera, view} : CameraView{-1, 0};
-    if (pair == m_highlighted)
-        return;
-    const CameraView old = m_highlighted;
-    m_highlighted = pair;
-    DrawCell(old.camera, old.view, true);
-    DrawCell(pair.camera, pair.view, true);
+    if (!ValidLayout(index) || index == 0)
+        return false;
+    if (index == 1 || index == m_embeddedLayout)
+        return true;
+    const int patternIndex = index - kFirstPatternLayout;
+    if (patternIndex >= m_patterns.GetCount())
+        return false;
+    const CDisplayPattern* pattern = m_patterns.GetPattern(patternIndex);
+    return pattern->AcceptsCameraCount(m_enabledCameras) && (m_fisheyePresent || !pattern->HasWideArea());
 }
 
 void CDisplaySurface::MaximizeSelected()
@@ -338,6 +761,7 @@ void CDisplaySurface::MaximizeSelected()
     const int previous = m_current;
     m_layouts[kFirstPatternLayout].SetCell(0, m_selected.camera, m_selected.view);
     m_current = kFirstPatternLayout;
+    m_layoutNotify.NotifyCode(kFirstPatternLayout);
     Recompute();
     RedrawAll();
     if (m_remembered < 0)
@@ -366,17 +790,265 @@ bool CDisplaySurface::IsMaximized() const
     return m_remembered >= 0;
 }
 
-CameraView CDisplaySurface::CellFromPoint(POINT p) const
+// ---- cells and selection ---------------------------------------------------
+
+CCellMap CDisplaySurface::GetCellMap() const
 {
     CAutoLock lock(m_lock);
-    return m_cellMap.CellFromPoint(p);
+    return m_cellMap;
 }
 
-RECT CDisplaySurface::GetCameraRect(int camera, int view) const
+CameraView CDisplaySurface::HitTest(POINT point) const
 {
+    CAutoLock lock(m_lock);
+    return m_cellMap.CellFromPoint(point);
+}
+
+int CDisplaySurface::FindCameraPosition(int camera, int view) const
+{
+    if (!IsValidCameraView(camera, view))
+        return -1;
+    CAutoLock lock(m_lock);
+    return m_cellMap.FindCameraCell(camera, view);
+}
+
+RECT CDisplaySurface::GetCellRect(int camera, int view) const
+{
+    if (!IsValidCameraView(camera, view))
+        return RECT{};
     CAutoLock lock(m_lock);
     return m_cellMap.GetCameraRect(camera, view);
 }
+
+bool CDisplaySurface::IsCellVisible(int camera, int view) const
+{
+    const RECT r = GetCellRect(camera, view);
+    return !IsRectEmpty(&r);
+}
+
+SIZE CDisplaySurface::GetCameraCellSize(int camera) const
+{
+    if (camera < 0 || camera >= kCameraCount)
+        return SIZE{0, 0};
+    CAutoLock lock(m_lock);
+    SIZE size{0, 0};
+    for (int view = 0; view < kViewCount; ++view) {
+        const RECT r = m_cellMap.GetCameraRect(camera, view);
+        if (IsRectEmpty(&r))
+            continue;
+        size.cx = std::max<LONG>(size.cx, r.right - r.left);
+        size.cy = std::max<LONG>(size.cy, r.bottom - r.top);
+    }
+    return size;
+}
+
+RECT CDisplaySurface::GetCellImageRect(int camera, int view) const
+{
+    if (!IsValidCameraView(camera, view))
+        return RECT{};
+    CAutoLock lock(m_lock);
+    RECT r = m_cellMap.GetCameraRect(camera, view);
+    ICameraDisplaySettings* settings = Camera(camera).settings;
+    if (IsRectEmpty(&r) || !settings)
+        return r;
+    const int format = settings->GetPictureFormat();
+    const LONG d = (r.bottom - r.top) / 10;
+    const LONG w = (r.right - r.left) / 10;
+    if (format == 1) {
+        r.top += d;
+        r.bottom -= d;
+    } else if (format == 2) {
+        r.left += w;
+        r.right -= w;
+    }
+    return r;
+}
+
+CameraView CDisplaySurface::GetSelectedCell() const
+{
+    CAutoLock lock(m_lock);
+    return m_selected;
+}
+
+void CDisplaySurface::SetSelectedLocked(int camera, int view)
+{
+    if (!IsValidCameraView(camera, view) || m_selected == CameraView{camera, view})
+        return;
+    const CameraView old = m_selected;
+    m_selected = CameraView{camera, view};
+    RedrawCell(old.camera, old.view, true);
+    RedrawCell(camera, view, true);
+    m_selectionNotify.NotifyCodeValue(static_cast<UINT>(camera), view);
+}
+
+void CDisplaySurface::SetSelectedCell(int camera, int view)
+{
+    CAutoLock lock(m_lock);
+    SetSelectedLocked(camera, view);
+}
+
+void CDisplaySurface::SelectCamera(int camera)
+{
+    if (camera < 0 || camera >= kCameraCount)
+        return;
+    CAutoLock lock(m_lock);
+    int view = 0;
+    for (int v = 0; v < kViewCount; ++v)
+        if (IsCellVisible(camera, v)) {
+            view = v;
+            break;
+        }
+    SetSelectedLocked(camera, view);
+}
+
+CameraView CDisplaySurface::GetHighlightedCell() const
+{
+    CAutoLock lock(m_lock);
+    return m_highlighted;
+}
+
+void CDisplaySurface::SetHighlightedCell(int camera, int view)
+{
+    const bool none = camera == -1 && view == 0;
+    if (!none && !IsValidCameraView(camera, view))
+        return;
+    CAutoLock lock(m_lock);
+    const CameraView pair{camera, view};
+    if (pair == m_highlighted)
+        return;
+    const CameraView old = m_highlighted;
+    m_highlighted = pair;
+    if (old.camera >= 0)
+        RedrawCell(old.camera, old.view, true);
+    if (!none)
+        RedrawCell(camera, view, true);
+}
+
+bool CDisplaySurface::IsFisheyePanorama(int camera, int view) const
+{
+    if (!IsValidCameraView(camera, view))
+        return false;
+    CAutoLock lock(m_lock);
+    return HasFisheye(camera) && m_cellMap.IsCellWide(camera, view);
+}
+
+bool CDisplaySurface::IsFisheyePerspective(int camera, int view) const
+{
+    if (!IsValidCameraView(camera, view))
+        return false;
+    CAutoLock lock(m_lock);
+    return HasFisheye(camera) && !m_cellMap.IsCellWide(camera, view);
+}
+
+// ---- view settings ---------------------------------------------------------
+
+CCellViewParams CDisplaySurface::GetViewParams(int camera, int view) const
+{
+    if (!IsValidCameraView(camera, view))
+        return CCellViewParams();
+    CAutoLock lock(m_lock);
+    return Camera(camera).views[static_cast<size_t>(view)].params;
+}
+
+void CDisplaySurface::SetViewParams(int camera, int view, const CCellViewParams* params)
+{
+    if (!IsValidCameraView(camera, view) || !params)
+        return;
+    CAutoLock lock(m_lock);
+    CCellViewParams& stored = Camera(camera).views[static_cast<size_t>(view)].params;
+    if (stored == *params)
+        return;
+    stored = *params;
+    RedrawCell(camera, view, true);
+}
+
+void CDisplaySurface::SetZoomRect(int camera, int view, const RECT* rect)
+{
+    if (!IsValidCameraView(camera, view) || !rect)
+        return;
+    CAutoLock lock(m_lock);
+    RECT r = *rect;
+    // All zero means no zoom area; anything else is put in order, so that
+    // a rectangle dragged up or to the left frames the same area.
+    if (!(r == RECT{})) {
+        const auto clamp = [](LONG v) { return std::clamp<LONG>(v, 0, CCellViewParams::kFull); };
+        r = RECT{clamp(std::min(rect->left, rect->right)), clamp(std::min(rect->top, rect->bottom)),
+                 clamp(std::max(rect->left, rect->right)), clamp(std::max(rect->top, rect->bottom))};
+    }
+    Camera(camera).views[static_cast<size_t>(view)].zoomArea = r;
+    RedrawCell(camera, view, true);
+}
+
+RECT CDisplaySurface::GetZoomRect(int camera, int view) const
+{
+    if (!IsValidCameraView(camera, view))
+        return RECT{};
+    CAutoLock lock(m_lock);
+    return Camera(camera).views[static_cast<size_t>(view)].zoomArea;
+}
+
+// ---- storage ---------------------------------------------------------------
+
+void CDisplaySurface::ExchangeCurrentLayout(CStorage& store, const std::string& prefix)
+{
+    CAutoLock lock(m_lock);
+    store.SetName(prefix + "." + m_name);
+    int current = m_current;
+    store.ExchangeInt("current", current, 0, static_cast<int>(m_layouts.size()) - 1, "");
+    if (!store.IsWriting())
+        SelectLayoutLocked(current);
+}
+
+void CDisplaySurface::ExchangeLayouts(CStorage& store, const std::string& prefix)
+{
+    CAutoLock lock(m_lock);
+    ExchangeLayoutsIn(store, prefix + "." + m_name);
+}
+
+void CDisplaySurface::Exchange(CStorage& store)
+{
+    CAutoLock lock(m_lock);
+    store.SetName(GetName());
+    ExchangeLayoutsIn(store, m_name);
+}
+
+void CDisplaySurface::ExchangeLayoutsIn(CStorage& store, const std::string& group)
+{
+    const bool reading = !store.IsWriting();
+    for (size_t i = 0; i < m_layouts.size(); ++i) {
+        store.SetName(group + ".layout" + std::to_string(i));
+        // A layout's pattern is fixed by its position in the list.
+        m_layouts[i].Exchange(store, false);
+    }
+    // Only fisheye views keep their pan, tilt and zoom across sessions; any
+    // camera may have become one since, so all are read.
+    for (int camera = 0; camera < kCameraCount; ++camera) {
+        if (!reading && !HasFisheye(camera))
+            continue;
+        for (int view = 0; view < kViewCount; ++view) {
+            store.SetName(group + ".fisheye" + std::to_string(camera * kViewCount + view));
+            Camera(camera).views[static_cast<size_t>(view)].params.Exchange(store);
+        }
+    }
+    if (reading) {
+        // What was read may change the current layout and the views on show.
+        Recompute();
+        RedrawAll();
+    }
+}
+
+std::string CDisplaySurface::GetName() const
+{
+    CAutoLock lock(m_lock);
+    return m_name + "64";
+}
+
+std::string CDisplaySurface::GetDescription() const
+{
+    return "Display surface.";
+}
+
+// ---- painting --------------------------------------------------------------
 
 RECT CDisplaySurface::TakeDirtyRect()
 {
@@ -391,9 +1063,23 @@ void CDisplaySurface::Paint(QPainter& painter, const RECT& rect)
     CAutoLock lock(m_lock);
     if (m_backBuffer.IsNull() || IsRectEmpty(&rect))
         return;
-    // Drawn while the lock is held: the video threads write into the same
-    // bytes, and QImage shares them with anything painted from it.
-    painter.drawImage(ToQRect(rect).topLeft(), m_backBuffer.Image(), ToQRect(rect));
+    RECT part{};
+    const RECT whole{0, 0, m_backBuffer.Width(), m_backBuffer.Height()};
+    if (!IntersectRect(&part, &rect, &whole))
+        return;
+    // The part is converted here, row by row, into a picture of the painter's
+    // native 32-bit format: handed the 24-bit back buffer, Qt would convert
+    // it on its own thread pool, outside this lock's ordering.
+    const int width = part.right - part.left;
+    const int height = part.bottom - part.top;
+    QImage copy(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const BYTE* src = m_backBuffer.PixelAddress(part.left, part.top + y);
+        auto* dst = reinterpret_cast<QRgb*>(copy.scanLine(y));
+        for (int x = 0; x < width; ++x, src += 3)
+            dst[x] = qRgb(src[2], src[1], src[0]);
+    }
+    painter.drawImage(QPoint(part.left, part.top), copy);
 }
 
 QImage CDisplaySurface::GrabBackBuffer() const

@@ -23,17 +23,51 @@ ULONGLONG ToULongLong(const FILETIME& t)
     return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
 }
 
+// The logo at 300 x 200, each pixel the mean of up to 4 x 4 samples of the
+// part of the source it covers. Done here rather than with QImage's
+// conversion and smooth scaling, which hand larger pictures to Qt's thread
+// pool; a renderer is built under the display surface's lock.
+QImage ScaleLogo(const QImage& logo)
+{
+    QImage out(kLogoWidth, kLogoHeight, QImage::Format_RGB888);
+    out.fill(Qt::black);
+    if (logo.isNull())
+        return out;
+    const int w = logo.width();
+    const int h = logo.height();
+    for (int y = 0; y < kLogoHeight; ++y) {
+        const int y0 = y * h / kLogoHeight;
+        const int y1 = std::max(y0 + 1, (y + 1) * h / kLogoHeight);
+        BYTE* row = out.scanLine(y);
+        for (int x = 0; x < kLogoWidth; ++x) {
+            const int x0 = x * w / kLogoWidth;
+            const int x1 = std::max(x0 + 1, (x + 1) * w / kLogoWidth);
+            int r = 0, g = 0, b = 0, n = 0;
+            for (int j = 0; j < 4; ++j) {
+                const int sy = y0 + (y1 - y0) * j / 4;
+                for (int i = 0; i < 4; ++i) {
+                    const QRgb p = logo.pixel(x0 + (x1 - x0) * i / 4, sy);
+                    r += qRed(p);
+                    g += qGreen(p);
+                    b += qBlue(p);
+                    ++n;
+                }
+            }
+            row[3 * x] = static_cast<BYTE>(r / n);
+            row[3 * x + 1] = static_cast<BYTE>(g / n);
+            row[3 * x + 2] = static_cast<BYTE>(b / n);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 CDisplayVideo::CDisplayVideo(const CRenderTarget& target, COLORREF background, const QImage* logo,
                              const char* fpsFormat)
     : m_target(target), m_background(background), m_fpsFormat(fpsFormat ? fpsFormat : "%d")
 {
-    m_logo = QImage(kLogoWidth, kLogoHeight, QImage::Format_RGB888);
-    m_logo.fill(Qt::black);
-    if (logo && !logo->isNull())
-        m_logo = logo->convertToFormat(QImage::Format_RGB888)
-                     .scaled(kLogoWidth, kLogoHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_logo = ScaleLogo(logo ? *logo : QImage());
     m_cellSizeX = ReadAtLeastOne("display.cell.size.x", 150);
     m_cellSizeY = ReadAtLeastOne("display.cell.size.y", 15);
     m_fontSizes = {ReadAtLeastOne("display.font.size.1", 15), ReadAtLeastOne("display.font.size.2", 15),

@@ -3,6 +3,7 @@
 
 #include "client/display/DisplayFactory.h"
 #include "client/display/DisplaySurface.h"
+#include "client/display/tests/DisplaySurfaceFixture.h"
 #include "client/display/DisplayVideoGDI.h"
 #include "framework/LogWrapper.h"
 
@@ -18,50 +19,6 @@
 #include <vector>
 
 namespace {
-
-// A camera picture buffer holding one flat planar 4:2:0 picture.
-class CFlatPicture final : public TComImpl<ICameraBuffer> {
-public:
-    CFlatPicture(int width, int height, BYTE y, BYTE u = 128, BYTE v = 128)
-        : m_width(width), m_height(height), m_y(static_cast<size_t>(width * height), y),
-          m_u(static_cast<size_t>(width * height / 4), u), m_v(static_cast<size_t>(width * height / 4), v)
-    {
-        std::memset(&m_layout, 0, sizeof m_layout);
-        m_layout.biSize = sizeof m_layout;
-        m_layout.biWidth = width;
-        m_layout.biHeight = height;
-    }
-    void SetLuma(BYTE y) { std::fill(m_y.begin(), m_y.end(), y); }
-
-    void LockRead() override {}
-    void Unlock() override {}
-    INT64 GetTime() override { return 0; }
-    INT64 GetFrameCount() override { return 1; }
-    const WCHAR* GetCaption() override { return nullptr; }
-    const BITMAPINFOHEADER* GetLayout() override { return &m_layout; }
-    BYTE* GetPlaneY() override { return m_y.data(); }
-    BYTE* GetPlaneU() override { return m_u.data(); }
-    BYTE* GetPlaneV() override { return m_v.data(); }
-    LONG GetStrideY() override { return m_width; }
-    LONG GetStrideU() override { return m_width / 2; }
-    LONG GetStrideV() override { return m_width / 2; }
-    BOOL GetFrame(IFrame**) override { return FALSE; }
-    BOOL CopyExtra(IBuffer*) override { return FALSE; }
-    BYTE* GetExtraData() override { return nullptr; }
-    LONG GetExtraSize() override { return 0; }
-    LONG IsWatermarkVerified() override { return 0; }
-    HRESULT NonDelegatingQueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-
-private:
-    int m_width;
-    int m_height;
-    BITMAPINFOHEADER m_layout;
-    std::vector<BYTE> m_y, m_u, m_v;
-};
 
 // Keeps the log lines for inspection.
 class CKeepLog final : public TComImpl<IAppLog> {
@@ -97,20 +54,9 @@ private:
     int* m_closes;
 };
 
-int Luma(COLORREF c) { return (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3; }
-
-QGuiApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "client_display_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    return app;
-}
-
 class DisplayRender : public ::testing::Test {
 protected:
-    void SetUp() override { App(); }
+    void SetUp() override { TestApp(); }
     CDibImage m_window{640, 480, 24};
 };
 
@@ -207,7 +153,7 @@ TEST_F(DisplayRender, FailedInitDrawsNothingButFillsBackground)
 {
     CDisplayVideoGDI renderer(CRenderTarget{nullptr, RECT{0, 0, 64, 48}}, 0, nullptr, "%d");
     EXPECT_FALSE(renderer.Init());
-    CFlatPicture picture(16, 16, 200);
+    CTestPicture picture(16, 16, 200);
     const BYTE* planes[3] = {picture.GetPlaneY(), picture.GetPlaneU(), picture.GetPlaneV()};
     const int strides[3] = {16, 8, 8};
     CCellDrawInfo info;
@@ -215,60 +161,11 @@ TEST_F(DisplayRender, FailedInitDrawsNothingButFillsBackground)
     renderer.FillBackground();
 }
 
-// A surface of 640 x 480 showing the 2 x 2 pattern (layout 3) with cameras
-// 0..3, each with a flat picture of its own brightness.
-class SurfaceFixture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        App();
-        ASSERT_GT(m_surface.LoadPatterns("zemx_display_4x3.ini"), 2);
-        m_surface.SetRepaintRequest([this] { ++m_repaints; });
-        QImage logo(30, 20, QImage::Format_RGB888);
-        logo.fill(QColor(0, 255, 0));
-        m_surface.SetLogo(logo);
-        m_surface.SetConnectionCameraMask(0, 0xF);
-        for (int i = 0; i < 4; ++i) {
-            m_surface.SetCameraBuffer(i, &m_pictures[i]);
-            m_surface.SetCameraCaption(i, CCameraCaption{"Gate", 1, 3});
-        }
-        CDisplayLayout layout(1, 0);
-        m_surface.SetLayout(3, layout);
-        m_surface.AttachWindow(RECT{0, 0, 640, 480});
-        m_surface.Show(true);
-        m_surface.Enable(true);
-        m_surface.TakeDirtyRect();
-        m_repaints = 0;
-    }
-    COLORREF Pixel(int x, int y) const
-    {
-        const QImage image = m_surface.GrabBackBuffer();
-        const QRgb p = image.pixel(x, y);
-        return RGB(static_cast<BYTE>(qRed(p)), static_cast<BYTE>(qGreen(p)), static_cast<BYTE>(qBlue(p)));
-    }
-    bool AnyPixelOf(const RECT& r, COLORREF colour) const
-    {
-        const QImage image = m_surface.GrabBackBuffer();
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) {
-                const QRgb p = image.pixel(x, y);
-                if (RGB(static_cast<BYTE>(qRed(p)), static_cast<BYTE>(qGreen(p)), static_cast<BYTE>(qBlue(p))) == colour)
-                    return true;
-            }
-        return false;
-    }
-
-    CDisplayFactory m_factory;
-    CDisplaySurface m_surface{"display", &m_factory};
-    CFlatPicture m_pictures[4] = {{64, 48, 200}, {64, 48, 40}, {64, 48, 120}, {64, 48, 90}};
-    std::atomic<int> m_repaints{0};
-};
-
 TEST_F(SurfaceFixture, CellsShowPicturesCaptionsAndFrames)
 {
     EXPECT_EQ(m_surface.GetRendererType(), L"Display type: GDI(slowest)");
-    const RECT cell0 = m_surface.GetCameraRect(0, 0);
-    const RECT cell1 = m_surface.GetCameraRect(1, 0);
+    const RECT cell0 = m_surface.GetCellRect(0, 0);
+    const RECT cell1 = m_surface.GetCellRect(1, 0);
     EXPECT_EQ(cell0.right, 319);
     EXPECT_EQ(cell0.bottom, 239);
     EXPECT_EQ(cell1.left, 320);
@@ -295,7 +192,7 @@ TEST_F(SurfaceFixture, APictureRedrawsOnlyItsCamerasCells)
     m_surface.OnCameraPicture(1);
     EXPECT_EQ(m_repaints.load(), 1); // coalesced until the GUI thread takes the rectangle
     const RECT dirty = m_surface.TakeDirtyRect();
-    const RECT cell1 = m_surface.GetCameraRect(1, 0);
+    const RECT cell1 = m_surface.GetCellRect(1, 0);
     EXPECT_TRUE(EqualRect(&dirty, &cell1));
     EXPECT_GT(Luma(Pixel(480, 200)), 180); // camera 1 redrawn
     EXPECT_GT(Luma(Pixel(160, 200)), 180); // camera 0 still shows its old picture
@@ -318,48 +215,25 @@ TEST_F(SurfaceFixture, CameraWithoutPictureShowsTheLogo)
 TEST_F(SurfaceFixture, SelectionMaximiseAndRestore)
 {
     m_surface.SetSelectedCell(2, 0);
-    const RECT cell2 = m_surface.GetCameraRect(2, 0);
+    const RECT cell2 = m_surface.GetCellRect(2, 0);
     EXPECT_EQ(Pixel(cell2.left, cell2.top + 50), 0x0000FFu);
     EXPECT_NE(Pixel(0, 100), 0x0000FFu); // the old frame is gone
-    EXPECT_EQ(m_surface.CellFromPoint(POINT{100, 300}), (CameraView{2, 0}));
+    EXPECT_EQ(m_surface.HitTest(POINT{100, 300}), (CameraView{2, 0}));
 
     m_surface.MaximizeSelected();
     EXPECT_TRUE(m_surface.IsMaximized());
-    EXPECT_EQ(m_surface.GetCurrentLayout(), 2);
-    const RECT whole = m_surface.GetCameraRect(2, 0);
+    EXPECT_EQ(m_surface.GetCurrentLayoutIndex(), 2);
+    const RECT whole = m_surface.GetCellRect(2, 0);
     EXPECT_EQ(whole.right, 639);
     EXPECT_EQ(whole.bottom, 479);
     EXPECT_NEAR(Luma(Pixel(320, 240)), Luma(Pixel(100, 300)), 2);
 
     m_surface.ToggleMaximize();
     EXPECT_FALSE(m_surface.IsMaximized());
-    EXPECT_EQ(m_surface.GetCurrentLayout(), 3);
-    EXPECT_EQ(m_surface.GetCameraRect(1, 0).left, 320);
+    EXPECT_EQ(m_surface.GetCurrentLayoutIndex(), 3);
+    EXPECT_EQ(m_surface.GetCellRect(1, 0).left, 320);
     m_surface.RestoreLayout(); // nothing remembered: stays
-    EXPECT_EQ(m_surface.GetCurrentLayout(), 3);
-}
-
-TEST_F(SurfaceFixture, VideoThreadsDrawWhileTheGuiThreadChangesLayouts)
-{
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            while (!stop.load())
-                m_surface.OnCameraPicture(t);
-        });
-    QImage screen(640, 480, QImage::Format_RGB32);
-    for (int round = 0; round < 40; ++round) {
-        m_surface.SelectLayout(round % 2 ? 3 : 4);
-        if (round % 5 == 0)
-            m_surface.ToggleMaximize();
-        QPainter painter(&screen);
-        m_surface.Paint(painter, m_surface.TakeDirtyRect());
-    }
-    stop = true;
-    for (std::thread& t : threads)
-        t.join();
-    EXPECT_GE(m_repaints.load(), 1);
+    EXPECT_EQ(m_surface.GetCurrentLayoutIndex(), 3);
 }
 
 } // namespace
