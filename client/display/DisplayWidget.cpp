@@ -77,7 +77,7 @@ void CDisplayWidget::resizeEvent(QResizeEvent* e)
 
 CameraView CDisplayWidget::CellAt(const QPoint& pos) const
 {
-    return m_surface.CellFromPoint(FromQPoint(pos));
+    return m_surface.HitTest(FromQPoint(pos));
 }
 
 void CDisplayWidget::mousePressEvent(QMouseEvent* e)

@@ -110,12 +110,13 @@ bool CLiveView::Start()
     }
     for (int i = 0; i < m_options.cameras; ++i) {
         const int camera = kConnection * kCamerasPerConnection + i;
-        m_pSurface->SetCameraCaption(camera, CCameraCaption{"Camera " + std::to_string(i + 1), 1, 3});
+        m_captions.push_back(std::make_unique<CCameraCaption>("Camera " + std::to_string(i + 1), 1, 3));
+        m_pSurface->SetCameraSettings(camera, m_captions.back().get());
     }
     m_pSurface->SetConnectionCameraMask(kConnection, m_cameraMask);
     m_pSurface->SetLayout(0, CDisplayLayout::MakeForConnection(kConnection, m_options.cameras, m_cameraMask));
-    m_pSurface->Show(true);
-    m_pSurface->Enable(true);
+    m_pSurface->SetShown(true);
+    m_pSurface->SetEnabled(true);
 
     m_pWidget = std::make_unique<CDisplayWidget>(*m_pSurface);
     m_pWidget->setWindowTitle(QStringLiteral("ZEM live view - %1:%2")
@@ -156,7 +157,7 @@ void CLiveView::AddViews(CAppcCore* core)
     // cell's size. Added once the server has told which cameras it has, as
     // the display does when cameras enter the screen.
     for (int i = 0; i < m_options.cameras; ++i) {
-        const RECT cell = m_pSurface->GetCameraRect(kConnection * kCamerasPerConnection + i, 0);
+        const RECT cell = m_pSurface->GetCellRect(kConnection * kCamerasPerConnection + i, 0);
         m_views.push_back(core->GetCamera(kConnection, i)->GetState()->GetView()->AddView(
             TRUE, cell.right - cell.left, cell.bottom - cell.top));
     }
@@ -283,7 +284,7 @@ std::vector<std::pair<int, RECT>> CLiveView::GetCells() const
     std::vector<std::pair<int, RECT>> cells;
     for (int i = 0; i < m_options.cameras; ++i) {
         const int camera = kConnection * kCamerasPerConnection + i;
-        cells.emplace_back(camera, m_pSurface->GetCameraRect(camera, 0));
+        cells.emplace_back(camera, m_pSurface->GetCellRect(camera, 0));
     }
     return cells;
 }

@@ -11,6 +11,7 @@
 // camera has had a picture, posts the "all shown" step to the GUI thread.
 
 #include "client/core/AddressBook1.h"
+#include "client/display/CameraDisplaySettings.h"
 #include "client/display/CameraView.h"
 #include "client/media/CodecLibraries.h"
 #include "client/media/FrameAllocator.h"
@@ -96,6 +97,8 @@ private:
     bool m_codecsLoaded = false;
     std::unique_ptr<CAppEnvironment> m_pEnvironment;
     std::unique_ptr<CAppcHolder> m_pHolder;
+    // The cameras' captions; bound to the surface, so they outlive it.
+    std::vector<std::unique_ptr<CCameraCaption>> m_captions;
     std::unique_ptr<CDisplayFactory> m_pFactory;
     std::unique_ptr<CDisplaySurface> m_pSurface;
     std::unique_ptr<CDisplayWidget> m_pWidget;

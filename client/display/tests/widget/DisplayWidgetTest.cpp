@@ -110,12 +110,13 @@ protected:
             pictures.push_back(std::make_unique<CFlatPicture>(64, 48));
             pictures.back()->SetLuma(-1);
             surface.SetCameraBuffer(c, pictures.back().get());
-            surface.SetCameraCaption(c, CCameraCaption{"", 0, 3});
+            captions.push_back(std::make_unique<CCameraCaption>("", 0, 3));
+            surface.SetCameraSettings(c, captions.back().get());
         }
         surface.SetConnectionCameraMask(0, (1u << kCameras) - 1);
         surface.SetLayout(kQuadLayout, CDisplayLayout(1, 0));
-        surface.Show(true);
-        surface.Enable(true);
+        surface.SetShown(true);
+        surface.SetEnabled(true);
 
         widget = std::make_unique<CRecordingWidget>(surface);
         widget->resize(400, 300);
@@ -155,6 +156,7 @@ protected:
     }
 
     CDisplayFactory factory;
+    std::vector<std::unique_ptr<CCameraCaption>> captions;
     CDisplaySurface surface{"widget_test", &factory};
     std::vector<std::unique_ptr<CFlatPicture>> pictures;
     std::unique_ptr<CRecordingWidget> widget;
@@ -162,8 +164,8 @@ protected:
 
 TEST_F(DisplayWidgetTest, PictureFromAWorkerThreadIsPaintedInItsCellOnly)
 {
-    const RECT cell1 = surface.GetCameraRect(1, 0);
-    const RECT cell2 = surface.GetCameraRect(2, 0);
+    const RECT cell1 = surface.GetCellRect(1, 0);
+    const RECT cell2 = surface.GetCellRect(2, 0);
     ASSERT_FALSE(IsRectEmpty(&cell1));
     const QImage before = OnScreen();
     EXPECT_LT(Luma(before.pixel(Centre(cell1))), 40) << "no picture yet";
@@ -196,12 +198,12 @@ TEST_F(DisplayWidgetTest, PicturesOfSeveralThreadsPostOneRepaintUntilTheGuiThrea
 
     QRect all;
     for (int c = 0; c < kCameras; ++c)
-        all |= ToQRect(surface.GetCameraRect(c, 0));
+        all |= ToQRect(surface.GetCellRect(c, 0));
     ASSERT_TRUE(WaitForPaintOf(all));
     EXPECT_EQ(widget->userEvents, 1) << "800 pictures while the GUI thread was busy: one request";
     const QImage shown = OnScreen();
     for (int c = 0; c < kCameras; ++c)
-        EXPECT_NEAR(Luma(shown.pixel(Centre(surface.GetCameraRect(c, 0)))), 60 + 40 * c, 12) << "camera " << c;
+        EXPECT_NEAR(Luma(shown.pixel(Centre(surface.GetCellRect(c, 0)))), 60 + 40 * c, 12) << "camera " << c;
 }
 
 TEST_F(DisplayWidgetTest, ClicksSelectAndDoubleClicksMaximiseAndRestore)
@@ -223,7 +225,7 @@ TEST_F(DisplayWidgetTest, ClicksSelectAndDoubleClicksMaximiseAndRestore)
         {true, 0, 0, false, kQuadLayout},
     };
     for (const Step& s : steps) {
-        const QPoint at = Centre(surface.GetCameraRect(s.cameraUnderMouse, 0));
+        const QPoint at = Centre(surface.GetCellRect(s.cameraUnderMouse, 0));
         ASSERT_FALSE(at.isNull()) << "camera " << s.cameraUnderMouse << " is in no cell";
         if (s.doubleClick)
             QTest::mouseDClick(widget.get(), Qt::LeftButton, {}, at);
@@ -231,11 +233,11 @@ TEST_F(DisplayWidgetTest, ClicksSelectAndDoubleClicksMaximiseAndRestore)
             QTest::mouseClick(widget.get(), Qt::LeftButton, {}, at);
         EXPECT_EQ(surface.GetSelectedCell(), (CameraView{s.selected, 0}));
         EXPECT_EQ(surface.IsMaximized(), s.maximised);
-        EXPECT_EQ(surface.GetCurrentLayout(), s.layout);
+        EXPECT_EQ(surface.GetCurrentLayoutIndex(), s.layout);
     }
     // Maximised, the camera fills the window (less the cell gap).
-    QTest::mouseDClick(widget.get(), Qt::LeftButton, {}, Centre(surface.GetCameraRect(2, 0)));
-    const QRect full = ToQRect(surface.GetCameraRect(2, 0));
+    QTest::mouseDClick(widget.get(), Qt::LeftButton, {}, Centre(surface.GetCellRect(2, 0)));
+    const QRect full = ToQRect(surface.GetCellRect(2, 0));
     EXPECT_GE(full.width(), widget->width() - 2);
     EXPECT_GE(full.height(), widget->height() - 2);
 }
@@ -243,7 +245,7 @@ TEST_F(DisplayWidgetTest, ClicksSelectAndDoubleClicksMaximiseAndRestore)
 TEST_F(DisplayWidgetTest, RightClickChangesNothing)
 {
     const CameraView before = surface.GetSelectedCell();
-    const QPoint at = Centre(surface.GetCameraRect(3, 0));
+    const QPoint at = Centre(surface.GetCellRect(3, 0));
     QTest::mouseClick(widget.get(), Qt::RightButton, {}, at);
     QTest::mouseDClick(widget.get(), Qt::RightButton, {}, at);
     EXPECT_EQ(surface.GetSelectedCell(), before);
@@ -254,7 +256,7 @@ TEST_F(DisplayWidgetTest, ResizeGivesTheSurfaceAWindowOfTheNewSize)
 {
     widget->resize(640, 480);
     ASSERT_TRUE(QTest::qWaitFor([&] { return surface.GrabBackBuffer().size() == QSize(640, 480); }, 10000));
-    const RECT cell3 = surface.GetCameraRect(3, 0);
+    const RECT cell3 = surface.GetCellRect(3, 0);
     EXPECT_GT(cell3.right, 600) << "the cells are laid out in the new window";
     EXPECT_GT(cell3.bottom, 440);
     ASSERT_TRUE(WaitForPaintOf(widget->rect())) << "the whole window is shown again";
