@@ -1,6 +1,7 @@
 #include "client/core/ConnectionModels.h"
 
 #include "client/core/AppcCoreConnection.h"
+#include "client/net/AnalyticsEvent.h"
 #include "platform/base/Time.h"
 
 CAppcCoreInput* CConnectionModelItems::Input(int index) { return m_state.GetInout()->GetInput(index); }
@@ -79,7 +80,13 @@ void CConnectionControlModels::StampStateTime() { m_state.GetStatus()->SetLastSt
 
 void CConnectionControlModels::SetDomeCommandSupported(int, int, BOOL) {}
 void CConnectionControlModels::SetDomeCommandInfo(int, int, DWORD, const std::u16string&) {}
-void CConnectionControlModels::OnAnalyticsEvent(int, IAnalyticsEvent*) {}
+// The camera's subscribers (e-map, watch window) get the event as the object
+// and the camera's index as the code; one that keeps it adds a reference.
+void CConnectionControlModels::OnAnalyticsEvent(int camera, IAnalyticsEvent* event)
+{
+    if (CAppcCoreVideoCamera* c = Camera(camera); c && event)
+        c->GetAnalyticsNotify()->Fire(event, static_cast<UINT64>(camera), 0);
+}
 
 void CConnectionControlModels::SetAudioChannelName(int index, const std::string& name)
 {

@@ -8,6 +8,7 @@
 #include "client/media/FrameAllocator.h"
 #include "client/media/FrameQueueEx.h"
 #include "client/media/VideoThread.h"
+#include "client/net/AnalyticsEvent.h"
 #include "client/net/MessageHeader.h"
 #include "client/net/VideoMessages.h"
 #include "framework/tests/SettingsTestEnv.h"
@@ -416,6 +417,39 @@ TEST_F(CameraNode, DecodedFramesOfARecordingCameraGoToItsArchiveChannel)
     EXPECT_EQ(camera->GetRecordingSequencer()->GetCount(), 0) << "stopping clears the queue";
     EXPECT_EQ(recording.GetLastIndex(), -1);
     recording.Bind(camera, nullptr);
+}
+
+// Keeps what the analytics list delivered.
+class CAnalyticsWatch : public TComImpl<ICallbackEx> {
+public:
+    CAnalyticsWatch() { SetDeleteOnLastRelease(FALSE); }
+    HRESULT OnNotify(IUnknown*, INT64, IUnknown* object, UINT64 code, INT64) override
+    {
+        objects.push_back(object);
+        codes.push_back(code);
+        return S_OK;
+    }
+    HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override
+    {
+        return AnswerQuery(iid, out, {{IID_ICallbackEx, static_cast<ICallbackEx*>(this)}});
+    }
+    std::vector<IUnknown*> objects;
+    std::vector<UINT64> codes;
+};
+
+TEST_F(CameraNode, AnalyticsEventsReachTheirCameraOnly)
+{
+    CConnectionControlModels models(*slot->GetState());
+    CAnalyticsWatch watch;
+    camera->GetAnalyticsNotify()->Subscribe(&watch, nullptr, 0);
+    CAnalyticsEvent event;
+    models.OnAnalyticsEvent(3, &event);
+    models.OnAnalyticsEvent(4, &event);
+    models.OnAnalyticsEvent(40, &event); // no such camera: dropped
+    camera->GetAnalyticsNotify()->Unsubscribe(&watch, nullptr, 0);
+    ASSERT_EQ(watch.objects.size(), 1u);
+    EXPECT_EQ(watch.objects[0], static_cast<IUnknown*>(static_cast<IAnalyticsEvent*>(&event)));
+    EXPECT_EQ(watch.codes[0], 3u);
 }
 
 TEST(CameraNodeTree, AnswersItsQueriesAndNamesItsCameras)
