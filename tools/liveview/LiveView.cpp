@@ -4,6 +4,7 @@
 #include "client/core/AppcCoreConnection.h"
 #include "client/core/AppcCoreNetwork.h"
 #include "client/core/AppcCoreVideo.h"
+#include "client/core/CameraState.h"
 #include "client/core/CameraStateView.h"
 #include "client/core/MediaVideoThreads.h"
 #include "client/display/DisplayFactory.h"
@@ -22,10 +23,34 @@
 namespace {
 
 constexpr UINT kMsgConnectionState = WM_APP + 101;
+// wParam: the camera's index in the connection.
+constexpr UINT kMsgCameraName = WM_APP + 102;
 // The connection slot the server is shown from.
 constexpr int kConnection = 0;
 
 } // namespace
+
+// The caption of a camera: the name its server gave it (read from the
+// camera's state, which locks itself, so a video thread may read it while
+// the socket thread renames the camera), else its number.
+class CLiveView::CCameraNameCaption final : public ICameraDisplaySettings {
+public:
+    CCameraNameCaption(CCameraState* state, int index) : m_state(state), m_index(index) {}
+    std::string GetText() override
+    {
+        std::string name = m_state->GetName();
+        return name.empty() ? "Camera " + std::to_string(m_index + 1) : name;
+    }
+    int GetTextColor() override { return 3; }
+    DWORD GetFlags() override { return 1; } // number and name
+    int GetPictureFormat() override { return 0; }
+    BOOL GetFisheye() override { return FALSE; }
+    BOOL GetFisheyeInvert() override { return FALSE; }
+
+private:
+    CCameraState* m_state;
+    int m_index;
+};
 
 // Subscribed to one camera's picture list: draws the camera's cells on the
 // video thread that decoded the picture.
@@ -108,11 +133,9 @@ bool CLiveView::Start()
         std::fprintf(stderr, "liveview: no screen divisions in %s\n", patterns.c_str());
         return false;
     }
-    for (int i = 0; i < m_options.cameras; ++i) {
-        const int camera = kConnection * kCamerasPerConnection + i;
-        m_captions.push_back(std::make_unique<CCameraCaption>("Camera " + std::to_string(i + 1), 1, 3));
-        m_pSurface->SetCameraSettings(camera, m_captions.back().get());
-    }
+    // The connection's and the cameras' changes arrive as posted messages.
+    m_pWindow = std::make_unique<CNotifyWnd2>(static_cast<CNotifyTarget2*>(this));
+    BindCameras(core);
     m_pSurface->SetConnectionCameraMask(kConnection, m_cameraMask);
     m_pSurface->SetLayout(0, CDisplayLayout::MakeForConnection(kConnection, m_options.cameras, m_cameraMask));
     m_pSurface->SetShown(true);
@@ -124,10 +147,8 @@ bool CLiveView::Start()
                                        QString::fromStdString(m_options.server.m_port)));
     m_pWidget->resize(m_options.width, m_options.height);
     m_pWidget->show();
-    BindCameras(core);
 
     // The connection's state changes arrive as posted messages.
-    m_pWindow = std::make_unique<CNotifyWnd2>(static_cast<CNotifyTarget2*>(this));
     m_pConnection->GetStatus()->GetStateNotify().GetNotifyMessage()->Add(m_pWindow->GetSafeHwnd(),
                                                                          kMsgConnectionState, 0, 0);
     // As a server of the address book: a dropped link is retried.
@@ -145,7 +166,20 @@ void CLiveView::BindCameras(CAppcCore* core)
         auto callback = std::make_unique<CPictureCallback>(this, number);
         camera->GetPictureNotify()->Subscribe(callback.get(), number);
         m_callbacks.push_back(std::move(callback));
+        m_captions.push_back(std::make_unique<CCameraNameCaption>(camera->GetState(), i));
+        m_pSurface->SetCameraSettings(number, m_captions.back().get());
+        camera->GetState()->GetNameNotify().GetNotifyMessage()->Add(m_pWindow->GetSafeHwnd(), kMsgCameraName,
+                                                                   static_cast<WPARAM>(i), 0);
     }
+}
+
+void CLiveView::OnCameraName(int index)
+{
+    if (index < 0 || index >= m_options.cameras)
+        return;
+    // The caption reads the new name on its next draw: redraw the camera's
+    // cells now, over the picture they have.
+    m_pSurface->OnCameraPicture(kConnection * kCamerasPerConnection + index);
 }
 
 void CLiveView::AddViews(CAppcCore* core)
@@ -175,7 +209,10 @@ void CLiveView::UnbindCameras(CAppcCore* core)
     for (size_t i = 0; i < m_callbacks.size(); ++i) {
         CAppcCoreVideoCamera* camera = core->GetCamera(kConnection, static_cast<int>(i));
         camera->GetPictureNotify()->Unsubscribe(m_callbacks[i].get(), m_callbacks[i]->Camera());
+        camera->GetState()->GetNameNotify().GetNotifyMessage()->Remove(m_pWindow->GetSafeHwnd(), kMsgCameraName,
+                                                                      static_cast<WPARAM>(i), 0);
         m_pSurface->SetCameraBuffer(m_callbacks[i]->Camera(), nullptr);
+        m_pSurface->SetCameraSettings(m_callbacks[i]->Camera(), nullptr);
     }
     m_callbacks.clear();
 }
@@ -204,6 +241,8 @@ LRESULT CLiveView::OnMessage(UINT message, WPARAM wParam, LPARAM)
 {
     if (message == kMsgConnectionState)
         OnConnectionState(static_cast<int>(wParam));
+    else if (message == kMsgCameraName)
+        OnCameraName(static_cast<int>(wParam));
     return 0;
 }
 

@@ -73,9 +73,12 @@ public:
 
 private:
     class CPictureCallback;
+    class CCameraNameCaption;
 
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnConnectionState(int state);
+    // The server named the camera (index in the connection) or renamed it.
+    void OnCameraName(int index);
     // Each shown camera's picture buffer and picture list to the surface
     // (and back).
     void BindCameras(CAppcCore* core);
@@ -98,7 +101,7 @@ private:
     std::unique_ptr<CAppEnvironment> m_pEnvironment;
     std::unique_ptr<CAppcHolder> m_pHolder;
     // The cameras' captions; bound to the surface, so they outlive it.
-    std::vector<std::unique_ptr<CCameraCaption>> m_captions;
+    std::vector<std::unique_ptr<CCameraNameCaption>> m_captions;
     std::unique_ptr<CDisplayFactory> m_pFactory;
     std::unique_ptr<CDisplaySurface> m_pSurface;
     std::unique_ptr<CDisplayWidget> m_pWidget;
