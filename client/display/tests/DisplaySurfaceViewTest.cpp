@@ -632,3 +632,70 @@ TEST_F(SurfaceStorage, RefusedCurrentLayoutKeepsTheLayout)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SurfaceView, IndexesOutOfRangeChangeNothing)
+{
+    const CCellViewParams params;
+    const RECT zoom{0, 0, 5000, 5000};
+    const CameraView none{-1, 0};
+    for (const CameraView bad : {CameraView{kCameraCount, 0}, CameraView{-1, 1}, CameraView{0, kViewCount},
+                                 CameraView{3, -1}}) {
+        m_surface.SetSelectedCell(bad.camera, bad.view);
+        m_surface.SetHighlightedCell(bad.camera, bad.view);
+        m_surface.SetViewParams(bad.camera, bad.view, &params);
+        m_surface.SetZoomRect(bad.camera, bad.view, &zoom);
+        m_surface.SetCameraIndicator(bad.camera, bad.view, 1);
+        m_surface.RedrawCell(bad.camera, bad.view, true);
+        m_surface.PlaceCamera(bad.camera, bad.view, 0);
+        EXPECT_EQ(m_surface.FindCameraPosition(bad.camera, bad.view), -1);
+        const RECT r = m_surface.GetCellRect(bad.camera, bad.view);
+        EXPECT_TRUE(IsRectEmpty(&r));
+        EXPECT_FALSE(m_surface.IsFisheyePerspective(bad.camera, bad.view));
+        BITMAPINFOHEADER header{};
+        std::vector<BYTE> pixels;
+        std::string caption;
+        INT64 time = 0;
+        EXPECT_FALSE(m_surface.GetCellPicture(bad.camera, bad.view, header, pixels, caption, time));
+    }
+    EXPECT_EQ(m_surface.GetSelectedCell(), (CameraView{0, 0}));
+    EXPECT_EQ(m_surface.GetHighlightedCell(), none);
+    EXPECT_EQ(m_surface.GetLayoutCell(0), (CameraView{0, 0}));
+    m_surface.PlaceCamera(1, 0, kMaxCells);
+    EXPECT_EQ(m_surface.GetLayoutCell(1), (CameraView{1, 0}));
+    m_surface.SetCameraSettings(kCameraCount, &m_settings[0]);
+    m_surface.SetCameraBuffer(-1, &m_pictures[0]);
+    m_surface.SetConnectionCameraMask(kConnectionCount, 1);
+    m_surface.SetConnectionCameraCount(-1, 9);
+    EXPECT_EQ(m_surface.GetConnectionCameraMask(kConnectionCount), 0u);
+    EXPECT_EQ(m_surface.GetMeasuredFrameRate(kCameraCount), -1);
+    const int current = m_surface.GetCurrentLayoutIndex();
+    m_surface.SelectLayout(m_surface.GetLayoutCount());
+    m_surface.SetLayout(-1, CDisplayLayout(0, 9));
+    EXPECT_EQ(m_surface.GetCurrentLayoutIndex(), current);
+    EXPECT_EQ(m_surface.GetEnabledCameraCount(), 4);
+}
+
+TEST(SurfaceWithoutPatterns, HasOnlyTheWorkingLayoutsAndDoesNotMaximise)
+{
+    TestApp();
+    CDisplayPatternSet empty;
+    empty.Load("no-such-folder/zemx_display_4x3.ini");
+    ASSERT_EQ(empty.GetCount(), 0);
+    CDisplayFactory factory;
+    CDisplaySurface surface("display", &factory, &empty);
+    EXPECT_EQ(surface.GetLayoutCount(), 2);
+    surface.AttachWindow(RECT{0, 0, 320, 240});
+    surface.SetShown(true);
+    surface.SetEnabled(true);
+    surface.Redraw();
+    surface.MaximizeSelected();
+    EXPECT_FALSE(surface.IsMaximized());
+    EXPECT_EQ(surface.GetCurrentLayoutIndex(), 0);
+    EXPECT_FALSE(surface.IsLayoutAvailable(2));
+    // Layout 0 falls back on the default pattern: one cell over the window.
+    EXPECT_EQ(surface.GetCellRect(0, 0).right, 319);
+}
+
+} // namespace
