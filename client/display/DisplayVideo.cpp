@@ -72,9 +72,14 @@ CDisplayVideo::CDisplayVideo(const CRenderTarget& target, COLORREF background, c
     m_cellSizeY = ReadAtLeastOne("display.cell.size.y", 15);
     m_fontSizes = {ReadAtLeastOne("display.font.size.1", 15), ReadAtLeastOne("display.font.size.2", 15),
                    ReadAtLeastOne("display.font.size.3", 18)};
+    const char* keys[3] = {"display.font.name.1", "display.font.name.2", "display.font.name.3"};
     const char* faces[3] = {"Tahoma", "Tahoma", "Lucida Console"};
-    for (size_t i = 0; i < 3; ++i)
-        m_fonts[i] = MakeFont(m_fontSizes[i], FW_NORMAL, faces[i], NONANTIALIASED_QUALITY);
+    for (size_t i = 0; i < 3; ++i) {
+        std::string face;
+        GetZureServerString(face, keys[i], faces[i]);
+        face.resize(std::min<size_t>(face.size(), kMaxFaceLength));
+        m_fonts[i] = MakeFont(m_fontSizes[i], FW_NORMAL, face.c_str(), NONANTIALIASED_QUALITY);
+    }
 }
 
 bool CDisplayVideo::IsLargeCell(const RECT& cell)

@@ -105,7 +105,11 @@ public:
     // r mapped from {0, 0, 10000, 10000} onto area.
     static RECT MapFromTenThousandths(const RECT& r, const RECT& area);
 
+    // Font faces longer than this are cut.
+    static constexpr size_t kMaxFaceLength = 31;
+
     int GetFontSize(int index) const { return m_fontSizes[static_cast<size_t>(index - 1)]; }
+    const QFont& GetFont(int index) const { return m_fonts[static_cast<size_t>(index - 1)]; }
 
 protected:
     int WindowWidth() const { return m_target.rect.right - m_target.rect.left; }

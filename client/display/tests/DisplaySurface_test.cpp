@@ -5,7 +5,9 @@
 #include "client/display/DisplaySurface.h"
 #include "client/display/tests/DisplaySurfaceFixture.h"
 #include "client/display/DisplayVideoGDI.h"
+#include "client/display/tests/DisplayTestFiles.h"
 #include "framework/LogWrapper.h"
+#include "framework/ZureIni.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,26 @@ TEST_F(DisplayRender, CellGeometryRules)
     const RECT bars = CDisplayVideo::PictureArea(RECT{0, 0, 320, 240}, 1);
     EXPECT_EQ(bars.top, 24);
     EXPECT_EQ(bars.bottom, 216);
+}
+
+TEST_F(DisplayRender, FontsComeFromZureIni)
+{
+    CPatternFolder folder;
+    const std::string ini = folder.Write("[ZURE]\n"
+                                         "display.font.name.1=DejaVu Sans\n"
+                                         "display.font.name.2=A face name that is longer than thirty-one\n"
+                                         "display.font.size.2=0\n"
+                                         "display.font.size.3=24\n",
+                                         "zure.ini");
+    SetProgramFolderOverride(ini.substr(0, ini.rfind('/')));
+    CDisplayVideoGDI renderer(CRenderTarget{&m_window, RECT{0, 0, 640, 480}}, 0, nullptr, "%d");
+    SetProgramFolderOverride(std::string());
+    EXPECT_EQ(renderer.GetFont(1).family().toStdString(), "DejaVu Sans");
+    EXPECT_EQ(renderer.GetFont(2).family().toStdString(), "A face name that is longer than");
+    EXPECT_EQ(renderer.GetFont(3).family().toStdString(), "Lucida Console");
+    EXPECT_EQ(renderer.GetFontSize(1), 15);
+    EXPECT_EQ(renderer.GetFontSize(2), 1); // zero gives the smallest font
+    EXPECT_EQ(renderer.GetFontSize(3), 24);
 }
 
 TEST_F(DisplayRender, OddWindowGetsEvenMemoryPicture)
