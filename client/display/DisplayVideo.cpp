@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -116,6 +117,36 @@ RECT CDisplayVideo::MapFromTenThousandths(const RECT& r, const RECT& area)
                 area.left + MulDiv(r.right, w, 10000), area.top + MulDiv(r.bottom, h, 10000)};
 }
 
+void CDisplayVideo::ScrambleOverlayText(BYTE* data, size_t length)
+{
+    constexpr BYTE kKey = 0xA7;
+    for (size_t i = 0; data && i < length; ++i)
+        data[i] ^= static_cast<BYTE>(kKey ^ static_cast<BYTE>(i * 13 + 5));
+}
+
+std::u16string CDisplayVideo::UnscrambleOverlayText(const BYTE* data, int length, int maxBytes)
+{
+    if (!data || length <= 0)
+        return {};
+    std::vector<BYTE> plain(data, data + std::min(length, maxBytes));
+    ScrambleOverlayText(plain.data(), plain.size());
+    std::u16string text(plain.size() / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char16_t>(plain[2 * i] | (plain[2 * i + 1] << 8));
+    return text;
+}
+
+void CDisplayVideo::ShadowText(CDrawContext& dc, int x, int y, const std::u16string& text, int colourIndex)
+{
+    const int saved = dc.SaveDC();
+    dc.SetTextColor(kShadow);
+    dc.TextOut(x + 1, y + 1, text);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(kCaptionColors[static_cast<size_t>(std::clamp(colourIndex, 0, 9))]);
+    dc.TextOut(x, y, text);
+    dc.RestoreDC(saved);
+}
+
 void CDisplayVideo::ShadowText(CDrawContext& dc, int x, int y, const std::string& text, int colourIndex)
 {
     const int saved = dc.SaveDC();
@@ -161,6 +192,16 @@ void CDisplayVideo::DrawCellDecorations(CDrawContext& dc, int camera, int /*view
             std::snprintf(fps, sizeof fps, m_fpsFormat.c_str(), static_cast<int>(info.frameRate + 0.5));
             dc.SetTextAlign(TA_LEFT | TA_BOTTOM);
             ShadowText(dc, cell.left + 10, cell.bottom - 5, fps, colour);
+        }
+        if (info.overlayText && info.overlayTextLength > 0) {
+            const std::u16string overlay = UnscrambleOverlayText(info.overlayText, info.overlayTextLength);
+            dc.SetTextAlign(TA_LEFT | TA_TOP);
+            int y = cell.top + 50;
+            for (size_t start = 0; start <= overlay.size(); y += lineStep) {
+                const size_t bar = std::min(overlay.find(u'|', start), overlay.size());
+                ShadowText(dc, cell.left + 50, y, overlay.substr(start, bar - start), colour);
+                start = bar + 1;
+            }
         }
         if (info.indicator) {
             dc.SelectBrush(CBrush::Solid(kRed));

@@ -105,6 +105,14 @@ public:
     // r mapped from {0, 0, 10000, 10000} onto area.
     static RECT MapFromTenThousandths(const RECT& r, const RECT& area);
 
+    // The overlay text a server sends after a frame's picture: UTF-16LE
+    // lines separated by "|", every byte XORed with a value of its position
+    // and a fixed key (its own inverse). The painter reads at most 2048
+    // bytes of it.
+    static constexpr int kMaxOverlayBytes = 2048;
+    static void ScrambleOverlayText(BYTE* data, size_t length);
+    static std::u16string UnscrambleOverlayText(const BYTE* data, int length, int maxBytes = kMaxOverlayBytes);
+
     // Font faces longer than this are cut.
     static constexpr size_t kMaxFaceLength = 31;
 
@@ -115,6 +123,7 @@ protected:
     int WindowWidth() const { return m_target.rect.right - m_target.rect.left; }
     int WindowHeight() const { return m_target.rect.bottom - m_target.rect.top; }
     void ShadowText(CDrawContext& dc, int x, int y, const std::string& text, int colourIndex);
+    void ShadowText(CDrawContext& dc, int x, int y, const std::u16string& text, int colourIndex);
 
     CRenderTarget m_target;
     COLORREF m_background;

@@ -41,6 +41,7 @@ public:
                 m_y[static_cast<size_t>(y * m_width + x)] = luma(x, y);
     }
     void SetTime(INT64 time) { m_time = time; }
+    void SetExtra(std::vector<BYTE> extra) { m_extra = std::move(extra); }
 
     void LockRead() override {}
     void Unlock() override {}
@@ -56,8 +57,8 @@ public:
     LONG GetStrideV() override { return m_width / 2; }
     BOOL GetFrame(IFrame**) override { return FALSE; }
     BOOL CopyExtra(IBuffer*) override { return FALSE; }
-    BYTE* GetExtraData() override { return nullptr; }
-    LONG GetExtraSize() override { return 0; }
+    BYTE* GetExtraData() override { return m_extra.empty() ? nullptr : m_extra.data(); }
+    LONG GetExtraSize() override { return static_cast<LONG>(m_extra.size()); }
     LONG IsWatermarkVerified() override { return 0; }
     HRESULT NonDelegatingQueryInterface(REFIID, void** out) override
     {
@@ -73,6 +74,7 @@ private:
     INT64 m_time = 0;
     BITMAPINFOHEADER m_layout;
     std::vector<BYTE> m_y, m_u, m_v;
+    std::vector<BYTE> m_extra;
 };
 
 inline int Luma(COLORREF c)

@@ -699,3 +699,49 @@ TEST(SurfaceWithoutPatterns, HasOnlyTheWorkingLayoutsAndDoesNotMaximise)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<BYTE> ScrambledText(const std::u16string& text)
+{
+    std::vector<BYTE> bytes;
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<BYTE>(c & 0xFF));
+        bytes.push_back(static_cast<BYTE>(c >> 8));
+    }
+    CDisplayVideo::ScrambleOverlayText(bytes.data(), bytes.size());
+    return bytes;
+}
+
+TEST(OverlayText, UnscramblesToUtf16AndStopsAt2048Bytes)
+{
+    const std::u16string text = u"Kasse 3|Bon 4711 \u00e4\u20ac";
+    std::vector<BYTE> bytes = ScrambledText(text);
+    EXPECT_NE(bytes[0], 'K'); // not sent in the clear
+    EXPECT_EQ(CDisplayVideo::UnscrambleOverlayText(bytes.data(), static_cast<int>(bytes.size())), text);
+    EXPECT_EQ(CDisplayVideo::UnscrambleOverlayText(bytes.data(), 3), u"K"); // an odd byte is dropped
+    EXPECT_TRUE(CDisplayVideo::UnscrambleOverlayText(nullptr, 8).empty());
+    EXPECT_TRUE(CDisplayVideo::UnscrambleOverlayText(bytes.data(), 0).empty());
+    const std::vector<BYTE> longText = ScrambledText(std::u16string(2049, u'x'));
+    const std::u16string cut = CDisplayVideo::UnscrambleOverlayText(longText.data(), 4097);
+    EXPECT_EQ(cut, std::u16string(1024, u'x'));
+}
+
+TEST_F(SurfaceView, OverlayTextLinesAreDrawnOverThePicture)
+{
+    m_pictures[1].SetLuma(kDark);
+    const RECT cell = m_surface.GetCellRect(1, 0);
+    const RECT line1{cell.left + 50, cell.top + 50, cell.left + 200, cell.top + 60};
+    m_surface.Redraw();
+    EXPECT_FALSE(AnyPixelOf(line1, 0xFFFFFF));
+    m_pictures[1].SetExtra(ScrambledText(u"EXIT|GATE"));
+    m_surface.OnCameraPicture(1);
+    EXPECT_TRUE(AnyPixelOf(line1, 0xFFFFFF));
+    // Two cells across the window: font 2, a line step of 15 * 15 / 15 + 5.
+    bool secondLine = false;
+    for (int y = cell.top + 66; y < cell.top + 100 && !secondLine; ++y)
+        secondLine = AnyPixelOf(RECT{cell.left + 50, y, cell.left + 200, y + 1}, 0xFFFFFF);
+    EXPECT_TRUE(secondLine);
+}
+
+} // namespace
