@@ -5,6 +5,8 @@
 #include "client/net/SocketControl.h"
 #include "client/net/SocketThreadStop.h"
 #include "client/net/SocketVideo.h"
+#include "platform/base/Time.h"
+#include "platform/msg/MessageQueue.h"
 
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@ namespace {
 
 constexpr LONG kVideoUserCommand = 50;
 constexpr LONG kControlSelection46 = 46;
+constexpr LONG kControlConnected41 = 41;
+constexpr LONG kVideoDisplayInUse = 11;
 
 std::vector<BYTE> LittleEndianWords(std::initializer_list<DWORD> words)
 {
@@ -38,6 +42,13 @@ CAppcCoreConnectionState::CAppcCoreConnectionState(CAppcCoreConnection* connecti
     m_children.Add(m_pAudio.get());
 }
 
+void CAppcCoreConnectionState::OnConnected()
+{
+    m_pAudio->OnConnected();
+    m_pInout->OnConnected();
+    m_userState.SetA(0);
+}
+
 CAppcCoreConnectionState::~CAppcCoreConnectionState()
 {
     m_children.Clear();
@@ -48,13 +59,17 @@ CAppcCoreConnectionState::~CAppcCoreConnectionState()
 
 CAppcCoreConnection::CAppcCoreConnection(int index, CAppcCoreNetwork* network, CAppEnvironment* environment)
     : CAppNode(network, environment, NumberedNodeName("connection", index)), m_index(index), m_pNetwork(network),
-      m_state(this, environment)
+      m_wnd(this), m_state(this, environment)
 {
     m_children.Add(&m_state);
 }
 
 CAppcCoreConnection::~CAppcCoreConnection()
 {
+    // Nothing of the window reaches the slot any more, whether or not it
+    // was uninitialised.
+    Unsubscribe();
+    m_wnd.SetTarget(nullptr);
     StopLinkThreads();
     m_children.Clear();
 }
@@ -62,7 +77,13 @@ CAppcCoreConnection::~CAppcCoreConnection()
 BOOL CAppcCoreConnection::Init()
 {
     m_state.Init();
-    GetStatus()->SetConnectionIndex(m_index);
+    CConnectionStatus* status = GetStatus();
+    status->SetConnectionIndex(m_index);
+    const HWND hwnd = m_wnd.GetSafeHwnd();
+    status->GetStateNotify().GetNotifyMessage()->Add(hwnd, kMsgState, 0, 0);
+    status->GetWatchdogNotify().GetNotifyMessage()->Add(hwnd, kMsgWatchdog, 0, 0);
+    if (hwnd)
+        SetTimer(hwnd, kReconnectTimer, kReconnectPeriod, nullptr);
     m_bInitialized = TRUE;
     return TRUE;
 }
@@ -70,8 +91,100 @@ BOOL CAppcCoreConnection::Init()
 BOOL CAppcCoreConnection::Uninit()
 {
     m_bInitialized = FALSE;
+    Unsubscribe();
     m_state.Uninit();
     return TRUE;
+}
+
+void CAppcCoreConnection::Unsubscribe()
+{
+    const HWND hwnd = m_wnd.GetSafeHwnd();
+    if (hwnd)
+        KillTimer(hwnd, kReconnectTimer);
+    CConnectionStatus* status = GetStatus();
+    status->GetWatchdogNotify().GetNotifyMessage()->Remove(hwnd, kMsgWatchdog, 0, 0);
+    status->GetStateNotify().GetNotifyMessage()->Remove(hwnd, kMsgState, 0, 0);
+}
+
+LRESULT CAppcCoreConnection::OnMessage(UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case kMsgState: OnStateChanged(static_cast<int>(wParam)); break;
+    case kMsgWatchdog: OnWatchdog(); break;
+    case WM_TIMER:
+        if (wParam == kReconnectTimer)
+            OnReconnectTick();
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+// The state in wParam is the one that was notified; the status may have
+// moved on since. The reactions are made in the order of the notifications,
+// so the stream states end with the latest one, and every request of the
+// login is refused by the send gate when the link is no longer connected.
+void CAppcCoreConnection::OnStateChanged(int state)
+{
+    CConnectionStatus* status = GetStatus();
+    const BOOL cameraStreams = (status->GetAddress().m_speed & kSpeedCameraStreams) != 0 ? TRUE : FALSE;
+    switch (state) {
+    case CConnectionStatus::kStateIdle:
+        if (!cameraStreams)
+            SetStreamStates(0, FALSE);
+        break;
+    case CConnectionStatus::kStateConnected:
+        if (!cameraStreams)
+            SetStreamStates(2, TRUE);
+        OnLoggedIn(cameraStreams);
+        break;
+    case CConnectionStatus::kStateFailed:
+        if (!cameraStreams)
+            SetStreamStates(3, TRUE);
+        break;
+    default: break;
+    }
+}
+
+void CAppcCoreConnection::OnLoggedIn(BOOL cameraStreams)
+{
+    m_state.OnConnected();
+    if (cameraStreams) {
+        if (m_pVideoThread)
+            PostThreadMessage(m_pVideoThread->m_nThreadID, CSocketVideoThread::kStartStreamsMessage, 0, 0);
+    } else {
+        SendVideoWords(kVideoDisplayInUse, {1});
+    }
+    m_state.GetAudio()->SendControl36(1);
+    CConnectionStatus* status = GetStatus();
+    if (status->GetProtocolVersion() > 9)
+        SendControlWords(kControlConnected41, {1, 0, 0});
+    status->SetLastStateTime(GetTickCount());
+}
+
+void CAppcCoreConnection::SetStreamStates(DWORD state, BOOL availableOnly)
+{
+    CAppcCoreVideo* video = m_state.GetVideo();
+    for (int i = 0; i < video->GetCameraCount(); ++i) {
+        CCameraState* camera = video->GetCamera(i)->GetState();
+        if (!availableOnly || camera->IsAvailable())
+            camera->GetStreamState()->SetConnectionState(state);
+    }
+}
+
+void CAppcCoreConnection::OnWatchdog()
+{
+    if (GetStatus()->BothAlive())
+        return;
+    StopLinkThreads();
+    ResetState();
+}
+
+void CAppcCoreConnection::OnReconnectTick()
+{
+    ++m_reconnectTicks;
+    m_retry.OnTimer();
+    RefreshFreshness(GetTickCount());
 }
 
 CAppcCore* CAppcCoreConnection::GetCore() const { return m_pNetwork ? m_pNetwork->GetCore() : nullptr; }
@@ -186,9 +299,10 @@ void CAppcCoreConnection::Connect(const CAddress1& record, int mode)
     const ServerEndpoint endpoint = EndpointOf(record);
     const int timeoutSec = CSocketControlThread::SessionTimeout();
     auto video = std::make_unique<CSocketVideoThread>(endpoint, m_videoBuffer, m_state.GetLink(),
-                                                      m_state.GetVideoModels(), nullptr, timeoutSec);
+                                                      m_state.GetVideoModels(), m_state.GetProtocols2(), timeoutSec);
     auto control =
-        std::make_unique<CSocketControlThread>(endpoint, m_controlBuffer, m_state.GetLink(), nullptr, timeoutSec);
+        std::make_unique<CSocketControlThread>(endpoint, m_controlBuffer, m_state.GetLink(), m_state.GetProtocols2(),
+                                              timeoutSec);
     // A thread that cannot start leaves the slot failed; the reconnect tick
     // tries again.
     if (!video->CreateThread()) {

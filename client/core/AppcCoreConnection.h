@@ -14,8 +14,10 @@
 #include "client/core/ConnectionRetry.h"
 #include "client/core/ConnectionStatus.h"
 #include "client/core/UserState.h"
+#include "client/net/AppProtocols.h"
 #include "client/net/ConnectionStatusLink.h"
 #include "client/net/SocketBaseBuffer.h"
+#include "framework/NotifyWnd.h"
 #include "framework/WinThread.h"
 #include "platform/sync/CriticalSection.h"
 
@@ -41,6 +43,14 @@ public:
     CAppcCoreInout* GetInout() { return m_pInout.get(); }
     CAppcCoreVideo* GetVideo() { return m_pVideo.get(); }
     CAppcCoreAudio* GetAudio() { return m_pAudio.get(); }
+    // Registries of protocol plug-ins; the socket threads create their
+    // handlers from the second.
+    CAppProtocols* GetProtocols1() { return &m_protocols1; }
+    CAppProtocols* GetProtocols2() { return &m_protocols2; }
+
+    // GUI thread, when both channels have logged in: the inout, video and
+    // audio nodes send their first requests, and user state A starts at 0.
+    void OnConnected();
 
     // What the socket threads of the link call (their own threads).
     IConnectionLink& GetLink() { return m_link; }
@@ -55,19 +65,44 @@ private:
     CConnectionControlModels m_controlModels;
     CConnectionVideoModels m_videoModels;
     CConnectionStatusLink m_link;
+    CAppProtocols m_protocols1;
+    CAppProtocols m_protocols2;
 };
 
-class CAppcCoreConnection : public CAppNode, public IConnectionRetryTarget {
+// The slot reacts to its status on the GUI thread, through its hidden
+// window: the status's state notifier posts kMsgState (wParam the new state),
+// its watchdog notifier kMsgWatchdog, and timer kReconnectTimer ticks every
+// 5 s. The reactions:
+//   idle       cameras' stream connections 0
+//   connected  available cameras' stream connections 2, then the login
+//              requests: the nodes' first requests and user state A = 0;
+//              video 11 {1} (or, with speed bit 8, the video thread starts
+//              the cameras' own streams); control 36 {1}; control 41
+//              {1, 0, 0} above version 9; the last state time stamped
+//   failed     available cameras' stream connections 3
+// With speed bit 8 each camera's stream socket keeps its own stream state.
+//   watchdog   a channel went silent: both threads stopped, the state reset
+//              (idle); the reconnect tick starts a new link
+//   tick       the retry's decision first, then the freshness flags
+class CAppcCoreConnection : public CAppNode, public IConnectionRetryTarget, private CNotifyTarget2 {
 public:
     // Connect modes: an address-book entry, or a record built from an
     // outside event.
     static constexpr int kModeBook = 0;
     static constexpr int kModeEvent = 1;
+    static constexpr UINT kMsgState = WM_APP + 101;
+    static constexpr UINT kMsgWatchdog = WM_APP + 102;
+    static constexpr UINT_PTR kReconnectTimer = 108;
+    static constexpr UINT kReconnectPeriod = 5000;
+    // Speed bit: every camera has its own stream connection.
+    static constexpr DWORD kSpeedCameraStreams = 0x08;
 
     CAppcCoreConnection(int index, CAppcCoreNetwork* network, CAppEnvironment* environment);
     ~CAppcCoreConnection() override;
 
-    // The status learns the slot's index; always 1.
+    // The status learns the slot's index, the window subscribes to the
+    // status's state and watchdog notifiers and the reconnect timer starts;
+    // always 1. Uninit undoes it in reverse.
     BOOL Init() override;
     BOOL Uninit() override;
 
@@ -145,11 +180,26 @@ public:
     // counter's wrap).
     void RefreshFreshness(DWORD now);
 
+    HWND GetNotifyWindow() const { return m_wnd.GetSafeHwnd(); }
+    // Ticks of the reconnect timer handled so far (GUI thread).
+    DWORD GetReconnectTicks() const { return m_reconnectTicks; }
+
 private:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnStateChanged(int state);
+    void OnLoggedIn(BOOL cameraStreams);
+    // Every camera's stream connection state, or only the available ones'.
+    void SetStreamStates(DWORD state, BOOL availableOnly);
+    void OnWatchdog();
+    void OnReconnectTick();
+    void Unsubscribe();
+
     BOOL SendOn(CSocketBaseBuffer& buffer, LONG type, const void* body, LONG length);
 
     int m_index;
     CAppcCoreNetwork* m_pNetwork;
+    CNotifyWnd2 m_wnd;
+    DWORD m_reconnectTicks = 0;
     CAppcCoreConnectionState m_state;
     CConnectionRetry m_retry;
     CCriticalSection m_sendLock;

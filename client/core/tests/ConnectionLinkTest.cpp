@@ -4,8 +4,7 @@
 // byte, and an operator's disconnect stops the link for good.
 
 #include "client/core/AppcCoreConnection.h"
-#include "client/net/tests/PumpUntil.h"
-#include "framework/NotifyWnd.h"
+#include "client/core/tests/StateWatch.h"
 #include "tools/simulator/SimServer.h"
 
 #include <gtest/gtest.h>
@@ -20,37 +19,6 @@ using zem::sim::EventKind;
 using zem::sim::Match;
 
 namespace {
-
-constexpr UINT kStateMessage = WM_APP + 101;
-
-// Every state change of the slot is posted to this window; the test's
-// message pump wakes on it and re-reads the status.
-class StateWatch : public CNotifyTarget2 {
-public:
-    explicit StateWatch(CConnectionStatus& status) : m_status(status), m_wnd(this)
-    {
-        m_status.GetStateNotify().GetNotifyMessage()->Add(m_wnd.GetSafeHwnd(), kStateMessage, 0, 0);
-    }
-    ~StateWatch() { m_status.GetStateNotify().GetNotifyMessage()->Remove(m_wnd.GetSafeHwnd(), kStateMessage, 0, 0); }
-
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM) override
-    {
-        if (message == kStateMessage)
-            states.push_back(static_cast<int>(wParam));
-        return 0;
-    }
-
-    bool WaitForState(int state)
-    {
-        return PumpUntil([&] { return m_status.GetState() == state; });
-    }
-
-    std::vector<int> states;
-
-private:
-    CConnectionStatus& m_status;
-    CNotifyWnd2 m_wnd;
-};
 
 class ConnectionLinkTest : public ::testing::Test {
 protected:

@@ -1,0 +1,377 @@
+// An initialised slot against the recording-server simulator over loopback,
+// driven by its own window and reconnect timer: the requests after a login
+// and their order, cameras' stream states, reconnection after a drop and
+// after a silent link, the two login refusals that are never retried, the
+// operator's disconnect, and an alarm confirmed byte for byte.
+
+#include "client/core/AppcCoreConnection.h"
+#include "client/core/tests/StateWatch.h"
+#include "client/net/NetworkEventList.h"
+#include "framework/ZureIni.h"
+#include "platform/msg/MessageQueue.h"
+#include "platform/sync/Thread.h"
+#include "tools/simulator/SimServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+using zem::sim::Bytes;
+using zem::sim::Channel;
+using zem::sim::EventKind;
+using zem::sim::Match;
+using zem::sim::Record;
+using zem::sim::Target;
+
+namespace {
+
+// Reconnects wait for the 5-second tick; a silent link for the watchdog.
+constexpr int kLinkLimitMs = 60000;
+constexpr UINT kLogWake = WM_APP + 300;
+
+class ConnectionNodeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cfg.users["operator"] = "secret";
+        cfg.version = 40;
+        for (int i : {0, 3})
+            cfg.inputs[i].present = true;
+        cfg.outputs[1].present = true;
+        cfg.cameras[0].present = true;
+        cfg.cameras[2].present = true;
+        cfg.audio[0].present = true;
+        cfg.audioPacketMs = 0;
+    }
+
+    void StartServer()
+    {
+        server = std::make_unique<zem::sim::SimServer>(cfg);
+        ASSERT_TRUE(server->Start());
+        record.m_name = "sim";
+        record.m_host = "127.0.0.1";
+        record.m_port = std::to_string(server->VideoPort());
+        record.m_login = "operator";
+        record.m_password = "secret";
+        // Whatever reaches the server wakes this thread's message loop, so
+        // the test waits for the server and pumps the slot's window at once.
+        const DWORD thread = GetCurrentThreadId();
+        server->Log().SetObserver([thread](const Record&) { PostThreadMessage(thread, kLogWake, 0, 0); });
+        slot.Init();
+    }
+
+    void StopServer()
+    {
+        server->Log().SetObserver(nullptr);
+        server->Stop();
+    }
+
+    void TearDown() override
+    {
+        slot.Disconnect();
+        slot.Uninit();
+        if (server)
+            StopServer();
+    }
+
+    // The first record of the server's log after `afterSeq` that matches,
+    // pumping the slot's window and timer meanwhile.
+    std::optional<Record> WaitLog(const Match& m, std::uint64_t afterSeq = 0)
+    {
+        std::optional<Record> found;
+        Pump([&] {
+            const auto records = server->Log().Find(m, afterSeq);
+            if (!records.empty())
+                found = records.front();
+            return found.has_value();
+        });
+        return found;
+    }
+
+    // Runs the test's message loop (the slot's window, timer and the
+    // watcher) until the condition holds.
+    static bool Pump(const std::function<bool()>& done) { return PumpUntil(done, kLinkLimitMs); }
+
+    bool Connected() { return slot.GetStatus()->GetState() == CConnectionStatus::kStateConnected; }
+
+    size_t Count(const Match& m) { return server->Log().Find(m).size(); }
+
+    zem::sim::ServerConfig cfg;
+    std::unique_ptr<zem::sim::SimServer> server;
+    CAddress1 record;
+    CAppcCoreConnection slot{1, nullptr, nullptr};
+};
+
+Match LoggedIn(Channel channel) { return Match::Event(EventKind::LoggedIn, channel); }
+
+// The messages of one connection, without its login and keep-alives.
+std::vector<Record> Requests(const std::vector<Record>& log, std::uint64_t conn, const std::set<int>& skip)
+{
+    std::vector<Record> out;
+    for (const Record& r : log)
+        if (r.kind == EventKind::Message && r.conn == conn && !skip.count(r.type))
+            out.push_back(r);
+    return out;
+}
+
+TEST_F(ConnectionNodeTest, LoginRequestsArriveInOrder)
+{
+    StartServer();
+    slot.ConnectTo(record);
+    const auto c41 = WaitLog(Match::Msg(Channel::Control, 41));
+    ASSERT_TRUE(c41);
+    const auto v11 = WaitLog(Match::Msg(Channel::Video, 11));
+    ASSERT_TRUE(v11);
+
+    const auto log = server->Log().Snapshot();
+    const auto control = Requests(log, c41->conn, {20, 44, 34});
+    const auto video = Requests(log, v11->conn, {3, 31, 10});
+
+    const std::vector<std::pair<int, Bytes>> expectedControl = {
+        {80, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, // audio, version above 37
+        {36, {1, 0, 0, 0}},
+        {41, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    const std::vector<std::pair<int, Bytes>> expectedVideo = {
+        {5, {5, 0}}, // audio channel 0
+        {5, {4, 0}}, // the inout node: the masks,
+        {5, {2, 0}}, // then the inputs' names,
+        {5, {2, 3}},
+        {5, {3, 1}}, // then the outputs'
+        {11, {1, 0, 0, 0}},
+    };
+    ASSERT_EQ(control.size(), expectedControl.size());
+    for (size_t i = 0; i < control.size(); ++i) {
+        EXPECT_EQ(control[i].type, expectedControl[i].first) << "control request " << i;
+        EXPECT_EQ(control[i].body, expectedControl[i].second) << "control request " << i;
+    }
+    ASSERT_EQ(video.size(), expectedVideo.size());
+    for (size_t i = 0; i < video.size(); ++i) {
+        EXPECT_EQ(video[i].type, expectedVideo[i].first) << "video request " << i;
+        EXPECT_EQ(video[i].body, expectedVideo[i].second) << "video request " << i;
+    }
+    EXPECT_EQ(slot.GetState()->GetUserState()->GetA(), 0u);
+}
+
+TEST_F(ConnectionNodeTest, AnOldServerGetsNoConnectedMessage)
+{
+    cfg.version = 9;
+    StartServer();
+    slot.ConnectTo(record);
+    ASSERT_TRUE(WaitLog(Match::Msg(Channel::Video, 11)));
+    // Control 41 would be queued right after control 36, in the same
+    // reaction; an output switch queued after that marks the end of what the
+    // login sent on the control queue.
+    ASSERT_TRUE(WaitLog(Match::Msg(Channel::Control, 36)));
+    ASSERT_TRUE(slot.GetState()->GetInout()->GetOutput(1)->SetOutput(1));
+    ASSERT_TRUE(WaitLog(Match::Msg(Channel::Control, 22)));
+    EXPECT_EQ(Count(Match::Msg(Channel::Control, 41)), 0u);
+}
+
+// Speed bit 8: the video thread is told to open the cameras' own stream
+// connections, which ask for their pictures themselves; the video connection
+// is not asked. The user command queued after the login requests marks the
+// end of what the login sent on the video connection.
+TEST_F(ConnectionNodeTest, WithCameraStreamsTheStreamsAskForPictures)
+{
+    StartServer();
+    record.m_speed = CAppcCoreConnection::kSpeedCameraStreams;
+    slot.ConnectTo(record);
+    ASSERT_TRUE(WaitLog(Match::Msg(Channel::Control, 41)));
+    ASSERT_TRUE(slot.SendUserCommand(1, 2));
+    const auto cmd = WaitLog(Match::Msg(Channel::Video, 50));
+    ASSERT_TRUE(cmd);
+    Match onVideoConnection = Match::Msg(Channel::Video, 11);
+    onVideoConnection.conn = cmd->conn;
+    EXPECT_TRUE(server->Log().Find(onVideoConnection).empty());
+    Match onStream = Match::Msg(Channel::Video, 11);
+    onStream.where = [&](const Record& r) { return r.conn != cmd->conn; };
+    EXPECT_TRUE(WaitLog(onStream)) << "a camera's stream connection";
+}
+
+TEST_F(ConnectionNodeTest, StreamStatesFollowTheLink)
+{
+    StartServer();
+    CAppcCoreVideo* video = slot.GetState()->GetVideo();
+    const auto streamState = [&](int camera) {
+        return video->GetCamera(camera)->GetState()->GetStreamState()->GetConnectionState();
+    };
+    slot.ConnectTo(record);
+    // The reaction runs on this thread once the login is notified.
+    ASSERT_TRUE(Pump([&] { return streamState(0) == 2; }));
+    EXPECT_EQ(streamState(2), 2u);
+    EXPECT_EQ(streamState(1), 0u) << "not available";
+
+    server->SetRefusal(Target::Control, zem::sim::msg::kStatusRefused);
+    server->CloseConnections(Target::All);
+    ASSERT_TRUE(Pump([&] { return streamState(0) == 3; }));
+    EXPECT_EQ(streamState(2), 3u);
+    EXPECT_EQ(streamState(1), 0u);
+
+    slot.Disconnect();
+    ASSERT_TRUE(Pump([&] { return streamState(0) == 0; }));
+    EXPECT_EQ(streamState(2), 0u);
+}
+
+TEST_F(ConnectionNodeTest, DroppedServerIsReconnectedByTheTick)
+{
+    StartServer();
+    StateWatch watch(*slot.GetStatus(), &slot);
+    slot.ConnectTo(record);
+    ASSERT_TRUE(Pump([&] { return Connected(); }));
+    ASSERT_TRUE(Pump([&] { return watch.Find(CConnectionStatus::kStateConnected) >= 0; }));
+    const size_t first = watch.changes.size();
+    const auto seq = server->Log().LastSeq();
+
+    server->CloseConnections(Target::All);
+    ASSERT_TRUE(Pump([&] {
+        const int failed = watch.Find(CConnectionStatus::kStateFailed, first);
+        return failed >= 0 && watch.Find(CConnectionStatus::kStateConnected, failed) >= 0;
+    }));
+    const int failed = watch.Find(CConnectionStatus::kStateFailed, first);
+    const int again = watch.Find(CConnectionStatus::kStateConnecting, failed);
+    ASSERT_GE(again, 0);
+    EXPECT_GT(watch.changes[again].ticks, watch.changes[failed].ticks) << "reconnected by the reconnect tick";
+    EXPECT_EQ(watch.changes[again - 1].state, CConnectionStatus::kStateIdle) << "the old link is reset first";
+    EXPECT_TRUE(WaitLog(LoggedIn(Channel::Control), seq));
+    EXPECT_TRUE(WaitLog(Match::Msg(Channel::Control, 41), seq)) << "the login requests again";
+    EXPECT_TRUE(slot.GetRetry().IsArmed());
+}
+
+TEST_F(ConnectionNodeTest, LoginRefusalsThatAreNotRetried)
+{
+    struct Case {
+        std::uint32_t status;
+        int error;
+        bool retried;
+    };
+    const Case cases[] = {
+        {zem::sim::msg::kStatusExpired, 1931, false},
+        {zem::sim::msg::kStatusTimeRestriction, 1239, false},
+        {zem::sim::msg::kStatusCountLimit, 1238, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        cfg = zem::sim::ServerConfig();
+        StartServer();
+        server->SetRefusal(Target::Control, c.status);
+        slot.ConnectTo(record);
+        ASSERT_TRUE(Pump([&] { return slot.GetStatus()->GetState() == CConnectionStatus::kStateFailed; }));
+        EXPECT_EQ(slot.GetStatus()->GetError(), c.error);
+        // Two ticks: the first decides, the second would connect again.
+        const DWORD ticks = slot.GetReconnectTicks();
+        ASSERT_TRUE(Pump([&] { return slot.GetReconnectTicks() >= ticks + 2; }));
+        const size_t attempts = Count(Match::Event(EventKind::Refused, Channel::Control));
+        if (c.retried) {
+            EXPECT_GE(attempts, 2u);
+            EXPECT_TRUE(slot.GetRetry().IsArmed());
+        } else {
+            EXPECT_EQ(attempts, 1u);
+            EXPECT_FALSE(slot.GetRetry().IsArmed());
+            EXPECT_EQ(slot.GetStatus()->GetState(), CConnectionStatus::kStateFailed);
+            EXPECT_EQ(slot.GetStatus()->GetError(), c.error);
+        }
+        slot.Disconnect();
+        slot.Uninit();
+        StopServer();
+    }
+}
+
+// The watchdog's limit comes from zure.ini beside the program.
+class SilentServerTest : public ConnectionNodeTest {
+protected:
+    void SetUp() override
+    {
+        ConnectionNodeTest::SetUp();
+        m_folder = std::filesystem::temp_directory_path() / ("zem_connslot_" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_folder);
+        std::ofstream(m_folder / "zure.ini") << "[ZEMC]\nsession_timeout_sec=2\n";
+        SetProgramFolderOverride(m_folder.string());
+    }
+    void TearDown() override
+    {
+        ConnectionNodeTest::TearDown();
+        SetProgramFolderOverride("");
+        std::filesystem::remove_all(m_folder);
+    }
+
+    std::filesystem::path m_folder;
+};
+
+TEST_F(SilentServerTest, SilentServerIsResetAndReconnected)
+{
+    StartServer();
+    StateWatch watch(*slot.GetStatus(), &slot);
+    slot.ConnectTo(record);
+    ASSERT_TRUE(Pump([&] { return watch.Find(CConnectionStatus::kStateConnected) >= 0; }));
+    const size_t first = watch.changes.size();
+
+    server->SetStalled(Target::All, true);
+    // The watchdog resets the slot without an error: idle, not failed.
+    ASSERT_TRUE(Pump([&] { return watch.Find(CConnectionStatus::kStateIdle, first) >= 0; }));
+    EXPECT_EQ(watch.Find(CConnectionStatus::kStateFailed, first), -1);
+    const auto seq = server->Log().LastSeq();
+    const size_t reset = watch.changes.size();
+
+    server->SetStalled(Target::All, false);
+    ASSERT_TRUE(Pump([&] { return watch.Find(CConnectionStatus::kStateConnected, reset) >= 0; }));
+    EXPECT_TRUE(WaitLog(LoggedIn(Channel::Control), seq)) << "a new link, not the old one";
+    EXPECT_TRUE(slot.HasLinkThreads());
+}
+
+TEST_F(ConnectionNodeTest, OperatorDisconnectStaysDisconnected)
+{
+    StartServer();
+    slot.ConnectTo(record);
+    ASSERT_TRUE(Pump([&] { return Connected(); }));
+    slot.Disconnect();
+    const auto seq = server->Log().LastSeq();
+    const DWORD ticks = slot.GetReconnectTicks();
+    ASSERT_TRUE(Pump([&] { return slot.GetReconnectTicks() >= ticks + 1; }));
+    EXPECT_EQ(slot.GetStatus()->GetState(), CConnectionStatus::kStateIdle);
+    EXPECT_FALSE(slot.HasLinkThreads());
+    EXPECT_TRUE(server->Log().Find(Match::Event(EventKind::Accepted), seq).empty());
+}
+
+TEST_F(ConnectionNodeTest, ConfirmedAlarmReachesTheServer)
+{
+    StartServer();
+    slot.ConnectTo(record);
+    ASSERT_TRUE(Pump([&] { return Connected(); }));
+    CAppcCoreInput* input = slot.GetState()->GetInout()->GetInput(3);
+    NotifyWake wake(input->GetState()->GetAlarmNotify());
+    server->SetInputAlarm(3, true);
+    ASSERT_TRUE(Pump([&] { return input->GetState()->IsAlarm() != FALSE; }))
+        << "state " << slot.GetStatus()->GetState() << " error " << slot.GetStatus()->GetError() << " log "
+        << server->Log().Snapshot().size();
+    ASSERT_TRUE(input->ConfirmAlarm());
+    const auto confirm = WaitLog(Match::Msg(Channel::Control, 32));
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->body, Bytes({3, 0, 0, 0, 0}));
+}
+
+TEST_F(ConnectionNodeTest, EventSourceIsConnectedAndRemembered)
+{
+    StartServer();
+    CNetworkEventRecord event;
+    event.senderAddress = "127.0.0.1";
+    event.port = server->VideoPort();
+    event.login = "operator";
+    event.password = "secret";
+    slot.ConnectEventSource(event);
+    ASSERT_TRUE(Pump([&] { return Connected(); }));
+    EXPECT_EQ(slot.GetStatus()->GetMode(), CAppcCoreConnection::kModeEvent);
+    EXPECT_EQ(slot.GetStatus()->GetServerName(), "operator@127.0.0.1:" + std::to_string(server->VideoPort()));
+    EXPECT_TRUE(slot.GetRetry().IsArmed());
+    EXPECT_EQ(slot.GetRetry().GetMode(), CAppcCoreConnection::kModeEvent);
+}
+
+} // namespace
