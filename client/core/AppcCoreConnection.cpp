@@ -16,7 +16,6 @@ namespace {
 constexpr LONG kVideoUserCommand = 50;
 constexpr LONG kControlSelection46 = 46;
 constexpr LONG kControlConnected41 = 41;
-constexpr LONG kVideoDisplayInUse = 11;
 
 std::vector<BYTE> LittleEndianWords(std::initializer_list<DWORD> words)
 {
@@ -44,6 +43,7 @@ CAppcCoreConnectionState::CAppcCoreConnectionState(CAppcCoreConnection* connecti
 
 void CAppcCoreConnectionState::OnConnected()
 {
+    m_pVideo->OnConnected();
     m_pAudio->OnConnected();
     m_pInout->OnConnected();
     m_userState.SetA(0);
@@ -153,7 +153,7 @@ void CAppcCoreConnection::OnLoggedIn(BOOL cameraStreams)
         if (m_pVideoThread)
             PostThreadMessage(m_pVideoThread->m_nThreadID, CSocketVideoThread::kStartStreamsMessage, 0, 0);
     } else {
-        SendVideoWords(kVideoDisplayInUse, {1});
+        m_state.GetVideo()->SendVideoMessage11(1);
     }
     m_state.GetAudio()->SendControl36(1);
     CConnectionStatus* status = GetStatus();

@@ -16,7 +16,6 @@ namespace {
 
 constexpr UINT kSizeTimer = 9999;
 constexpr UINT kSizeDelayMs = 1000;
-constexpr DWORD kSpeedCameraStreams = 0x08;
 constexpr int kSizeCodeViews = 1;
 constexpr int kNoLimit = 32000;
 
@@ -59,7 +58,7 @@ void CAppcCoreVideoCamera::SendInitialRequests()
 
 bool CAppcCoreVideoCamera::HasOwnStream()
 {
-    return (m_pConnection->GetStatus()->GetAddress().m_speed & kSpeedCameraStreams) != 0;
+    return (m_pConnection->GetStatus()->GetAddress().m_speed & CAppcCoreConnection::kSpeedCameraStreams) != 0;
 }
 
 BOOL CAppcCoreVideoCamera::SendCameraRequest(LONG type, const void* body, LONG length)

@@ -121,14 +121,13 @@ protected:
     {
         CStateWake wake(*slot->GetStatus());
         slot->Connect(record, 0);
-        return PumpUntil([&] { return slot->GetStatus()->GetState() == CConnectionStatus::kStateConnected; });
-    }
-
-    // The login actions of a slot without per-camera streams.
-    void StartVideo()
-    {
-        video->OnConnected();
-        ASSERT_TRUE(video->SendVideoMessage11(1));
+        // The slot's window makes the login requests (video 11 included) in
+        // the same reaction that marks the available cameras' streams
+        // connected (2); camera 0 is available in every test.
+        return PumpUntil([&] {
+            return slot->GetStatus()->GetState() == CConnectionStatus::kStateConnected
+                && video->GetCamera(0)->GetState()->GetStreamState()->GetConnectionState() == 2;
+        });
     }
 
     // Waits on the queues' events and the thread's messages until done().
@@ -190,7 +189,6 @@ TEST_F(CameraLinkTest, FramesOfEveryCameraArriveInOrderStartingAtAKeyFrame)
     StartServer(40);
     ASSERT_TRUE(ConnectAndWait()) << "error " << slot->GetStatus()->GetError();
     ASSERT_EQ(video->GetAvailableCameraMask(), cfg.CameraMask());
-    StartVideo();
     for (int i = 0; i < kCameras; ++i)
         video->GetCamera(i)->SendVideoWanted(1);
 
@@ -240,10 +238,9 @@ TEST_F(CameraLinkTest, FramesOfEveryCameraArriveInOrderStartingAtAKeyFrame)
 TEST_F(CameraLinkTest, RequestsReachTheServerByteForByte)
 {
     StartServer(40);
-    ASSERT_TRUE(ConnectAndWait());
     zem::sim::MessageLog& log = server->Log();
     const std::uint64_t before = log.LastSeq();
-    StartVideo();
+    ASSERT_TRUE(ConnectAndWait());
 
     // After login: 77 once, then per available camera its item request,
     // both camera-info requests and its values request.
@@ -275,6 +272,12 @@ TEST_F(CameraLinkTest, RequestsReachTheServerByteForByte)
     mode.SetSize(3);      // 320 x 240
     mode.SetFrameRate(3); // 3 frames per second
     camera->GetSettings()->GetStreamModes()->SetMode(camera->GetState()->GetView()->GetStreamMode(), mode);
+    // Every camera first answers its stream's connected state with its
+    // stream requests, ending with 40; the last camera's marks their end.
+    PumpPending();
+    Match lastWanted = Match::Msg(Channel::Video, 40);
+    lastWanted.where = [](const zem::sim::Record& r) { return r.U32(0) == kCameras - 1; };
+    ASSERT_TRUE(log.WaitFor(lastWanted, 30s, before));
     const std::uint64_t mark = log.LastSeq();
     camera->ApplyStreamMode();
     const auto requests = log.WaitForSequence({Match::Msg(Channel::Video, 43), Match::Msg(Channel::Video, 41),

@@ -26,6 +26,9 @@ protected:
         s.SetVersions(1, version);
         s.SetLoggedIn(CConnectionStatus::kChannelVideo);
         s.SetLoggedIn(CConnectionStatus::kChannelControl);
+        // An initialised slot reacts to the login on this thread first: its
+        // login requests are out of the way before a test clears the queues.
+        PumpPending();
     }
     void Clear()
     {

@@ -136,11 +136,20 @@ TEST_F(ConnectionNodeTest, LoginRequestsArriveInOrder)
     const auto video = Requests(log, v11->conn, {3, 31, 10});
 
     const std::vector<std::pair<int, Bytes>> expectedControl = {
+        {77, {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, // the video node, version 39 or more
+        {60, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, // camera 0's dome names
+        {60, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, // and supported commands
+        {60, {2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, // camera 2's
+        {60, {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {80, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, // audio, version above 37
         {36, {1, 0, 0, 0}},
         {41, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     const std::vector<std::pair<int, Bytes>> expectedVideo = {
+        {5, {1, 0}}, // camera 0's description
+        {5, {7, 0}}, // and values
+        {5, {1, 2}},
+        {5, {7, 2}},
         {5, {5, 0}}, // audio channel 0
         {5, {4, 0}}, // the inout node: the masks,
         {5, {2, 0}}, // then the inputs' names,
@@ -148,13 +157,15 @@ TEST_F(ConnectionNodeTest, LoginRequestsArriveInOrder)
         {5, {3, 1}}, // then the outputs'
         {11, {1, 0, 0, 0}},
     };
-    ASSERT_EQ(control.size(), expectedControl.size());
-    for (size_t i = 0; i < control.size(); ++i) {
+    ASSERT_GE(control.size(), expectedControl.size());
+    for (size_t i = 0; i < expectedControl.size(); ++i) {
         EXPECT_EQ(control[i].type, expectedControl[i].first) << "control request " << i;
         EXPECT_EQ(control[i].body, expectedControl[i].second) << "control request " << i;
     }
-    ASSERT_EQ(video.size(), expectedVideo.size());
-    for (size_t i = 0; i < video.size(); ++i) {
+    // The cameras' stream requests follow, once their stream states have
+    // reached them.
+    ASSERT_GE(video.size(), expectedVideo.size());
+    for (size_t i = 0; i < expectedVideo.size(); ++i) {
         EXPECT_EQ(video[i].type, expectedVideo[i].first) << "video request " << i;
         EXPECT_EQ(video[i].body, expectedVideo[i].second) << "video request " << i;
     }
