@@ -90,7 +90,7 @@ int main(int argc, char** argv)
         CLiveView view(options);
         if (parser.isSet(screenshot)) {
             const QString file = parser.value(screenshot);
-            view.SetAllShownHandler([&] {
+            view.SetAllShownHandler([&, file] {
                 bool fromDisplay = false;
                 const QImage shot = view.Screenshot(&fromDisplay);
                 if (shot.isNull() || !shot.save(file)) {
