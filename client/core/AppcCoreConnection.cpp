@@ -124,6 +124,9 @@ LRESULT CAppcCoreConnection::OnMessage(UINT message, WPARAM wParam, LPARAM)
 // moved on since. The reactions are made in the order of the notifications,
 // so the stream states end with the latest one, and every request of the
 // login is refused by the send gate when the link is no longer connected.
+// The speed is read from the status's record, which a reset empties: idle
+// therefore clears every camera's stream state also on a slot with its own
+// camera streams, whose sockets have gone with the video thread.
 void CAppcCoreConnection::OnStateChanged(int state)
 {
     CConnectionStatus* status = GetStatus();

@@ -1,9 +1,11 @@
 // The slot's operations that need no server: what ConnectTo and
-// ConnectEventSource do with their records, and the version gates of the
-// user command and of control message 46.
+// ConnectEventSource do with their records, the version gates of the user
+// command and of control message 46, and the window's reactions to states
+// and the watchdog set on the status by hand.
 
 #include "client/core/AppcCoreConnection.h"
 #include "client/net/NetworkEventList.h"
+#include "client/net/tests/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,108 @@ TEST(ConnectionOperations, VersionGatedCommands)
         EXPECT_EQ(slot.GetVideoBuffer().GetQueuedBytes() > 0, c.userCommand) << c.name;
         EXPECT_EQ(slot.GetControlBuffer().GetQueuedBytes() > 0, c.control46) << c.name;
     }
+}
+
+// The slot's window reacts on this thread; the status's notifiers post to it.
+class SlotWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        slot.Init();
+        video->GetCamera(0)->GetState()->SetAvailable(TRUE, FALSE);
+        video->GetCamera(5)->GetState()->SetAvailable(TRUE, FALSE);
+    }
+    void TearDown() override { slot.Uninit(); }
+
+    void Login(DWORD speed)
+    {
+        CAddress1 record;
+        record.m_name = "server";
+        record.m_host = "127.0.0.1";
+        record.m_speed = speed;
+        CConnectionStatus& s = *slot.GetStatus();
+        s.SetServer(record, 0);
+        MakeConnected(s, 40);
+    }
+    DWORD Stream(int camera) { return video->GetCamera(camera)->GetState()->GetStreamState()->GetConnectionState(); }
+
+    CAppcCoreConnection slot{2, nullptr, nullptr};
+    CAppcCoreVideo* video = slot.GetState()->GetVideo();
+};
+
+// Available cameras follow the link (2 connected, 3 failed); with speed bit 8
+// the node leaves them to the cameras' stream sockets. Idle sets every camera
+// to 0 in both cases: the reset forgets the server record, and the stream
+// sockets have gone with the stopped video thread.
+TEST_F(SlotWindow, StreamStatesFollowTheStatus)
+{
+    struct Case {
+        DWORD speed;
+        DWORD connected, failed; // available cameras
+    };
+    const Case cases[] = {
+        {CAddress1::kDefaultSpeed, 2, 3},
+        {CAppcCoreConnection::kSpeedCameraStreams, 7, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        for (int camera : {0, 1, 5})
+            video->GetCamera(camera)->GetState()->GetStreamState()->SetConnectionState(7);
+        Login(c.speed);
+        PumpPending();
+        EXPECT_EQ(Stream(0), c.connected);
+        EXPECT_EQ(Stream(5), c.connected);
+        EXPECT_EQ(Stream(1), 7u) << "not available: untouched";
+        slot.GetStatus()->SetError(10054);
+        PumpPending();
+        EXPECT_EQ(Stream(0), c.failed);
+        EXPECT_EQ(Stream(1), 7u);
+        slot.ResetLink();
+        PumpPending();
+        for (int camera : {0, 1, 5})
+            EXPECT_EQ(Stream(camera), 0u) << "idle: every camera, " << camera;
+    }
+}
+
+TEST_F(SlotWindow, LoginQueuesTheFirstRequestsAndStampsTheStateTime)
+{
+    slot.GetState()->GetUserState()->SetA(9);
+    slot.GetStatus()->SetLastStateTime(0);
+    Login(CAddress1::kDefaultSpeed);
+    EXPECT_EQ(slot.GetVideoBuffer().GetQueuedBytes(), 0) << "nothing before the window's reaction";
+    PumpPending();
+    EXPECT_GT(slot.GetVideoBuffer().GetQueuedBytes(), 0);
+    EXPECT_GT(slot.GetControlBuffer().GetQueuedBytes(), 0);
+    EXPECT_EQ(slot.GetState()->GetUserState()->GetA(), 0u);
+    EXPECT_NE(slot.GetStatus()->GetLastStateTime(), 0u);
+}
+
+// A silent channel resets the link to idle; the flags coming back alive
+// (the reset re-arms them) change nothing more.
+TEST_F(SlotWindow, WatchdogResetsASilentLink)
+{
+    Login(CAddress1::kDefaultSpeed);
+    PumpPending();
+    const BYTE body[2] = {1, 1};
+    ASSERT_TRUE(slot.SendControl(22, body, 2));
+    slot.GetStatus()->SetControlAlive(FALSE);
+    PumpPending();
+    EXPECT_EQ(slot.GetStatus()->GetState(), CConnectionStatus::kStateIdle);
+    EXPECT_TRUE(slot.GetStatus()->BothAlive());
+    EXPECT_EQ(slot.GetControlBuffer().GetQueuedBytes(), 0);
+    EXPECT_EQ(Stream(0), 0u);
+}
+
+TEST_F(SlotWindow, AfterUninitNothingReacts)
+{
+    slot.Uninit();
+    Login(CAddress1::kDefaultSpeed);
+    slot.GetStatus()->SetVideoAlive(FALSE);
+    PumpPending();
+    EXPECT_EQ(Stream(0), 0u);
+    EXPECT_EQ(slot.GetVideoBuffer().GetQueuedBytes(), 0);
+    EXPECT_EQ(slot.GetStatus()->GetState(), CConnectionStatus::kStateConnected) << "no watchdog reset";
+    slot.Init();
 }
 
 } // namespace
