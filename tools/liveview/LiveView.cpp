@@ -250,11 +250,9 @@ void CLiveView::OnConnectionState(int state)
 {
     if (state == CConnectionStatus::kStateConnected) {
         std::printf("liveview: connected to %s:%s\n", m_options.server.m_host.c_str(), m_options.server.m_port.c_str());
-        // The operator's display is in use: the server starts sending the
-        // cameras the client asks for.
-        CAppcCore* core = m_pHolder->GetAppc()->GetCore();
-        core->GetNetwork()->GetConnector()->SendVideo11ToAll(1);
-        AddViews(core);
+        // The slot's login told the server that the display is in use; the
+        // cameras' views now ask for their video.
+        AddViews(m_pHolder->GetAppc()->GetCore());
         std::fflush(stdout);
         return;
     }
