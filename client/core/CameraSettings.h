@@ -13,6 +13,7 @@
 // their own. The local-recording notification fires inside the lock. Used by
 // the GUI thread, the socket threads (caption, fisheye) and the drawing code.
 
+#include "client/display/CameraDisplaySettings.h"
 #include "client/media/StreamParams.h"
 #include "framework/Notify.h"
 #include "platform/sync/CriticalSection.h"
@@ -48,7 +49,9 @@ private:
     CStreamParams m_modes[kModeCount];
 };
 
-class CCameraSettings {
+// The display surfaces read the caption and lens values through
+// ICameraDisplaySettings.
+class CCameraSettings : public ICameraDisplaySettings {
 public:
     static constexpr const char* kDefaultSoundPath = "C:\\WINDOWS\\Media\\ding.wav";
 
@@ -57,13 +60,15 @@ public:
     CCameraSettings(const CCameraSettings&) = delete;
     CCameraSettings& operator=(const CCameraSettings&) = delete;
 
-    std::string GetText();
-    int GetTextColor();
-    DWORD GetFlags();
+    std::string GetText() override;
+    int GetTextColor() override;
+    DWORD GetFlags() override;
     int GetSecondIndex();
-    int GetPictureFormat();
-    BOOL GetFisheye();
-    BOOL GetFisheyeInvert();
+    int GetPictureFormat() override;
+    BOOL GetFisheye() override;
+    BOOL GetFisheyeInvert() override;
+    // Always -1: the display shows the rate it measures.
+    double GetFrameRate() override { return -1.0; }
     void SetText(std::u16string_view text);
     // Not a change of the stored settings: the server sends it on every
     // connection.

@@ -38,6 +38,24 @@ TEST(CameraSettings, TextColourKeepsTheRemainder)
     EXPECT_EQ(s.TestFlags(3), 2u);
 }
 
+TEST(CameraSettings, DisplaySurfacesReadTheCaptionAndLens)
+{
+    CCameraSettings s;
+    s.SetText(std::string("Yard"));
+    s.SetTextColor(4);
+    s.SetFlags(5);
+    s.SetPictureFormat(2);
+    s.SetFisheye(TRUE);
+    ICameraDisplaySettings& display = s;
+    EXPECT_EQ(display.GetText(), "Yard");
+    EXPECT_EQ(display.GetTextColor(), 4);
+    EXPECT_EQ(display.GetFlags(), 5u);
+    EXPECT_EQ(display.GetPictureFormat(), 2);
+    EXPECT_TRUE(display.GetFisheye());
+    EXPECT_FALSE(display.GetFisheyeInvert());
+    EXPECT_EQ(display.GetFrameRate(), -1.0); // the surface shows what it measures
+}
+
 TEST(CameraSettings, StreamModesRefuseIndexesOutsideBothEnds)
 {
     CCameraSettings s;
