@@ -6,7 +6,9 @@
 // tests.
 //
 // Threads: the surface calls these under its own lock from the video
-// threads and the GUI thread; an implementation guards its own fields.
+// threads and the GUI thread; an implementation guards its own fields and
+// must not call into a surface while it holds its own lock (the surface's
+// lock comes first).
 
 #include "platform/base/Types.h"
 

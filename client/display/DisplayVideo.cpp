@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -66,7 +67,8 @@ QImage ScaleLogo(const QImage& logo)
 
 CDisplayVideo::CDisplayVideo(const CRenderTarget& target, COLORREF background, const QImage* logo,
                              const char* fpsFormat)
-    : m_target(target), m_background(background), m_fpsFormat(fpsFormat ? fpsFormat : "%d")
+    : m_target(target), m_background(background),
+      m_fpsFormat(fpsFormat && IsFrameRateFormat(fpsFormat) ? fpsFormat : "%d")
 {
     m_logo = ScaleLogo(logo ? *logo : QImage());
     m_cellSizeX = ReadAtLeastOne("display.cell.size.x", 150);
@@ -81,6 +83,24 @@ CDisplayVideo::CDisplayVideo(const CRenderTarget& target, COLORREF background, c
         face.resize(std::min<size_t>(face.size(), kMaxFaceLength));
         m_fonts[i] = MakeFont(m_fontSizes[i], FW_NORMAL, face.c_str(), NONANTIALIASED_QUALITY);
     }
+}
+
+bool CDisplayVideo::IsFrameRateFormat(std::string_view format)
+{
+    int conversions = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%')
+            continue;
+        if (++i < format.size() && format[i] == '%')
+            continue;
+        // Flags and a width may stand before the one "d".
+        while (i < format.size() && std::strchr("-+ #0123456789", format[i]))
+            ++i;
+        if (i >= format.size() || format[i] != 'd')
+            return false;
+        ++conversions;
+    }
+    return conversions == 1;
 }
 
 bool CDisplayVideo::IsLargeCell(const RECT& cell)

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 struct IDisplayPattern;
 class CDrawContext;
@@ -87,7 +88,9 @@ public:
     static constexpr COLORREF kYellow = 0x00FFFF;
     static constexpr COLORREF kShadow = 0x404040;
 
-    // The logo is copied; fpsFormat is a printf format with one %d.
+    // The logo is copied; fpsFormat is a printf format with one %d (a user
+    // text of the language library). Any other format is replaced by "%d":
+    // handed to printf it could read or write past the one argument.
     CDisplayVideo(const CRenderTarget& target, COLORREF background, const QImage* logo, const char* fpsFormat);
 
     const wchar_t* GetName() override { return L"CDisplayFactory"; }
@@ -96,6 +99,8 @@ public:
     void DrawCellDecorations(CDrawContext& dc, int camera, int view, const RECT& cell, const CCellDrawInfo& info,
                              BOOL hasPicture, COLORREF keyColour);
 
+    // Exactly one int conversion ("%d", with flags and a width) besides "%%".
+    static bool IsFrameRateFormat(std::string_view format);
     // A cell is large enough for captions when wider than 140 and higher than 110.
     static bool IsLargeCell(const RECT& cell);
     // Font 1, 2 or 3 by how many cells of this width fit in the window.

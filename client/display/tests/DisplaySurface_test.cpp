@@ -162,6 +162,19 @@ TEST_F(DisplayRender, FontsComeFromZureIni)
     EXPECT_EQ(renderer.GetFontSize(3), 24);
 }
 
+TEST(FrameRateFormat, OnlyOneIntConversionIsAccepted)
+{
+    struct Case {
+        const char* format;
+        bool ok;
+    };
+    const Case cases[] = {{"%d fps", true},   {"%3d B/s", true}, {"100%% %d", true}, {"%-d", true},
+                          {"fps", false},     {"%s fps", false}, {"%d %d", false},   {"%n%d", false},
+                          {"%d %", false},    {"%ld", false},    {"", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CDisplayVideo::IsFrameRateFormat(c.format), c.ok) << c.format;
+}
+
 TEST_F(DisplayRender, OddWindowGetsEvenMemoryPicture)
 {
     CDibImage window(101, 75, 24);
