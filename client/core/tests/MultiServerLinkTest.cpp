@@ -269,7 +269,11 @@ TEST_F(MultiServerLinkTest, RequestsToAllServersArriveByteForByte)
                                       [](const zem::sim::Record& r) { return r.body == Words({0}); }},
                                 30s, after[i]))
             << "server " << i;
-        ASSERT_TRUE(log.WaitFor(Match::Msg(Channel::Control, 36), 30s, after[i])) << "server " << i;
+        // 36 {0}, not any 36: the login's own 36 {1} may come before or after it.
+        ASSERT_TRUE(log.WaitFor(Match{EventKind::Message, Channel::Control, 36, {},
+                                      [](const zem::sim::Record& r) { return r.body == Words({0}); }},
+                                30s, after[i]))
+            << "server " << i;
         for (Channel channel : {Channel::Control, Channel::Video}) {
             std::vector<Expected> want;
             for (const Expected& e : expected[i])

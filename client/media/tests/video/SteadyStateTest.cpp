@@ -177,6 +177,19 @@ TEST(SteadyState, HandOverToAVideoThreadAllocatesNothingOnceWarm)
         return true;
     };
     ASSERT_TRUE(run(0, 200));
+    // The video thread releases a frame just after storing it, so the test
+    // can ask for the next one while the last is still held; which size
+    // classes saw that overlap during the warm-up depends on the scheduler.
+    // Two spare frames in each class the test uses make the armed rounds
+    // independent of it.
+    {
+        IFrame* spare[8] = {};
+        for (int i = 0; i < 8; ++i)
+            spare[i] = allocator.Alloc(static_cast<DWORD>(1000 + (i % 4) * 4000));
+        for (IFrame* f : spare)
+            if (f)
+                f->Release();
+    }
     long allocations = 0;
     {
         CArmed armed;
