@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <map>
@@ -173,6 +174,55 @@ protected:
         }
     }
 
+    static constexpr size_t kEnough = 12;
+
+    bool CollectEnough()
+    {
+        return CollectUntil([&] {
+            for (int i = 0; i < kCameras; ++i)
+                if (frames[i].types.size() < kEnough)
+                    return false;
+            return true;
+        });
+    }
+
+    void ExpectEveryCameraInOrderFromAKey()
+    {
+        std::map<UINT_PTR, int> cameraOfTag;
+        for (int i = 0; i < kCameras; ++i) {
+            SCOPED_TRACE("camera " + std::to_string(i));
+            const CameraFrames& got = frames[i];
+            ASSERT_FALSE(got.types.empty());
+            EXPECT_EQ(got.types.front(), kFrameTypeKey) << "a stream starts at a key frame";
+            // One decode hook per camera, on the queue of its video thread.
+            ASSERT_EQ(got.tags.size(), 1u);
+            EXPECT_TRUE(cameraOfTag.emplace(got.tags.begin()->first, i).second) << "tags are per camera";
+            for (int q : got.queues)
+                EXPECT_EQ(q, (kSlot + i) % kQueues);
+            if (i < kJpegCameras) {
+                // Each JPEG picture carries the server's frame number: strictly
+                // increasing means none overtook another.
+                ASSERT_EQ(got.stamps.size(), got.types.size());
+                for (size_t n = 0; n < got.stamps.size(); ++n) {
+                    EXPECT_EQ(got.stampCameras[n], i);
+                    EXPECT_EQ(got.codecs[n], 0);
+                    if (n > 0)
+                        EXPECT_GT(got.stamps[n], got.stamps[n - 1]);
+                }
+            } else {
+                for (LONG codec : got.codecs)
+                    EXPECT_EQ(codec, zem::sim::kCodecH264);
+                for (LONG size : got.sizes)
+                    EXPECT_EQ(size, 160 * 10000 + 128);
+                const auto keys = std::count(got.types.begin(), got.types.end(), kFrameTypeKey);
+                const auto deltas = std::count(got.types.begin(), got.types.end(), kFrameTypeDelta);
+                EXPECT_GE(keys, 2) << "one key frame every five";
+                EXPECT_GE(deltas, 4);
+            }
+        }
+        EXPECT_EQ(frames.count(kCameras), 0u) << "no frames for cameras the server does not have";
+    }
+
     zem::sim::ServerConfig cfg;
     std::unique_ptr<zem::sim::SimServer> server;
     CAddress1 record;
@@ -192,47 +242,8 @@ TEST_F(CameraLinkTest, FramesOfEveryCameraArriveInOrderStartingAtAKeyFrame)
     for (int i = 0; i < kCameras; ++i)
         video->GetCamera(i)->SendVideoWanted(1);
 
-    constexpr size_t kEnough = 12;
-    ASSERT_TRUE(CollectUntil([&] {
-        for (int i = 0; i < kCameras; ++i)
-            if (frames[i].types.size() < kEnough)
-                return false;
-        return true;
-    })) << "frames of camera 0: " << frames[0].types.size();
-
-    std::map<UINT_PTR, int> cameraOfTag;
-    for (int i = 0; i < kCameras; ++i) {
-        SCOPED_TRACE("camera " + std::to_string(i));
-        const CameraFrames& got = frames[i];
-        EXPECT_EQ(got.types.front(), kFrameTypeKey) << "a stream starts at a key frame";
-        // One decode hook per camera, on the queue of its video thread.
-        ASSERT_EQ(got.tags.size(), 1u);
-        EXPECT_TRUE(cameraOfTag.emplace(got.tags.begin()->first, i).second) << "tags are per camera";
-        for (int q : got.queues)
-            EXPECT_EQ(q, (kSlot + i) % kQueues);
-        for (LONG size : got.sizes)
-            if (i >= kJpegCameras)
-                EXPECT_EQ(size, 160 * 10000 + 128);
-        if (i < kJpegCameras) {
-            // Each JPEG picture carries the server's frame number: strictly
-            // increasing means none overtook another.
-            ASSERT_EQ(got.stamps.size(), got.types.size());
-            for (size_t n = 0; n < got.stamps.size(); ++n) {
-                EXPECT_EQ(got.stampCameras[n], i);
-                EXPECT_EQ(got.codecs[n], 0);
-                if (n > 0)
-                    EXPECT_GT(got.stamps[n], got.stamps[n - 1]);
-            }
-        } else {
-            for (LONG codec : got.codecs)
-                EXPECT_EQ(codec, zem::sim::kCodecH264);
-            const auto keys = std::count(got.types.begin(), got.types.end(), kFrameTypeKey);
-            const auto deltas = std::count(got.types.begin(), got.types.end(), kFrameTypeDelta);
-            EXPECT_GE(keys, 2) << "one key frame every five";
-            EXPECT_GE(deltas, 4);
-        }
-    }
-    EXPECT_EQ(frames.count(kCameras), 0u) << "no frames for cameras the server does not have";
+    ASSERT_TRUE(CollectEnough()) << "frames of camera 0: " << frames[0].types.size();
+    ExpectEveryCameraInOrderFromAKey();
 }
 
 TEST_F(CameraLinkTest, RequestsReachTheServerByteForByte)
@@ -354,6 +365,41 @@ TEST_F(CameraLinkTest, OldServerGetsTheWantedCamerasAsOneMask)
     const auto quality = log.WaitFor(Match::Msg(Channel::Video, 25), 30s, mark);
     ASSERT_TRUE(quality);
     EXPECT_EQ(quality->body, Words({15, 80, 70, 0}));
+}
+
+TEST_F(CameraLinkTest, CameraStreamsCarryTheirOwnFramesAndRequests)
+{
+    StartServer(40);
+    record.m_speed = 0x08 | 0x02; // one stream connection per camera
+    // Every camera is shown: its stream asks for the video once logged in.
+    for (int i = 0; i < kCameras; ++i)
+        video->GetCamera(i)->GetState()->GetView()->AddView(TRUE, 320, 240);
+    zem::sim::MessageLog& log = server->Log();
+    const std::uint64_t before = log.LastSeq();
+    CStateWake wake(*slot->GetStatus());
+    slot->Connect(record, 0);
+    ASSERT_TRUE(CollectEnough()) << "frames of camera 0: " << frames[0].types.size();
+    ExpectEveryCameraInOrderFromAKey();
+
+    // The stream requests of a camera go on that camera's own connection
+    // (the one its wanted request came on), never on the slot's video
+    // connection, which carries the login's item requests.
+    const auto items = log.Find(Match::Msg(Channel::Video, 5), before);
+    ASSERT_FALSE(items.empty());
+    const std::uint64_t videoConn = items.front().conn;
+    std::map<std::uint32_t, std::uint64_t> streamOf;
+    for (const auto& r : log.Find(Match::Msg(Channel::Video, 40), before)) {
+        EXPECT_NE(r.conn, videoConn);
+        streamOf[r.U32(0)] = r.conn;
+    }
+    ASSERT_EQ(streamOf.size(), size_t{kCameras});
+    for (int i = 0; i < kCameras; ++i)
+        for (int j = i + 1; j < kCameras; ++j)
+            EXPECT_NE(streamOf[i], streamOf[j]) << i << " and " << j;
+    const auto quality = log.Find(Match::Msg(Channel::Video, 43), before);
+    EXPECT_FALSE(quality.empty());
+    for (const auto& r : quality)
+        EXPECT_EQ(r.conn, streamOf[r.U32(0)]) << "camera " << r.U32(0);
 }
 
 } // namespace
