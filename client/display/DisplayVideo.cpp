@@ -156,6 +156,17 @@ std::u16string CDisplayVideo::UnscrambleOverlayText(const BYTE* data, int length
     return text;
 }
 
+std::vector<std::u16string> CDisplayVideo::SplitOverlayLines(const std::u16string& text)
+{
+    std::vector<std::u16string> lines;
+    for (size_t start = 0; start <= text.size();) {
+        const size_t bar = std::min(text.find(u'|', start), text.size());
+        lines.push_back(text.substr(start, bar - start));
+        start = bar + 1;
+    }
+    return lines;
+}
+
 void CDisplayVideo::ShadowText(CDrawContext& dc, int x, int y, const std::u16string& text, int colourIndex)
 {
     const int saved = dc.SaveDC();
@@ -217,10 +228,9 @@ void CDisplayVideo::DrawCellDecorations(CDrawContext& dc, int camera, int /*view
             const std::u16string overlay = UnscrambleOverlayText(info.overlayText, info.overlayTextLength);
             dc.SetTextAlign(TA_LEFT | TA_TOP);
             int y = cell.top + 50;
-            for (size_t start = 0; start <= overlay.size(); y += lineStep) {
-                const size_t bar = std::min(overlay.find(u'|', start), overlay.size());
-                ShadowText(dc, cell.left + 50, y, overlay.substr(start, bar - start), colour);
-                start = bar + 1;
+            for (const std::u16string& line : SplitOverlayLines(overlay)) {
+                ShadowText(dc, cell.left + 50, y, line, colour);
+                y += lineStep;
             }
         }
         if (info.indicator) {

@@ -17,6 +17,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct IDisplayPattern;
 class CDrawContext;
@@ -117,6 +118,9 @@ public:
     static constexpr int kMaxOverlayBytes = 2048;
     static void ScrambleOverlayText(BYTE* data, size_t length);
     static std::u16string UnscrambleOverlayText(const BYTE* data, int length, int maxBytes = kMaxOverlayBytes);
+    // The lines of an overlay text: the pieces between "|" (an empty text is
+    // one empty line).
+    static std::vector<std::u16string> SplitOverlayLines(const std::u16string& text);
 
     // Font faces longer than this are cut.
     static constexpr size_t kMaxFaceLength = 31;

@@ -725,6 +725,11 @@ TEST(OverlayText, UnscramblesToUtf16AndStopsAt2048Bytes)
     const std::vector<BYTE> longText = ScrambledText(std::u16string(2049, u'x'));
     const std::u16string cut = CDisplayVideo::UnscrambleOverlayText(longText.data(), 4097);
     EXPECT_EQ(cut, std::u16string(1024, u'x'));
+
+    using Lines = std::vector<std::u16string>;
+    EXPECT_EQ(CDisplayVideo::SplitOverlayLines(u"a|bc||d"), (Lines{u"a", u"bc", u"", u"d"}));
+    EXPECT_EQ(CDisplayVideo::SplitOverlayLines(u""), (Lines{u""}));
+    EXPECT_EQ(CDisplayVideo::SplitOverlayLines(u"|"), (Lines{u"", u""}));
 }
 
 TEST_F(SurfaceView, OverlayTextLinesAreDrawnOverThePicture)
