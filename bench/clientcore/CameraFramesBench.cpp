@@ -4,17 +4,21 @@
 // them through their key-frame filters into the queues of 8 video threads,
 // which count and release them (nothing is decoded).
 //
-// The servers run in a child process, so that the CPU time measured here
+// The slots run as in the client: their windows on this thread make the
+// login requests, and every camera is shown in a cell, so its video is asked
+// for. The servers run in a child process, so that the CPU time measured here
 // (user + system of this process) is the client's alone. Reports the frames
 // per second that reached the queues and the CPU time per frame.
 //
-// Options (environment): ZEM_BENCH_FPS, frames per second per camera
-// (default 25); ZEM_BENCH_SIZE, the cameras' width (height = width x 3 / 4,
+// Options (environment): ZEM_BENCH_FPS, the servers' frames per second per
+// camera until the client asks for a rate (default 25; the cameras' stream
+// mode then asks for 50); ZEM_BENCH_SIZE, the cameras' width (height = width x 3 / 4,
 // default 160).
 
 #include "client/core/AppcCoreConnection.h"
 #include "client/media/FrameAllocator.h"
 #include "client/media/FrameQueueEx.h"
+#include "platform/msg/MessageQueue.h"
 #include "platform/sync/Event.h"
 #include "platform/sync/Wait.h"
 #include "tools/simulator/SimServer.h"
@@ -28,11 +32,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -127,33 +130,24 @@ ServerProcess g_servers;
 
 // ---- the client side ----
 
-// Signals every change of a slot's state to the waiting benchmark thread.
-class CStateSignal : public TComImpl<ICallback> {
-public:
-    CStateSignal() { SetDeleteOnLastRelease(FALSE); }
-    HRESULT OnNotify(IUnknown*, INT64, UINT64, INT64) override
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_changes;
-        m_changed.notify_all();
-        return S_OK;
+// Runs this thread's message loop (the slots' and cameras' windows live
+// here) until done() or the limit.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        if (done())
+            return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<long long>(left, 50)), QS_ALLINPUT);
     }
-    HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override
-    {
-        return AnswerQuery(iid, out, {{IID_ICallback, static_cast<ICallback*>(this)}});
-    }
-    template <class Pred>
-    bool WaitFor(Pred done, std::chrono::seconds limit)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, limit, done);
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    long m_changes = 0;
-};
+}
 
 // A video thread that counts its frames instead of decoding them.
 class CCountingThread {
@@ -197,24 +191,30 @@ double ProcessCpuSeconds()
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Arg 0: the frames come on each slot's video connection; arg 1: on one
+// stream connection per camera (the server entry's speed bit 0x08).
 void BM_SixteenServersThirtyTwoCameras(benchmark::State& state)
 {
     if (g_servers.ports.size() != kServers) {
         state.SkipWithError("the simulated servers did not start");
         return;
     }
+    const bool cameraStreams = state.range(0) != 0;
     CFrameAllocator allocator;
     CAppEnvironment environment;
     environment.pFrameAllocator = &allocator;
     std::array<CCountingThread, kVideoThreads> threads;
     std::vector<std::unique_ptr<CAppcCoreConnection>> slots;
-    CStateSignal signal;
     for (int s = 0; s < kServers; ++s) {
         auto slot = std::make_unique<CAppcCoreConnection>(s, nullptr, &environment);
+        slot->Init();
         CAppcCoreVideo* video = slot->GetState()->GetVideo();
-        for (int c = 0; c < kCameras; ++c)
-            video->GetCamera(c)->BindFrameQueue(threads[(s + c) % kVideoThreads].GetQueue());
-        slot->GetStatus()->GetStateNotify().GetNotifyCallback()->Subscribe(&signal, 0);
+        for (int c = 0; c < kCameras; ++c) {
+            CAppcCoreVideoCamera* camera = video->GetCamera(c);
+            camera->BindFrameQueue(threads[(s + c) % kVideoThreads].GetQueue());
+            // Shown in a cell: the camera's video is wanted after the login.
+            camera->GetState()->GetView()->AddView(TRUE, 320, 240);
+        }
         slots.push_back(std::move(slot));
     }
     for (int s = 0; s < kServers; ++s) {
@@ -223,38 +223,28 @@ void BM_SixteenServersThirtyTwoCameras(benchmark::State& state)
         record.m_host = "127.0.0.1";
         record.m_port = std::to_string(g_servers.ports[static_cast<size_t>(s)]);
         record.m_login = "operator";
+        record.m_speed = cameraStreams ? 0x08 | 0x02 : 0x02;
         slots[static_cast<size_t>(s)]->Connect(record, 0);
     }
-    const bool connected = signal.WaitFor(
+    auto total = [&] {
+        long n = 0;
+        for (auto& t : threads)
+            n += t.Frames();
+        return n;
+    };
+    // The slots' windows log in and ask for every camera; until each camera
+    // has begun to stream.
+    const bool streaming = PumpUntil(
         [&] {
             for (auto& slot : slots)
                 if (slot->GetStatus()->GetState() != CConnectionStatus::kStateConnected)
                     return false;
-            return true;
+            return total() >= kServers * kCameras * 2;
         },
-        std::chrono::seconds(30));
-    if (!connected) {
-        state.SkipWithError("not every slot connected");
+        std::chrono::seconds(60));
+    if (!streaming) {
+        state.SkipWithError("not every slot connected and streamed");
     } else {
-        // The login actions of slots without per-camera streams.
-        for (auto& slot : slots) {
-            CAppcCoreVideo* video = slot->GetState()->GetVideo();
-            video->OnConnected();
-            video->SendVideoMessage11(1);
-            for (int c = 0; c < kCameras; ++c)
-                video->GetCamera(c)->SendVideoWanted(1);
-        }
-        auto total = [&] {
-            long n = 0;
-            for (auto& t : threads)
-                n += t.Frames();
-            return n;
-        };
-        // Until every camera has begun to stream.
-        const auto warmEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (total() < kServers * kCameras * 2 && std::chrono::steady_clock::now() < warmEnd)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-
         long frames = 0;
         double cpu = 0;
         double seconds = 0;
@@ -262,7 +252,7 @@ void BM_SixteenServersThirtyTwoCameras(benchmark::State& state)
             const long frames0 = total();
             const double cpu0 = ProcessCpuSeconds();
             const auto t0 = std::chrono::steady_clock::now();
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+            PumpUntil([] { return false; }, std::chrono::seconds(1));
             const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             state.SetIterationTime(elapsed);
             frames += total() - frames0;
@@ -276,10 +266,16 @@ void BM_SixteenServersThirtyTwoCameras(benchmark::State& state)
     }
     for (auto& slot : slots) {
         slot->Disconnect();
-        slot->GetStatus()->GetStateNotify().GetNotifyCallback()->Unsubscribe(&signal, 0);
+        slot->Uninit();
     }
 }
-BENCHMARK(BM_SixteenServersThirtyTwoCameras)->UseManualTime()->Iterations(5)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SixteenServersThirtyTwoCameras)
+    ->ArgName("camera_streams")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 
