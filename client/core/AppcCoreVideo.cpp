@@ -96,7 +96,7 @@ BOOL CAppcCoreVideoCamera::Uninit()
     m_frameList.Unsubscribe(&m_recording, 0);
     m_pSequencer->Clear();
     if (m_pWindow) {
-        KillTimer(m_pWindow->GetSafeHwnd(), CAppcCoreVideo::kWantedMaskTimer);
+        KillTimer(m_pWindow->GetSafeHwnd(), kSizeTimer);
         m_pWindow->SetTarget(nullptr);
         m_pWindow->DestroyWindow();
         m_pWindow.reset();

@@ -62,6 +62,9 @@ public:
     static constexpr UINT kMsgSize = WM_APP + 102;
     static constexpr UINT kMsgActive = WM_APP + 103;
     static constexpr UINT kMsgStreamConnection = WM_APP + 104;
+    // Resizes of the views within this delay give one picture-size request.
+    static constexpr UINT kSizeTimer = 9999;
+    static constexpr UINT kSizeDelayMs = 1000;
 
     // Camera requests and the other messages a camera sends.
     static constexpr LONG kVideoRequestInfo = 5;

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr UINT kSizeTimer = 9999;
-constexpr UINT kSizeDelayMs = 1000;
 constexpr int kSizeCodeViews = 1;
 constexpr int kNoLimit = 32000;
 

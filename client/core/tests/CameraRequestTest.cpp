@@ -245,4 +245,32 @@ TEST_F(CameraWindow, ChangedStreamModeSendsOnlyWhenTheParametersDiffer)
     ASSERT_TRUE(PumpUntil([&] { return Params() == small; }));
 }
 
+TEST_F(CameraWindow, ResizesWithinASecondGiveOnePictureSizeRequest)
+{
+    Connect(40);
+    CCameraStateView* view = camera.GetState()->GetView();
+    const CCameraStateView::Handle handle = view->AddView(TRUE, 160, 120);
+    camera.SendSizeCode(1); // the views' size
+    Clear();
+    // Sizes that keep the views small, so the stream mode stays.
+    const int mode = view->GetStreamMode();
+    for (int w : {200, 240, 280})
+        view->SetViewSize(handle, w, w * 3 / 4);
+    ASSERT_EQ(view->GetStreamMode(), mode);
+    ASSERT_TRUE(PumpUntil([&] {
+        int w = 0, h = 0;
+        camera.GetState()->GetStreamState()->GetRequestedSize(w, h);
+        return w == 280 && h == 210;
+    }));
+    EXPECT_EQ(Video(), Msg(44));
+
+    // Another size code: resizes ask for nothing.
+    camera.SendSizeCode(3);
+    Clear();
+    view->SetViewSize(handle, 160, 120);
+    PumpPending();
+    camera.OnMessage(WM_TIMER, CAppcCoreVideoCamera::kSizeTimer, 0);
+    EXPECT_EQ(Video(), 0);
+}
+
 } // namespace
