@@ -1,0 +1,542 @@
+// The live video path end to end, headless: synthetic H.264 cameras whose
+// frames go through the key-frame filter and the bounded queues into the
+// video threads, are decoded there by the video codec module (loaded from
+// libs/ as the program loads it), stored in the camera picture buffers and
+// drawn by the GDI renderer into the display surfaces' back buffers, which a
+// GUI thread paints onto a screen image. Each camera sends at a steady rate
+// (unsynchronised with the others, as real cameras are); 16 and 64 cameras
+// fill one 1024 x 768 window, 256 cameras four of them.
+//
+// The "bare decode" case decodes the same frames, camera by camera in the
+// same order and on as many threads, straight through the codec objects:
+// nothing else. Both report the process's CPU time (user + system, every
+// thread) per frame, so the difference is what the path costs on top of
+// decoding.
+//
+// Own flags, before Google Benchmark's: --stream_seconds=S (default 3) and
+// --camera_fps=N (default 25) and --picture=WxH (default 176x144).
+
+#include "client/display/DisplayFactory.h"
+#include "client/display/DisplaySurface.h"
+#include "client/media/CodecLibraries.h"
+#include "client/media/CodecRegistry.h"
+#include "client/media/FrameAllocator.h"
+#include "client/media/FrameDecoder.h"
+#include "client/media/FrameHeaderInfo.h"
+#include "client/media/KeyFrameFilter.h"
+#include "client/media/VideoThread.h"
+#include "tools/simulator/H264Encoder.h"
+#include "tools/simulator/TestPattern.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kClipFrames = 50;
+constexpr int kGop = 25;
+// Frames per camera before the measurement: the codec objects, frame pools
+// and scaler buffers are made by the first frames of a stream.
+constexpr int kWarmUpFrames = 5;
+constexpr LONG kCodecH264 = 1;
+constexpr int kCellsPerWindow = 64;
+constexpr RECT kWindow{0, 0, 1024, 768};
+// The divisions of zemx_display_4x3.ini with 16 and 64 cells.
+constexpr int kPattern16 = 7;
+constexpr int kPattern64 = 10;
+// A screen shows at most this many pictures a second: the GUI thread paints
+// each window's dirty rectangle no more often.
+constexpr auto kPaintInterval = std::chrono::microseconds(1000000 / 60);
+
+double g_streamSeconds = 3.0;
+int g_cameraFps = 25;
+// The cameras' picture size (QCIF by default: small enough for 256 cameras
+// on two cores).
+int g_width = 176;
+int g_height = 144;
+
+struct Packet {
+    zem::sim::Bytes data;
+    bool key = false;
+};
+
+// One clip for every camera: the simulator's test pattern, encoded once.
+const std::vector<Packet>& Clip()
+{
+    static const std::vector<Packet> clip = [] {
+        std::vector<Packet> out;
+        zem::sim::H264Encoder encoder;
+        if (!encoder.Open(g_width, g_height, 25, kGop))
+            return out;
+        zem::sim::YuvPicture picture;
+        picture.Resize(g_width, g_height);
+        for (int n = 0; n < kClipFrames; ++n) {
+            zem::sim::DrawTestPattern(picture, 1, static_cast<std::uint32_t>(n));
+            bool key = false;
+            zem::sim::Bytes data = encoder.Encode(picture, n == 0, key);
+            if (data.empty())
+                return std::vector<Packet>{};
+            out.push_back({std::move(data), key});
+        }
+        return out;
+    }();
+    return clip;
+}
+
+// User plus system time of the whole process, every thread.
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+int VideoThreadCount()
+{
+    // As the client: one video thread per processor.
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// What each camera count runs: frames sent per camera, and the bare
+// decode's CPU per frame for the comparison.
+int FramesPerCamera() { return std::max(1, static_cast<int>(g_streamSeconds * g_cameraFps)); }
+std::map<int, double> g_bareCpuPerFrame;
+
+void SetCpuCounters(benchmark::State& state, double cpuSeconds, double elapsed, INT64 frames)
+{
+    const double perFrame = frames > 0 ? cpuSeconds / double(frames) : 0.0;
+    state.counters["cpu_us_per_frame"] = benchmark::Counter(perFrame * 1e6);
+    state.counters["cpu_cores"] = benchmark::Counter(elapsed > 0 ? cpuSeconds / elapsed : 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// Bare decode: the codec objects alone.
+
+void BM_BareDecode(benchmark::State& state)
+{
+    const int cameras = static_cast<int>(state.range(0));
+    const std::vector<Packet>& clip = Clip();
+    if (clip.empty()) {
+        state.SkipWithError("no H.264 encoder");
+        return;
+    }
+    const int perCamera = FramesPerCamera();
+    const int threadCount = VideoThreadCount();
+    std::atomic<INT64> pictures{0};
+    for (auto _ : state) {
+        // The codec objects are made and see their first frames before the
+        // clock starts, as in the path's warm-up; both then decode the same
+        // frames.
+        std::vector<IVideoCodecObject*> codecs;
+        for (int c = 0; c < cameras; ++c)
+            codecs.push_back(CreateVideoDecoder(kCodecH264, g_width, g_height, 0));
+        if (std::find(codecs.begin(), codecs.end(), nullptr) != codecs.end()) {
+            state.SkipWithError("no H.264 codec object");
+            break;
+        }
+        for (int n = 0; n < kWarmUpFrames; ++n)
+            for (IVideoCodecObject* codec : codecs) {
+                const Packet& p = clip[static_cast<size_t>(n)];
+                BYTE* planes[3] = {};
+                LONG strides[3] = {};
+                LONG w = 0, h = 0, key = 0;
+                codec->Decode(p.data.data(), static_cast<LONG>(p.data.size()), planes, strides, &w, &h, &key);
+            }
+        const double cpu0 = ProcessCpuSeconds();
+        const auto t0 = Clock::now();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < threadCount; ++t)
+            threads.emplace_back([&, t] {
+                INT64 made = 0;
+                for (int n = kWarmUpFrames; n < kWarmUpFrames + perCamera; ++n) {
+                    const Packet& p = clip[static_cast<size_t>(n % kClipFrames)];
+                    for (int c = t; c < cameras; c += threadCount) {
+                        BYTE* planes[3] = {};
+                        LONG strides[3] = {};
+                        LONG w = 0, h = 0, key = 0;
+                        if (codecs[static_cast<size_t>(c)]->Decode(p.data.data(), static_cast<LONG>(p.data.size()),
+                                                                   planes, strides, &w, &h, &key))
+                            ++made;
+                    }
+                }
+                pictures += made;
+            });
+        for (std::thread& t : threads)
+            t.join();
+        const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+        const double cpu = ProcessCpuSeconds() - cpu0;
+        state.SetIterationTime(elapsed);
+        const INT64 frames = INT64(cameras) * perCamera;
+        SetCpuCounters(state, cpu, elapsed, frames);
+        state.counters["fps"] = benchmark::Counter(double(pictures.load()) / elapsed);
+        state.counters["pictures"] = benchmark::Counter(double(pictures.load()));
+        g_bareCpuPerFrame[cameras] = frames > 0 ? cpu / double(frames) : 0.0;
+        for (IVideoCodecObject* codec : codecs)
+            codec->Release();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The path.
+
+class CDisplayWall;
+
+// A camera as the client core sees one: a picture buffer that decodes
+// through the codec registry, the two notifications the video thread fires,
+// its link to its video thread, and the receiving side's key-frame filter.
+class CSyntheticCamera final : public IVideoCamera {
+public:
+    explicit CSyntheticCamera(CFrameAllocator* allocator)
+        : m_buffer(nullptr, allocator, std::make_unique<CFrameDecoder>(allocator))
+    {
+    }
+    CEncodedFrameBuffer* GetPictureBuffer() override { return &m_buffer; }
+    CNotifyCallback* GetFrameNotify() override { return &m_frameNotify; }
+    CNotifyCallback* GetPictureNotify() override { return &m_pictureNotify; }
+
+    CEncodedFrameBuffer m_buffer;
+    CNotifyCallback m_frameNotify;
+    CNotifyCallback m_pictureNotify;
+    CVideoThreadClient m_client{this};
+    CKeyFrameFilter m_filter;
+};
+
+// The windows of the run and the GUI thread's side of them: repaint
+// requests come from the video threads, the paints happen on the thread that
+// calls RunGuiLoop.
+class CDisplayWall final : public TComImpl<ICallback> {
+public:
+    explicit CDisplayWall(int cameras)
+    {
+        const int windows = (cameras + kCellsPerWindow - 1) / kCellsPerWindow;
+        const int pattern = cameras <= 16 ? kPattern16 : kPattern64;
+        for (int w = 0; w < windows; ++w) {
+            auto surface = std::make_unique<CDisplaySurface>("display" + std::to_string(w), &m_factory);
+            surface->LoadPatterns("zemx_display_4x3.ini");
+            const int index = static_cast<int>(m_surfaces.size());
+            surface->SetRepaintRequest([this, index] { RequestRepaint(index); });
+            m_surfaces.push_back(std::move(surface));
+            m_screens.emplace_back(kWindow.right, kWindow.bottom, QImage::Format_RGB32);
+            m_pending.push_back(false);
+            m_lastPaint.push_back(Clock::time_point{});
+            CDisplayLayout layout(pattern, w * kCellsPerWindow);
+            m_surfaces.back()->SetLayout(CDisplaySurface::kFirstPatternLayout + pattern, layout);
+        }
+        m_ok = !m_surfaces.empty() && m_surfaces.front()->GetLayoutCount() > CDisplaySurface::kFirstPatternLayout + pattern;
+    }
+    bool Ok() const { return m_ok; }
+
+    void Bind(int camera, ICameraBuffer* buffer)
+    {
+        CDisplaySurface& surface = SurfaceOf(camera);
+        surface.SetConnectionCameraMask(camera / kCamerasPerConnection, 0xFFFFFFFF);
+        surface.SetCameraBuffer(camera, buffer);
+        surface.SetCameraCaption(camera, CCameraCaption{"Camera " + std::to_string(camera + 1), 1, 3});
+    }
+    void Open()
+    {
+        for (auto& surface : m_surfaces) {
+            surface->AttachWindow(kWindow);
+            surface->Show(true);
+            surface->Enable(true);
+        }
+    }
+
+    // The picture notification of a camera (cookie: the camera number), on
+    // its video thread.
+    HRESULT OnNotify(IUnknown*, INT64 cookie, UINT64, INT64) override
+    {
+        SurfaceOf(static_cast<int>(cookie)).OnCameraPicture(static_cast<int>(cookie));
+        return S_OK;
+    }
+    HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override
+    {
+        return AnswerQuery(iid, out, {{IID_ICallback, static_cast<ICallback*>(this)}});
+    }
+
+    // Paints what the video threads ask for until done() holds, then once
+    // more. Between paints it sleeps: until a request comes, or until the
+    // earliest window with a request may be painted again.
+    template <class Done>
+    void RunGuiLoop(Done done)
+    {
+        Clock::time_point next = Clock::now() + std::chrono::milliseconds(5);
+        for (;;) {
+            const bool last = done();
+            if (!last) {
+                std::unique_lock<std::mutex> guard(m_mutex);
+                m_wake.wait_until(guard, next, [&] { return m_newRequest; });
+                m_newRequest = false;
+            }
+            next = PaintPending(last);
+            if (last)
+                return;
+        }
+    }
+    INT64 GetPaints() const { return m_paints; }
+
+private:
+    CDisplaySurface& SurfaceOf(int camera) { return *m_surfaces[static_cast<size_t>(camera / kCellsPerWindow)]; }
+
+    // Only posts: it runs under the surface's lock on a video thread.
+    void RequestRepaint(int index)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_pending[static_cast<size_t>(index)] = true;
+        m_newRequest = true;
+        m_wake.notify_one();
+    }
+
+    // Paints every window with a request whose last paint is old enough (all
+    // of them when final); returns when to look again.
+    Clock::time_point PaintPending(bool final)
+    {
+        const auto now = Clock::now();
+        Clock::time_point next = now + std::chrono::milliseconds(5);
+        for (size_t i = 0; i < m_surfaces.size(); ++i) {
+            {
+                std::lock_guard<std::mutex> guard(m_mutex);
+                if (!m_pending[i])
+                    continue;
+                if (!final && now - m_lastPaint[i] < kPaintInterval) {
+                    next = std::min(next, m_lastPaint[i] + kPaintInterval);
+                    continue;
+                }
+                m_pending[i] = false;
+            }
+            m_lastPaint[i] = now;
+            const RECT dirty = m_surfaces[i]->TakeDirtyRect();
+            QPainter painter(&m_screens[i]);
+            m_surfaces[i]->Paint(painter, dirty);
+            ++m_paints;
+        }
+        return next;
+    }
+
+    CDisplayFactory m_factory;
+    std::vector<std::unique_ptr<CDisplaySurface>> m_surfaces;
+    std::vector<QImage> m_screens;
+    std::vector<Clock::time_point> m_lastPaint;
+    INT64 m_paints = 0;
+    bool m_ok = false;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<bool> m_pending;
+    bool m_newRequest = false;
+};
+
+// Counts the frames the video threads have finished with (the frame
+// notification fires once per frame, after the decode).
+class CFrameCounter final : public TComImpl<ICallback> {
+public:
+    HRESULT OnNotify(IUnknown*, INT64, UINT64, INT64) override
+    {
+        m_count.fetch_add(1, std::memory_order_relaxed);
+        return S_OK;
+    }
+    HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override
+    {
+        return AnswerQuery(iid, out, {{IID_ICallback, static_cast<ICallback*>(this)}});
+    }
+    INT64 Get() const { return m_count.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<INT64> m_count{0};
+};
+
+void BM_DisplayPath(benchmark::State& state)
+{
+    const int cameras = static_cast<int>(state.range(0));
+    const std::vector<Packet>& clip = Clip();
+    if (clip.empty()) {
+        state.SkipWithError("no H.264 encoder");
+        return;
+    }
+    const int perCamera = FramesPerCamera();
+    const int threadCount = VideoThreadCount();
+    for (auto _ : state) {
+        CFrameAllocator allocator;
+        CDisplayWall wall(cameras);
+        if (!wall.Ok()) {
+            state.SkipWithError("zemx_display_4x3.ini missing beside the program");
+            break;
+        }
+        CFrameCounter handled;
+        std::vector<std::unique_ptr<CSyntheticCamera>> cams;
+        for (int c = 0; c < cameras; ++c) {
+            cams.push_back(std::make_unique<CSyntheticCamera>(&allocator));
+            cams.back()->m_pictureNotify.Subscribe(&wall, c);
+            cams.back()->m_frameNotify.Subscribe(&handled, c);
+            wall.Bind(c, &cams.back()->m_buffer);
+        }
+        wall.Open();
+        std::vector<CVideoThread*> threads;
+        for (int t = 0; t < threadCount; ++t) {
+            threads.push_back(new CVideoThread(kDefaultVideoQueueSize));
+            threads.back()->CreateThread();
+        }
+
+        // The receiving side: each camera's frames n in [from, to), paced at
+        // the camera rate with the cameras spread evenly over each frame
+        // period, a frame that a full queue refuses dropped; or, for the
+        // warm-up, as fast as the video threads take them. The GUI thread
+        // paints until the video threads have handled every queued frame.
+        std::atomic<INT64> queued{0};
+        std::atomic<INT64> refused{0};
+        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / g_cameraFps));
+        auto receive = [&](CSyntheticCamera& cam, int c, int n, const Packet& p, bool paced) {
+            IFrame* frame = MakeFrameFromPacket(&allocator, c, n + 1, kCodecH264, p.key ? kFrameTypeKey : kFrameTypeDelta,
+                                                g_width, g_height, p.data.data(), static_cast<DWORD>(p.data.size()), 0, 0,
+                                                0, 0, nullptr, 0);
+            if (!frame)
+                return;
+            IFrame* pass = cam.m_filter.Filter(frame);
+            frame->Release();
+            if (!pass)
+                return;
+            IFrameQueueEx* queue = threads[static_cast<size_t>(c % threadCount)]->GetQueue();
+            bool ok = cam.m_client.Push(queue, pass);
+            while (!ok && !paced) {
+                std::this_thread::yield();
+                ok = cam.m_client.Push(queue, pass);
+            }
+            pass->Release();
+            if (ok) {
+                ++queued;
+            } else {
+                // A dropped frame breaks the chain of deltas: the camera
+                // waits for its next key frame.
+                ++refused;
+                cam.m_filter.ClearPass();
+            }
+        };
+        auto play = [&](int from, int to, bool paced) {
+            std::atomic<bool> sent{false};
+            const auto start = Clock::now();
+            std::thread receiver([&] {
+                for (int n = from; n < to; ++n) {
+                    const Packet& p = clip[static_cast<size_t>(n % kClipFrames)];
+                    for (int c = 0; c < cameras; ++c) {
+                        if (paced)
+                            std::this_thread::sleep_until(start + period * (n - from) + period * c / cameras);
+                        receive(*cams[static_cast<size_t>(c)], c, n, p, paced);
+                    }
+                }
+                sent = true;
+            });
+            wall.RunGuiLoop([&] { return sent.load() && handled.Get() >= queued.load(); });
+            receiver.join();
+        };
+        auto shownSoFar = [&] {
+            INT64 shown = 0;
+            for (auto& cam : cams)
+                shown += cam->m_buffer.GetFrameCount();
+            return shown;
+        };
+
+        play(0, kWarmUpFrames, false);
+        const INT64 shown0 = shownSoFar();
+        const INT64 refused0 = refused.load();
+        const INT64 paints0 = wall.GetPaints();
+        const double cpu0 = ProcessCpuSeconds();
+        const auto t0 = Clock::now();
+        play(kWarmUpFrames, kWarmUpFrames + perCamera, true);
+        const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+        const double cpu = ProcessCpuSeconds() - cpu0;
+        const INT64 shown = shownSoFar() - shown0;
+
+        for (CVideoThread* t : threads)
+            t->SignalStop();
+        for (CVideoThread* t : threads)
+            t->Stop();
+        for (int c = 0; c < cameras; ++c) {
+            cams[static_cast<size_t>(c)]->m_pictureNotify.Unsubscribe(&wall, c);
+            cams[static_cast<size_t>(c)]->m_frameNotify.Unsubscribe(&handled, c);
+            wall.Bind(c, nullptr);
+            cams[static_cast<size_t>(c)]->m_buffer.Reset();
+        }
+
+        state.SetIterationTime(elapsed);
+        const INT64 total = INT64(cameras) * perCamera;
+        SetCpuCounters(state, cpu, elapsed, shown);
+        state.counters["fps"] = benchmark::Counter(double(shown) / elapsed);
+        state.counters["dropped"] = benchmark::Counter(double(total - shown));
+        state.counters["dropped_pct"] = benchmark::Counter(100.0 * double(total - shown) / double(total));
+        state.counters["refused"] = benchmark::Counter(double(refused.load() - refused0));
+        state.counters["paints"] = benchmark::Counter(double(wall.GetPaints() - paints0));
+        const auto bare = g_bareCpuPerFrame.find(cameras);
+        if (bare != g_bareCpuPerFrame.end() && bare->second > 0 && shown > 0)
+            state.counters["overhead_pct"] = benchmark::Counter(100.0 * (cpu / double(shown) / bare->second - 1.0));
+    }
+}
+
+// Bare decode first: the path's runs compare against it.
+BENCHMARK(BM_BareDecode)->Arg(16)->Arg(64)->Arg(256)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayPath)->Arg(16)->Arg(64)->Arg(256)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Takes the own flags out of argv.
+void ParseOwnFlags(int& argc, char** argv)
+{
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--stream_seconds=", 0) == 0)
+            g_streamSeconds = std::max(0.04, std::atof(arg.c_str() + 17));
+        else if (arg.rfind("--camera_fps=", 0) == 0)
+            g_cameraFps = std::clamp(std::atoi(arg.c_str() + 13), 1, 200);
+        else if (int w = 0, h = 0; std::sscanf(arg.c_str(), "--picture=%dx%d", &w, &h) == 2)
+            g_width = std::clamp(w & ~1, 16, 1920), g_height = std::clamp(h & ~1, 16, 1088);
+        else
+            argv[out++] = argv[i];
+    }
+    argc = out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ParseOwnFlags(argc, argv);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    CCodecLibraries libraries;
+    libraries.Load();
+    std::string message;
+    if (!CheckCodecLibraries(libraries, message)) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return 1;
+    }
+    benchmark::AddCustomContext("camera_fps", std::to_string(g_cameraFps));
+    benchmark::AddCustomContext("stream_seconds", std::to_string(g_streamSeconds));
+    benchmark::AddCustomContext("video_threads", std::to_string(VideoThreadCount()));
+    benchmark::AddCustomContext("picture", std::to_string(g_width) + "x" + std::to_string(g_height) + " H.264");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
