@@ -246,7 +246,9 @@ void CDisplaySurface::AttachWindow(const RECT& rect)
         m_backBuffer.Free();
     } else {
         m_window = rect;
-        m_backBuffer.Create(rect.right, rect.bottom, 24);
+        // 32 bits: the screen's own pixel form, so painting the widget from
+        // it copies instead of converting every pixel on the GUI thread.
+        m_backBuffer.Create(rect.right, rect.bottom, 32);
         m_backBuffer.Fill(BackgroundColour());
         RebuildRenderer();
     }

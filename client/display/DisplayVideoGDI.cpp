@@ -25,7 +25,8 @@ BOOL CDisplayVideoGDI::Init()
         return FALSE;
     const int width = RoundUpEven(std::max(WindowWidth(), 1));
     const int height = RoundUpEven(std::max(WindowHeight(), 1));
-    return m_memory.Create(width, height, 24) && m_memory.Bits() ? TRUE : FALSE;
+    // 32 bits like the back buffer, so the blit into it is a plain copy.
+    return m_memory.Create(width, height, 32) && m_memory.Bits() ? TRUE : FALSE;
 }
 
 void CDisplayVideoGDI::Close() { m_memory.Free(); }
@@ -80,8 +81,8 @@ void CDisplayVideoGDI::ScalePicture(int width, int height, const BYTE* const pla
     const int h = std::min(target.top + RoundUpEven(target.bottom - target.top), m_memory.Height()) - target.top;
     if (w <= 0 || h <= 0)
         return;
-    m_scaler.ScaleToBgr(width, height, planes, strides, w, h, m_memory.PixelAddress(target.left, target.top),
-                        m_memory.Stride(), FALSE);
+    m_scaler.ScaleToBgr32(width, height, planes, strides, w, h, m_memory.PixelAddress(target.left, target.top),
+                          m_memory.Stride(), FALSE);
 }
 
 void CDisplayVideoGDI::SetLayout(int /*patternIndex*/, IDisplayPattern* pattern, const CellPairs& cells)

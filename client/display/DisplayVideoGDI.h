@@ -1,6 +1,6 @@
 #pragma once
 // The renderer that needs nothing but the drawing helper: each cell is
-// composed in a 24-bit memory picture the size of the renderer's rectangle
+// composed in a 32-bit memory picture the size of the renderer's rectangle
 // (the picture scaled nearest-neighbour, then captions and frames) and copied
 // into the window's back buffer in one blit.
 

@@ -1,6 +1,7 @@
 #include "client/media/ImageScaler.h"
 
 #include "client/media/PlanarPicture.h"
+#include "platform/media/ColorConvert.h"
 
 using imagekit::Interpolation;
 
@@ -52,9 +53,9 @@ void CImageScaler::ResizePlanes(int srcWidth, int srcHeight, const BYTE* const s
   }
 }
 
-void CImageScaler::ScaleToBgr(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3], const int srcStrides[3],
-                              int dstWidth, int dstHeight, BYTE* dst, int dstStride, BOOL smooth) {
-  if (dstWidth <= 0 || dstHeight <= 0 || !dst) return;
+CImageScaler::CPlanes CImageScaler::ResizeToPicture(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3],
+                                                    const int srcStrides[3], int dstWidth, int dstHeight,
+                                                    BOOL smooth) {
   // The colour conversion reads (width + 1) / 2 chroma samples per row, so
   // odd target sizes get their last chroma column and row too.
   const int cw = (dstWidth + 1) / 2;
@@ -64,8 +65,22 @@ void CImageScaler::ScaleToBgr(int srcWidth, int srcHeight, const BYTE* const src
   if (m_picture.size() < needed) m_picture.resize(needed);
   BYTE* const planes[3] = {m_picture.data(), m_picture.data() + luma,
                            m_picture.data() + luma + static_cast<std::size_t>(cw) * ch};
-  const int strides[3] = {dstWidth, cw, cw};
-  ResizePlanes(srcWidth, srcHeight, srcPlanes, srcStrides, dstWidth, dstHeight, cw, ch, planes, strides, smooth);
-  const BYTE* const in[3] = {planes[0], planes[1], planes[2]};
-  Yv12ToBgr24(dstWidth, dstHeight, in, strides, dst, dstStride);
+  const CPlanes out{{planes[0], planes[1], planes[2]}, {dstWidth, cw, cw}};
+  ResizePlanes(srcWidth, srcHeight, srcPlanes, srcStrides, dstWidth, dstHeight, cw, ch, planes, out.strides, smooth);
+  return out;
+}
+
+void CImageScaler::ScaleToBgr(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3], const int srcStrides[3],
+                              int dstWidth, int dstHeight, BYTE* dst, int dstStride, BOOL smooth) {
+  if (dstWidth <= 0 || dstHeight <= 0 || !dst) return;
+  const CPlanes picture = ResizeToPicture(srcWidth, srcHeight, srcPlanes, srcStrides, dstWidth, dstHeight, smooth);
+  Yv12ToBgr24(dstWidth, dstHeight, picture.planes, picture.strides, dst, dstStride);
+}
+
+void CImageScaler::ScaleToBgr32(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3], const int srcStrides[3],
+                                int dstWidth, int dstHeight, BYTE* dst, int dstStride, BOOL smooth) {
+  if (dstWidth <= 0 || dstHeight <= 0 || !dst) return;
+  const CPlanes picture = ResizeToPicture(srcWidth, srcHeight, srcPlanes, srcStrides, dstWidth, dstHeight, smooth);
+  imagekit::Yuv420ToBgr32(picture.planes[0], picture.strides[0], picture.planes[1], picture.strides[1],
+                          picture.planes[2], picture.strides[2], dst, dstStride, dstWidth, dstHeight);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // CImageScaler: resizes a planar 4:2:0 picture plane by plane and, on
-// request, converts the result to 24-bit BGR. The renderers keep one scaler
-// each and call it for every cell they draw: its buffers only grow, so a
+// request, converts the result to 24-bit or 32-bit BGR. The renderers keep
+// one scaler each and call it for every cell they draw: its buffers only grow, so a
 // renderer scaling many cells per second allocates nothing once it has seen
 // its largest picture. Not thread-safe; one scaler per renderer.
 
@@ -28,6 +28,10 @@ class CImageScaler {
   // pointing at the picture's top row, the last row in memory.
   void ScaleToBgr(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3], const int srcStrides[3],
                   int dstWidth, int dstHeight, BYTE* dst, int dstStride, BOOL smooth);
+  // The same into 32-bit pixels (B, G, R, 0xFF): the form a screen takes
+  // without converting again.
+  void ScaleToBgr32(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3], const int srcStrides[3],
+                    int dstWidth, int dstHeight, BYTE* dst, int dstStride, BOOL smooth);
 
   // Nearest neighbour; with smooth, super-sampling for reductions below 0.3
   // in both directions, linear interpolation otherwise.
@@ -35,6 +39,14 @@ class CImageScaler {
                                                   BOOL smooth);
 
  private:
+  struct CPlanes {
+    const BYTE* planes[3];
+    int strides[3];
+  };
+  // Resizes into the intermediate planar picture (chroma planes of the
+  // rounded-up half size) and describes it.
+  CPlanes ResizeToPicture(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3], const int srcStrides[3],
+                          int dstWidth, int dstHeight, BOOL smooth);
   void ResizePlanes(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3], const int srcStrides[3],
                     int dstWidth, int dstHeight, int dstChromaWidth, int dstChromaHeight, BYTE* const dstPlanes[3],
                     const int dstStrides[3], BOOL smooth);

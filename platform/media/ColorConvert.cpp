@@ -21,6 +21,13 @@ bool Yuv420ToBgr24(const BYTE* y, int yStride, const BYTE* cb, int cbStride, con
   return libyuv::I420ToRGB24(y, yStride, cb, cbStride, cr, crStride, dst, dstStride, width, height) == 0;
 }
 
+// libyuv's "ARGB" is B, G, R, A in memory; it writes A as 0xFF.
+bool Yuv420ToBgr32(const BYTE* y, int yStride, const BYTE* cb, int cbStride, const BYTE* cr, int crStride,
+                   BYTE* dst, int dstStride, int width, int height) {
+  if (!ValidPlanes(y, cb, cr, dst, width, height)) return false;
+  return libyuv::I420ToARGB(y, yStride, cb, cbStride, cr, crStride, dst, dstStride, width, height) == 0;
+}
+
 bool Yuv420ToYuy2(const BYTE* y, int yStride, const BYTE* cb, int cbStride, const BYTE* cr, int crStride,
                   BYTE* dst, int dstStride, int width, int height) {
   if (!ValidPlanes(y, cb, cr, dst, width, height)) return false;

@@ -1,5 +1,6 @@
 #pragma once
-// Colour conversions between planar YCbCr 4:2:0, packed YUY2 and 24-bit BGR.
+// Colour conversions between planar YCbCr 4:2:0, packed YUY2 and 24-bit and
+// 32-bit BGR.
 // All of them use ITU-R BT.601 in studio range (Y 16..235, chroma 16..240),
 // the convention of the pictures the system exchanges with its codecs and
 // stores in its photos. BGR24 means the bytes B, G, R per pixel in memory
@@ -16,6 +17,11 @@
 namespace imagekit {
 
 bool Yuv420ToBgr24(const BYTE* y, int yStride, const BYTE* cb, int cbStride, const BYTE* cr, int crStride,
+                   BYTE* dst, int dstStride, int width, int height);
+
+// B, G, R, 0xFF per pixel: a 32-bit DIB, and Qt's RGB32 on a little-endian
+// machine, so the picture paints onto a screen without another conversion.
+bool Yuv420ToBgr32(const BYTE* y, int yStride, const BYTE* cb, int cbStride, const BYTE* cr, int crStride,
                    BYTE* dst, int dstStride, int width, int height);
 
 // Packed Y0 Cb Y1 Cr, two pixels in four bytes.

@@ -87,3 +87,27 @@ TEST(ImageScaler, ScaleToBgrFillsABottomUpTarget) {
     EXPECT_LE(dib[3 * (w - 1) + 2], 5);
   }
 }
+
+TEST(ImageScaler, ScaleToBgr32GivesTheColoursOfScaleToBgr) {
+  Picture src(40, 30, 0, 0, 0);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) src.planes[0][y * 40 + x] = static_cast<BYTE>(16 + (x * 5 + y * 3) % 220);
+  for (int i = 0; i < 20 * 15; ++i) {
+    src.planes[1][i] = static_cast<BYTE>(60 + (i * 7) % 140);
+    src.planes[2][i] = static_cast<BYTE>(190 - (i * 3) % 120);
+  }
+  CImageScaler scaler;
+  for (auto [w, h] : {std::pair{64, 48}, std::pair{21, 13}, std::pair{40, 30}}) {
+    const int stride24 = DibStride24(w);
+    std::vector<BYTE> bgr24(static_cast<size_t>(stride24 * h));
+    std::vector<BYTE> bgr32(static_cast<size_t>(4 * w * h), 0x11);
+    scaler.ScaleToBgr(40, 30, src.in(), src.strides, w, h, bgr24.data(), stride24, FALSE);
+    scaler.ScaleToBgr32(40, 30, src.in(), src.strides, w, h, bgr32.data(), 4 * w, FALSE);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int k = 0; k < 4; ++k)
+          ASSERT_EQ(bgr32[static_cast<size_t>((y * w + x) * 4 + k)],
+                    k < 3 ? bgr24[static_cast<size_t>(y * stride24 + x * 3 + k)] : 0xFF)
+              << w << "x" << h << " at " << x << "," << y << " byte " << k;
+  }
+}

@@ -107,6 +107,35 @@ TEST(ColorConvert, RoundTripThroughBgrStaysWithinTwo) {
   }
 }
 
+TEST(ColorConvert, Bgr32GivesTheSameColoursAsBgr24AndAnOpaqueFourthByte) {
+  for (auto [w, h] : {std::pair{64, 48}, std::pair{35, 17}, std::pair{1, 1}}) {
+    Yuv in(w, h);
+    for (size_t i = 0; i < in.y.size(); ++i) in.y[i] = static_cast<BYTE>(16 + (i * 7) % 220);
+    for (size_t i = 0; i < in.u.size(); ++i) {
+      in.u[i] = static_cast<BYTE>(40 + (i * 13) % 180);
+      in.v[i] = static_cast<BYTE>(200 - (i * 11) % 160);
+    }
+    const int stride24 = (w * 3 + 3) & ~3;
+    std::vector<BYTE> bgr24(static_cast<size_t>(stride24 * h));
+    std::vector<BYTE> bgr32(static_cast<size_t>(w * 4 * h), 0x5A);
+    ASSERT_TRUE(Yuv420ToBgr24(in.y.data(), w, in.u.data(), in.cw(), in.v.data(), in.cw(), bgr24.data(), stride24, w, h));
+    ASSERT_TRUE(Yuv420ToBgr32(in.y.data(), w, in.u.data(), in.cw(), in.v.data(), in.cw(), bgr32.data(), w * 4, w, h));
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) {
+        const BYTE* p24 = &bgr24[static_cast<size_t>(r * stride24 + c * 3)];
+        const BYTE* p32 = &bgr32[static_cast<size_t>((r * w + c) * 4)];
+        ASSERT_EQ(p32[0], p24[0]) << w << "x" << h << " at " << c << "," << r;
+        ASSERT_EQ(p32[1], p24[1]);
+        ASSERT_EQ(p32[2], p24[2]);
+        ASSERT_EQ(p32[3], 0xFF);
+      }
+  }
+  BYTE out[4] = {};
+  const BYTE plane[1] = {128};
+  EXPECT_FALSE(Yuv420ToBgr32(plane, 1, plane, 1, nullptr, 1, out, 4, 1, 1));
+  EXPECT_FALSE(Yuv420ToBgr32(plane, 1, plane, 1, plane, 1, out, 4, 0, 1));
+}
+
 TEST(ColorConvert, StudioRangeBlackAndWhiteAndBottomUpTarget) {
   // Two rows: Y 16 (black) on top, Y 235 (white) below; neutral chroma.
   const BYTE y[4] = {16, 16, 235, 235};
