@@ -4,6 +4,7 @@
 #include "platform/ui/Region.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -59,8 +60,31 @@ void CDisplayVideoGDI::DrawPicture(int camera, int view, int width, int height, 
         CDrawContext decor(m_memory);
         DrawCellDecorations(decor, camera, view, local, *info, hasPicture ? TRUE : FALSE, 0);
     }
-    CDrawContext window(*m_target.backBuffer);
-    window.BitBlt(cell.left, cell.top, cellWidth, cellHeight, m_memory, 0, 0);
+    BlitCell(cell);
+}
+
+void CDisplayVideoGDI::BlitCell(const RECT& cell)
+{
+    CDibImage& window = *m_target.backBuffer;
+    const int width = cell.right - cell.left;
+    const int height = cell.bottom - cell.top;
+    if (window.BitCount() != m_memory.BitCount()) {
+        CDrawContext dc(window);
+        dc.BitBlt(cell.left, cell.top, width, height, m_memory, 0, 0);
+        return;
+    }
+    // The same pixel form: row copies, clipped to both pictures, without
+    // opening a painter for every picture of every camera.
+    const int left = std::max<int>(cell.left, 0);
+    const int top = std::max<int>(cell.top, 0);
+    const int right = std::min({static_cast<int>(cell.right), window.Width(), static_cast<int>(cell.left) + m_memory.Width()});
+    const int bottom =
+        std::min({static_cast<int>(cell.bottom), window.Height(), static_cast<int>(cell.top) + m_memory.Height()});
+    if (right <= left || bottom <= top)
+        return;
+    const size_t bytes = static_cast<size_t>(right - left) * static_cast<size_t>(m_memory.BitCount() / 8);
+    for (int y = top; y < bottom; ++y)
+        std::memcpy(window.PixelAddress(left, y), m_memory.PixelAddress(left - cell.left, y - cell.top), bytes);
 }
 
 void CDisplayVideoGDI::ScalePicture(int width, int height, const BYTE* const planes[3], const int strides[3],

@@ -33,6 +33,9 @@ private:
     void ScalePicture(int width, int height, const BYTE* const planes[3], const int strides[3], int cellWidth,
                       int cellHeight, int pictureFormat);
 
+    // Copies the composed cell from the memory picture into the back buffer.
+    void BlitCell(const RECT& cell);
+
     CDibImage m_memory;
     CImageScaler m_scaler;
     CCellMap m_cellMap{1};

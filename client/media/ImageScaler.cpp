@@ -3,6 +3,8 @@
 #include "client/media/PlanarPicture.h"
 #include "platform/media/ColorConvert.h"
 
+#include <cstdint>
+
 using imagekit::Interpolation;
 
 namespace {
@@ -80,6 +82,26 @@ void CImageScaler::ScaleToBgr(int srcWidth, int srcHeight, const BYTE* const src
 void CImageScaler::ScaleToBgr32(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3], const int srcStrides[3],
                                 int dstWidth, int dstHeight, BYTE* dst, int dstStride, BOOL smooth) {
   if (dstWidth <= 0 || dstHeight <= 0 || !dst) return;
+  const bool evenSource = srcWidth > 0 && srcHeight > 0 && srcWidth % 2 == 0 && srcHeight % 2 == 0;
+  const bool convertFirst = static_cast<std::int64_t>(srcWidth) * srcHeight <=
+                            4 * static_cast<std::int64_t>(dstWidth) * dstHeight;
+  if (!smooth && evenSource && convertFirst) {
+    // Nearest neighbour picks whole source pixels, so the source is
+    // converted once at its own size and its pixels are then copied to
+    // their places: one vectorised pass each, where scaling three planes
+    // first went sample by sample. Worth it while the source is not much
+    // larger than the target; a large picture in a small cell is reduced
+    // first. (An odd source size has chroma planes of the integer half,
+    // which the conversion would read past.)
+    const int stride = 4 * srcWidth;
+    const std::size_t needed = static_cast<std::size_t>(stride) * srcHeight;
+    if (m_pixels.size() < needed) m_pixels.resize(needed);
+    if (imagekit::Yuv420ToBgr32(srcPlanes[0], srcStrides[0], srcPlanes[1], srcStrides[1], srcPlanes[2],
+                                srcStrides[2], m_pixels.data(), stride, srcWidth, srcHeight))
+      imagekit::ResizePixels32Nearest(m_pixels.data(), stride, srcWidth, srcHeight, dst, dstStride, dstWidth,
+                                      dstHeight);
+    return;
+  }
   const CPlanes picture = ResizeToPicture(srcWidth, srcHeight, srcPlanes, srcStrides, dstWidth, dstHeight, smooth);
   imagekit::Yuv420ToBgr32(picture.planes[0], picture.strides[0], picture.planes[1], picture.strides[1],
                           picture.planes[2], picture.strides[2], dst, dstStride, dstWidth, dstHeight);

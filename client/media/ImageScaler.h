@@ -29,7 +29,10 @@ class CImageScaler {
   void ScaleToBgr(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3], const int srcStrides[3],
                   int dstWidth, int dstHeight, BYTE* dst, int dstStride, BOOL smooth);
   // The same into 32-bit pixels (B, G, R, 0xFF): the form a screen takes
-  // without converting again.
+  // without converting again. Without smoothing, for an even source size of
+  // at most four times the target's pixels, the source is converted first
+  // and its pixels picked nearest-neighbour, so chroma edges may fall one
+  // target pixel apart from ScaleToBgr's.
   void ScaleToBgr32(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3], const int srcStrides[3],
                     int dstWidth, int dstHeight, BYTE* dst, int dstStride, BOOL smooth);
 
@@ -52,6 +55,7 @@ class CImageScaler {
                     const int dstStrides[3], BOOL smooth);
 
   std::vector<BYTE> m_picture;     // the intermediate planar picture of ScaleToBgr
+  std::vector<BYTE> m_pixels;      // the source converted to 32 bits, ScaleToBgr32 without smoothing
   std::vector<BYTE> m_lumaWork;    // work buffer of the luma resize
   std::vector<BYTE> m_chromaWork;  // work buffer of the chroma resizes
 };

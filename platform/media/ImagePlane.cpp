@@ -1,6 +1,7 @@
 #include "platform/media/ImagePlane.h"
 
 #include <libyuv/scale.h>
+#include <libyuv/scale_argb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +89,15 @@ bool ResizePlane8(const BYTE* src, int srcStride, int srcWidth, int srcHeight, B
   const libyuv::FilterMode filter = mode == Interpolation::Nearest ? libyuv::kFilterNone : libyuv::kFilterBilinear;
   libyuv::ScalePlane(src, srcStride, srcWidth, srcHeight, dst, dstStride, dstWidth, dstHeight, filter);
   return true;
+}
+
+bool ResizePixels32Nearest(const BYTE* src, int srcStride, int srcWidth, int srcHeight, BYTE* dst, int dstStride,
+                           int dstWidth, int dstHeight) {
+  if (!src || !dst || !ValidSize(srcWidth, srcHeight) || !ValidSize(dstWidth, dstHeight)) return false;
+  // libyuv's ARGB scaler copies whole 4-byte pixels; their meaning is the
+  // caller's.
+  return libyuv::ARGBScale(src, srcStride, srcWidth, srcHeight, dst, dstStride, dstWidth, dstHeight,
+                           libyuv::kFilterNone) == 0;
 }
 
 bool RemapPlane8Linear(const BYTE* src, int srcStride, int srcWidth, int srcHeight, const float* xMap,

@@ -27,6 +27,11 @@ bool ResizePlane8(const BYTE* src, int srcStride, int srcWidth, int srcHeight, B
                   int dstWidth, int dstHeight, Interpolation mode, BYTE* work = nullptr);
 std::size_t ResizePlane8WorkSize(int srcWidth, int srcHeight, int dstWidth, int dstHeight, Interpolation mode);
 
+// Nearest-neighbour scaling of a picture of 4-byte pixels onto the whole
+// destination; each target pixel is one source pixel, taken as it is.
+bool ResizePixels32Nearest(const BYTE* src, int srcStride, int srcWidth, int srcHeight, BYTE* dst, int dstStride,
+                           int dstWidth, int dstHeight);
+
 // dst(x, y) = src(xMap(x, y), yMap(x, y)) with bilinear interpolation; map
 // strides are in floats. A destination pixel whose source point lies outside
 // the source plane is left unchanged.

@@ -464,21 +464,25 @@ void CDrawContext::Text(int x, int y, const QString& text)
 {
     if (!IsValid())
         return;
-    const SIZE size = Extent(text);
     const QFontMetrics fm(m_state.font, m_painter->device());
     const UINT horizontal = m_state.textAlign & TA_CENTER;
+    // The text's width costs a shaping pass of its own: it is measured only
+    // when the alignment or an opaque background needs it (captions drawn
+    // left-aligned on a picture, many a second, do not).
+    const bool needsWidth = horizontal == TA_CENTER || horizontal == TA_RIGHT || m_state.bkMode == OPAQUE;
+    const int width = needsWidth ? fm.horizontalAdvance(text) : 0;
     if (horizontal == TA_CENTER)
-        x -= size.cx / 2;
+        x -= width / 2;
     else if (horizontal == TA_RIGHT)
-        x -= size.cx;
+        x -= width;
     const UINT vertical = m_state.textAlign & TA_BASELINE;
     if (vertical == TA_BASELINE)
         y -= fm.ascent();
     else if (vertical == TA_BOTTOM)
-        y -= size.cy;
+        y -= fm.height();
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (m_state.bkMode == OPAQUE)
-        m_painter->fillRect(QRect(x, y, size.cx, size.cy), ToQColor(m_state.bkColor));
+        m_painter->fillRect(QRect(x, y, width, fm.height()), ToQColor(m_state.bkColor));
     m_painter->setPen(ToQColor(m_state.textColor));
     m_painter->drawText(QPoint(x, y + fm.ascent()), text);
 }

@@ -88,21 +88,66 @@ TEST(ImageScaler, ScaleToBgrFillsABottomUpTarget) {
   }
 }
 
-TEST(ImageScaler, ScaleToBgr32GivesTheColoursOfScaleToBgr) {
-  Picture src(40, 30, 0, 0, 0);
-  for (int y = 0; y < 30; ++y)
-    for (int x = 0; x < 40; ++x) src.planes[0][y * 40 + x] = static_cast<BYTE>(16 + (x * 5 + y * 3) % 220);
-  for (int i = 0; i < 20 * 15; ++i) {
-    src.planes[1][i] = static_cast<BYTE>(60 + (i * 7) % 140);
-    src.planes[2][i] = static_cast<BYTE>(190 - (i * 3) % 120);
-  }
+// 40 x 32 in 8 x 8 blocks of their own colour (luma and chroma constant
+// over each block).
+Picture BlockPicture() {
+  Picture src(40, 32, 0, 0, 0);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const int block = (y / 8) * 5 + x / 8;
+      src.planes[0][y * 40 + x] = static_cast<BYTE>(30 + block * 9);
+      src.planes[1][(y / 2) * 20 + x / 2] = static_cast<BYTE>(70 + (block * 23) % 120);
+      src.planes[2][(y / 2) * 20 + x / 2] = static_cast<BYTE>(180 - (block * 17) % 110);
+    }
+  return src;
+}
+
+TEST(ImageScaler, ScaleToBgr32PicksSourceColoursNearestNeighbour) {
+  const Picture src = BlockPicture();
+  // The colour of each source pixel, as the 24-bit conversion gives it.
+  std::vector<BYTE> reference(static_cast<size_t>(DibStride24(40) * 32));
   CImageScaler scaler;
-  for (auto [w, h] : {std::pair{64, 48}, std::pair{21, 13}, std::pair{40, 30}}) {
+  scaler.ScaleToBgr(40, 32, src.in(), src.strides, 40, 32, reference.data(), DibStride24(40), FALSE);
+  auto sourceColour = [&](int x, int y, int k) { return reference[static_cast<size_t>(y * DibStride24(40) + x * 3 + k)]; };
+  // Up to a reduction to a quarter of the pixels.
+  for (auto [w, h] : {std::pair{80, 64}, std::pair{25, 19}, std::pair{40, 32}, std::pair{20, 16}}) {
+    std::vector<BYTE> bgr32(static_cast<size_t>(4 * w * h), 0x11);
+    scaler.ScaleToBgr32(40, 32, src.in(), src.strides, w, h, bgr32.data(), 4 * w, FALSE);
+    int checked = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        // The source pixel under the target pixel's centre, give or take
+        // one: only pixels whose whole neighbourhood is one block are
+        // unambiguous.
+        const int sx = (2 * x + 1) * 40 / (2 * w), sy = (2 * y + 1) * 32 / (2 * h);
+        const int x0 = std::max(sx - 1, 0), x1 = std::min(sx + 1, 39);
+        const int y0 = std::max(sy - 1, 0), y1 = std::min(sy + 1, 31);
+        if (x0 / 8 != x1 / 8 || y0 / 8 != y1 / 8) continue;
+        ++checked;
+        for (int k = 0; k < 4; ++k)
+          ASSERT_EQ(bgr32[static_cast<size_t>((y * w + x) * 4 + k)], k < 3 ? sourceColour(sx, sy, k) : 0xFF)
+              << w << "x" << h << " at " << x << "," << y << " byte " << k;
+      }
+    EXPECT_GT(checked, w * h / 4) << w << "x" << h;
+  }
+}
+
+// Smoothing, and strong reductions, scale the planes first, as ScaleToBgr
+// does: the same colours, in 32 bits.
+TEST(ImageScaler, SmoothOrStronglyReducedScaleToBgr32GivesTheColoursOfScaleToBgr) {
+  const Picture src = BlockPicture();
+  CImageScaler scaler;
+  struct Case {
+    int w, h;
+    BOOL smooth;
+  };
+  for (const Case c : {Case{64, 48, TRUE}, Case{21, 13, TRUE}, Case{19, 15, FALSE}, Case{7, 5, FALSE}}) {
+    const int w = c.w, h = c.h;
     const int stride24 = DibStride24(w);
     std::vector<BYTE> bgr24(static_cast<size_t>(stride24 * h));
     std::vector<BYTE> bgr32(static_cast<size_t>(4 * w * h), 0x11);
-    scaler.ScaleToBgr(40, 30, src.in(), src.strides, w, h, bgr24.data(), stride24, FALSE);
-    scaler.ScaleToBgr32(40, 30, src.in(), src.strides, w, h, bgr32.data(), 4 * w, FALSE);
+    scaler.ScaleToBgr(40, 32, src.in(), src.strides, w, h, bgr24.data(), stride24, c.smooth);
+    scaler.ScaleToBgr32(40, 32, src.in(), src.strides, w, h, bgr32.data(), 4 * w, c.smooth);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
         for (int k = 0; k < 4; ++k)

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 using namespace imagekit;
@@ -82,6 +85,21 @@ struct Yuv {
 };
 
 }  // namespace
+
+TEST(ImagePlane, Pixels32NearestCopiesWholePixels) {
+  // 2 x 2 pixels of four distinct 32-bit values, doubled in each direction.
+  const std::uint32_t src[4] = {0x01020304u, 0x05060708u, 0x090A0B0Cu, 0x0D0E0F10u};
+  std::uint32_t dst[16] = {};
+  ASSERT_TRUE(ResizePixels32Nearest(reinterpret_cast<const BYTE*>(src), 8, 2, 2, reinterpret_cast<BYTE*>(dst), 16, 4, 4));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(dst[y * 4 + x], src[(y / 2) * 2 + x / 2]) << x << "," << y;
+  // Reduced to one pixel: one of the four, whole.
+  std::uint32_t one = 0;
+  ASSERT_TRUE(ResizePixels32Nearest(reinterpret_cast<const BYTE*>(src), 8, 2, 2, reinterpret_cast<BYTE*>(&one), 4, 1, 1));
+  EXPECT_NE(std::find(std::begin(src), std::end(src), one), std::end(src));
+  EXPECT_FALSE(ResizePixels32Nearest(nullptr, 8, 2, 2, reinterpret_cast<BYTE*>(dst), 16, 4, 4));
+  EXPECT_FALSE(ResizePixels32Nearest(reinterpret_cast<const BYTE*>(src), 8, 2, 2, reinterpret_cast<BYTE*>(dst), 16, 0, 4));
+}
 
 TEST(ColorConvert, RoundTripThroughBgrStaysWithinTwo) {
   for (auto [w, h] : {std::pair{64, 48}, std::pair{35, 17}}) {
