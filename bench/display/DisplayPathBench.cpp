@@ -13,7 +13,7 @@
 // thread) per frame, so the difference is what the path costs on top of
 // decoding.
 //
-// Own flags, before Google Benchmark's: --stream_seconds=S (default 3) and
+// Own flags, before Google Benchmark's: --stream_seconds=S (default 3),
 // --camera_fps=N (default 25) and --picture=WxH (default 176x144).
 
 #include "client/display/DisplayFactory.h"
@@ -203,9 +203,11 @@ void BM_BareDecode(benchmark::State& state)
 
 class CDisplayWall;
 
-// A camera as the client core sees one: a picture buffer that decodes
-// through the codec registry, the two notifications the video thread fires,
-// its link to its video thread, and the receiving side's key-frame filter.
+// The video side of a camera node (client/core's CAppcCoreVideoCamera): a
+// picture buffer that decodes through the codec registry, the two
+// notifications the video thread fires, its link to its video thread, and
+// the key-frame filter that a refused frame makes wait for the next key
+// frame (network_sync_video on).
 class CSyntheticCamera final : public IVideoCamera {
 public:
     explicit CSyntheticCamera(CFrameAllocator* allocator)
