@@ -210,8 +210,9 @@ class CDisplayWall;
 // frame (network_sync_video on).
 class CSyntheticCamera final : public IVideoCamera {
 public:
-    explicit CSyntheticCamera(CFrameAllocator* allocator)
-        : m_buffer(nullptr, allocator, std::make_unique<CFrameDecoder>(allocator))
+    CSyntheticCamera(CFrameAllocator* allocator, int number)
+        : m_buffer(nullptr, allocator, std::make_unique<CFrameDecoder>(allocator)),
+          m_caption("Camera " + std::to_string(number + 1))
     {
     }
     CEncodedFrameBuffer* GetPictureBuffer() override { return &m_buffer; }
@@ -223,6 +224,8 @@ public:
     CNotifyCallback m_pictureNotify;
     CVideoThreadClient m_client{this};
     CKeyFrameFilter m_filter;
+    // Number and name in the cell, as a camera shows by default.
+    CCameraCaption m_caption;
 };
 
 // The windows of the run and the GUI thread's side of them: repaint
@@ -250,19 +253,22 @@ public:
     }
     bool Ok() const { return m_ok; }
 
-    void Bind(int camera, ICameraBuffer* buffer)
+    // Null buffer and settings unbind the camera.
+    void Bind(int camera, ICameraBuffer* buffer, ICameraDisplaySettings* settings)
     {
         CDisplaySurface& surface = SurfaceOf(camera);
+        surface.SetConnectionCameraCount(camera / kCamerasPerConnection, kCamerasPerConnection);
         surface.SetConnectionCameraMask(camera / kCamerasPerConnection, 0xFFFFFFFF);
         surface.SetCameraBuffer(camera, buffer);
-        surface.SetCameraCaption(camera, CCameraCaption{"Camera " + std::to_string(camera + 1), 1, 3});
+        surface.SetCameraSettings(camera, settings);
     }
     void Open()
     {
         for (auto& surface : m_surfaces) {
             surface->AttachWindow(kWindow);
-            surface->Show(true);
-            surface->Enable(true);
+            surface->SetShown(true);
+            surface->SetEnabled(true);
+            surface->Redraw();
         }
     }
 
@@ -389,10 +395,10 @@ void BM_DisplayPath(benchmark::State& state)
         CFrameCounter handled;
         std::vector<std::unique_ptr<CSyntheticCamera>> cams;
         for (int c = 0; c < cameras; ++c) {
-            cams.push_back(std::make_unique<CSyntheticCamera>(&allocator));
+            cams.push_back(std::make_unique<CSyntheticCamera>(&allocator, c));
             cams.back()->m_pictureNotify.Subscribe(&wall, c);
             cams.back()->m_frameNotify.Subscribe(&handled, c);
-            wall.Bind(c, &cams.back()->m_buffer);
+            wall.Bind(c, &cams.back()->m_buffer, &cams.back()->m_caption);
         }
         wall.Open();
         std::vector<CVideoThread*> threads;
@@ -477,7 +483,7 @@ void BM_DisplayPath(benchmark::State& state)
         for (int c = 0; c < cameras; ++c) {
             cams[static_cast<size_t>(c)]->m_pictureNotify.Unsubscribe(&wall, c);
             cams[static_cast<size_t>(c)]->m_frameNotify.Unsubscribe(&handled, c);
-            wall.Bind(c, nullptr);
+            wall.Bind(c, nullptr, nullptr);
             cams[static_cast<size_t>(c)]->m_buffer.Reset();
         }
 

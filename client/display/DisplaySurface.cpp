@@ -1069,19 +1069,11 @@ void CDisplaySurface::Paint(QPainter& painter, const RECT& rect)
     const RECT whole{0, 0, m_backBuffer.Width(), m_backBuffer.Height()};
     if (!IntersectRect(&part, &rect, &whole))
         return;
-    // The part is converted here, row by row, into a picture of the painter's
-    // native 32-bit format: handed the 24-bit back buffer, Qt would convert
-    // it on its own thread pool, outside this lock's ordering.
-    const int width = part.right - part.left;
-    const int height = part.bottom - part.top;
-    QImage copy(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        const BYTE* src = m_backBuffer.PixelAddress(part.left, part.top + y);
-        auto* dst = reinterpret_cast<QRgb*>(copy.scanLine(y));
-        for (int x = 0; x < width; ++x, src += 3)
-            dst[x] = qRgb(src[2], src[1], src[0]);
-    }
-    painter.drawImage(QPoint(part.left, part.top), copy);
+    // The back buffer is already in the painter's native 32-bit form, so the
+    // part is copied here, on this thread and under this lock; a 24-bit
+    // buffer would make Qt convert it, on its own thread pool for large
+    // parts, outside this lock's ordering.
+    painter.drawImage(QPoint(part.left, part.top), m_backBuffer.Image(), ToQRect(part));
 }
 
 QImage CDisplaySurface::GrabBackBuffer() const
