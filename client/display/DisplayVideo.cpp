@@ -2,6 +2,7 @@
 
 #include "framework/DateTimeText.h"
 #include "framework/ZureIni.h"
+#include "platform/media/ImagePlane.h"
 #include "platform/ui/DrawContext.h"
 #include "platform/ui/Font.h"
 
@@ -31,7 +32,7 @@ ULONGLONG ToULongLong(const FILETIME& t)
 // pool; a renderer is built under the display surface's lock.
 QImage ScaleLogo(const QImage& logo)
 {
-    QImage out(kLogoWidth, kLogoHeight, QImage::Format_RGB888);
+    QImage out(kLogoWidth, kLogoHeight, QImage::Format_RGB32);
     out.fill(Qt::black);
     if (logo.isNull())
         return out;
@@ -40,7 +41,7 @@ QImage ScaleLogo(const QImage& logo)
     for (int y = 0; y < kLogoHeight; ++y) {
         const int y0 = y * h / kLogoHeight;
         const int y1 = std::max(y0 + 1, (y + 1) * h / kLogoHeight);
-        BYTE* row = out.scanLine(y);
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < kLogoWidth; ++x) {
             const int x0 = x * w / kLogoWidth;
             const int x1 = std::max(x0 + 1, (x + 1) * w / kLogoWidth);
@@ -55,15 +56,28 @@ QImage ScaleLogo(const QImage& logo)
                     ++n;
                 }
             }
-            row[3 * x] = static_cast<BYTE>(r / n);
-            row[3 * x + 1] = static_cast<BYTE>(g / n);
-            row[3 * x + 2] = static_cast<BYTE>(b / n);
+            row[x] = qRgb(r / n, g / n, b / n);
         }
     }
     return out;
 }
 
 } // namespace
+
+const QImage& CDisplayVideo::LogoForCell(int width, int height)
+{
+    if (width <= 0 || height <= 0) {
+        m_cellLogo = QImage();
+        return m_cellLogo;
+    }
+    if (m_cellLogo.width() != width || m_cellLogo.height() != height) {
+        m_cellLogo = QImage(width, height, QImage::Format_RGB32);
+        imagekit::ResizePixels32Nearest(m_logo.constBits(), static_cast<int>(m_logo.bytesPerLine()), m_logo.width(),
+                                        m_logo.height(), m_cellLogo.bits(), static_cast<int>(m_cellLogo.bytesPerLine()),
+                                        width, height);
+    }
+    return m_cellLogo;
+}
 
 CDisplayVideo::CDisplayVideo(const CRenderTarget& target, COLORREF background, const QImage* logo,
                              const char* fpsFormat)
@@ -253,8 +267,11 @@ void CDisplayVideo::DrawCellDecorations(CDrawContext& dc, int camera, int /*view
         if (large && (info.captionFlags & 1))
             dc.TextOut(cell.left + 5, cell.top + 5, number + name);
     } else {
-        dc.SetStretchBltMode(COLORONCOLOR);
-        dc.StretchBlt(cell, m_logo, RECT{0, 0, m_logo.width(), m_logo.height()});
+        // Stretched nearest-neighbour (COLORONCOLOR) here, once per cell
+        // size: a painter would hand a large stretch to Qt's thread pool.
+        const QImage& logo = LogoForCell(cell.right - cell.left, cell.bottom - cell.top);
+        if (!logo.isNull())
+            dc.BitBlt(cell.left, cell.top, logo.width(), logo.height(), logo, 0, 0);
     }
 
     if (info.selected)

@@ -137,7 +137,11 @@ protected:
     CRenderTarget m_target;
     COLORREF m_background;
     std::string m_fpsFormat;
-    QImage m_logo; // 300 x 200 copy
+    QImage m_logo;     // 300 x 200 copy, 32-bit
+    QImage m_cellLogo; // m_logo at the size of the last cell that showed it
+
+    // The logo stretched to the cell size (empty for an empty size).
+    const QImage& LogoForCell(int width, int height);
     std::array<QFont, 3> m_fonts;
     std::array<int, 3> m_fontSizes{};
     int m_cellSizeX = 150;
