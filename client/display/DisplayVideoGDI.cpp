@@ -1,5 +1,6 @@
 #include "client/display/DisplayVideoGDI.h"
 
+#include "framework/LinearMap.h"
 #include "platform/ui/DrawContext.h"
 #include "platform/ui/Region.h"
 
@@ -59,6 +60,7 @@ void CDisplayVideoGDI::DrawPicture(int camera, int view, int width, int height, 
     {
         CDrawContext decor(m_memory);
         DrawCellDecorations(decor, camera, view, local, *info, hasPicture ? TRUE : FALSE, 0);
+        DrawOverlays(decor, local, hasPicture ? info->gridColor : info->captionColor);
     }
     BlitCell(cell);
 }
@@ -125,3 +127,96 @@ void CDisplayVideoGDI::GetCellRects(RECT cells[kMaxCells], RECT* panel)
 }
 
 RECT CDisplayVideoGDI::GetCameraRect(int camera, int view) { return m_cellMap.GetCameraRect(camera, view); }
+
+bool CGridMask::Test(int column, int row) const
+{
+    if (column < 0 || column >= kColumns || row < 0 || row >= kRows)
+        return false;
+    const int bit = row * kColumns + column;
+    return (bits[static_cast<size_t>(bit / 32)] >> (bit % 32)) & 1u;
+}
+
+void CGridMask::Set(int column, int row, bool on)
+{
+    if (column < 0 || column >= kColumns || row < 0 || row >= kRows)
+        return;
+    const int bit = row * kColumns + column;
+    DWORD& word = bits[static_cast<size_t>(bit / 32)];
+    word = on ? (word | (DWORD{1} << (bit % 32))) : (word & ~(DWORD{1} << (bit % 32)));
+}
+
+void CDisplayVideoGDI::SetGrid(const CGridMask* grid)
+{
+    m_grid = grid ? *grid : CGridMask{};
+}
+
+void CDisplayVideoGDI::SetAreas(const std::vector<RECT>* areas, int selected)
+{
+    m_selectedArea = selected;
+    m_areas = areas ? *areas : std::vector<RECT>{};
+}
+
+void CDisplayVideoGDI::DrawOverlays(CDrawContext& dc, const RECT& r, int colourIndex)
+{
+    const int saved = dc.SaveDC();
+    if (m_grid.flags)
+        DrawGrid(dc, r, kCaptionColors[static_cast<size_t>(((colourIndex % 10) + 10) % 10)]);
+    DrawAreas(dc, r);
+    dc.RestoreDC(saved);
+}
+
+void CDisplayVideoGDI::DrawGrid(CDrawContext& dc, const RECT& r, COLORREF colour)
+{
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top;
+    const auto X = [&](int x) { return r.left + w * x / CGridMask::kColumns; };
+    const auto Y = [&](int y) { return r.top + h * y / CGridMask::kRows; };
+    const auto line = [&](int x0, int y0, int x1, int y1) {
+        dc.MoveTo(x0, y0);
+        dc.LineTo(x1, y1);
+    };
+    dc.SelectPen(CPen::Solid(colour));
+    dc.SetBkMode(TRANSPARENT);
+    const CBrush hatch = CBrush::Hatch(HS_DIAGCROSS, colour);
+    // One beyond the grid on each axis, where cells count as clear, so that
+    // every run is closed and every bottom edge drawn.
+    for (int y = 0; y <= CGridMask::kRows; ++y) {
+        POINT start{};
+        for (int x = 0; x <= CGridMask::kColumns; ++x) {
+            const bool cur = m_grid.Test(x, y);
+            const bool left = m_grid.Test(x - 1, y);
+            const bool up = m_grid.Test(x, y - 1);
+            if (cur && !left)
+                start = POINT{X(x), Y(y)};
+            if (cur != up)
+                line(X(x), Y(y), X(x + 1), Y(y));
+            if (!cur && left) {
+                const int bottom = Y(y + 1) + 1;
+                dc.FillRect(RECT{start.x, start.y, X(x) + 1, bottom}, hatch);
+                line(start.x, start.y, start.x, bottom);
+                line(X(x) + 1 - 2, start.y, X(x) + 1 - 2, bottom);
+            }
+        }
+    }
+}
+
+void CDisplayVideoGDI::DrawAreas(CDrawContext& dc, const RECT& r)
+{
+    constexpr COLORREF kGreen = 0x00FF00;
+    const RECT unit{0, 0, 1000, 1000};
+    for (size_t i = 0; i < m_areas.size(); ++i) {
+        RECT a{};
+        MapRectToRect(a, m_areas[i].left, m_areas[i].top, m_areas[i].right, m_areas[i].bottom, unit, r);
+        const bool selected = static_cast<int>(i) == m_selectedArea;
+        const CBrush brush = CBrush::Solid(selected ? kRed : kGreen);
+        dc.FrameRect(a, brush);
+        const RECT strip{a.left, a.top, a.right, std::min(a.bottom, a.top + 10)};
+        if (selected) {
+            dc.FillRect(strip, brush);
+            dc.FrameRect(RECT{std::max(a.left, a.right - 10), std::max(a.top, a.bottom - 10), a.right, a.bottom},
+                         brush);
+        } else {
+            dc.FrameRect(strip, brush);
+        }
+    }
+}

@@ -1,12 +1,32 @@
 #pragma once
 // The renderer that needs nothing but the drawing helper: each cell is
 // composed in a 32-bit memory picture the size of the renderer's rectangle
-// (the picture scaled nearest-neighbour, then captions and frames) and copied
-// into the window's back buffer in one blit.
+// (the picture scaled nearest-neighbour, then captions and frames, and for
+// the camera preview a grid mask and edit areas) and copied into the
+// window's back buffer in one blit.
 
 #include "client/display/CellMap.h"
 #include "client/display/DisplayVideo.h"
 #include "client/media/ImageScaler.h"
+
+#include <array>
+#include <vector>
+
+// The grid mask of the camera preview (motion detection cells): 48 x 36
+// cells over the picture, bit index row * 48 + column, least significant
+// bit first in each word. Drawn only while the flag word is not 0.
+struct CGridMask {
+    static constexpr int kColumns = 48;
+    static constexpr int kRows = 36;
+    static constexpr int kWords = kColumns * kRows / 32;
+
+    DWORD flags = 0;
+    std::array<DWORD, kWords> bits{};
+
+    // False outside the grid.
+    bool Test(int column, int row) const;
+    void Set(int column, int row, bool on);
+};
 
 class CDisplayVideoGDI : public CDisplayVideo {
 public:
@@ -24,6 +44,12 @@ public:
     const wchar_t* GetTypeText() override { return L"Display type: GDI(slowest)"; }
     RECT GetCameraRect(int camera, int view) override;
 
+    // The camera preview's grid and edit areas (rectangles in 1/1000 of the
+    // cell; the selected one, or -1, is drawn red, the others green). Null
+    // clears.
+    void SetGrid(const CGridMask* grid);
+    void SetAreas(const std::vector<RECT>* areas, int selected);
+
     // The memory picture (tests): even width and height, at least 2 x 2.
     const CDibImage& MemoryImage() const { return m_memory; }
 
@@ -35,8 +61,16 @@ private:
 
     // Copies the composed cell from the memory picture into the back buffer.
     void BlitCell(const RECT& cell);
+    // The grid (while its flags are set) and the areas over rectangle r of
+    // the memory picture, the grid in caption colour entry colourIndex.
+    void DrawOverlays(CDrawContext& dc, const RECT& r, int colourIndex);
+    void DrawGrid(CDrawContext& dc, const RECT& r, COLORREF colour);
+    void DrawAreas(CDrawContext& dc, const RECT& r);
 
     CDibImage m_memory;
+    CGridMask m_grid;
+    std::vector<RECT> m_areas;
+    int m_selectedArea = -1;
     CImageScaler m_scaler;
     CCellMap m_cellMap{1};
 };

@@ -175,6 +175,97 @@ TEST(FrameRateFormat, OnlyOneIntConversionIsAccepted)
         EXPECT_EQ(CDisplayVideo::IsFrameRateFormat(c.format), c.ok) << c.format;
 }
 
+// A GDI renderer over a 480 x 360 window laid out as one cell, drawing a
+// dark picture of camera 0.
+class PreviewRender : public DisplayRender {
+protected:
+    void SetUp() override
+    {
+        DisplayRender::SetUp();
+        ASSERT_TRUE(m_renderer.Init());
+        CellPairs cells{};
+        m_renderer.SetLayout(0, &m_pattern, cells);
+    }
+    void Draw(int gridColour, bool withPicture = true)
+    {
+        const BYTE* planes[3] = {m_picture.GetPlaneY(), m_picture.GetPlaneU(), m_picture.GetPlaneV()};
+        const int strides[3] = {64, 32, 32};
+        CCellDrawInfo info;
+        info.gridColor = gridColour;
+        info.captionColor = 4;
+        m_renderer.DrawPicture(0, 0, withPicture ? 64 : 0, 48, planes, strides, &info);
+    }
+    COLORREF At(int x, int y) const { return m_screen.GetPixel(x, y); }
+
+    // The renderer makes its fonts when constructed: after the application.
+    bool m_app = (TestApp(), true);
+    CDibImage m_screen{480, 360, 24};
+    CDisplayVideoGDI m_renderer{CRenderTarget{&m_screen, RECT{0, 0, 480, 360}}, 0, nullptr, "%d"};
+    CDisplayPattern m_pattern;
+    CTestPicture m_picture{64, 48, 16};
+};
+
+TEST_F(PreviewRender, OneGridBitIsOneHatchedOutlinedCell)
+{
+    CGridMask grid;
+    grid.flags = 1;
+    grid.Set(0, 0, true);
+    EXPECT_TRUE(grid.Test(0, 0));
+    EXPECT_FALSE(grid.Test(48, 0));
+    m_renderer.SetGrid(&grid);
+    Draw(13); // entry 3: white
+    // The cell is 479 x 359: grid cell (0, 0) spans x 0..9 and y 0..9.
+    const COLORREF white = 0xFFFFFF;
+    EXPECT_EQ(At(0, 0), white);
+    EXPECT_EQ(At(5, 0), white);   // top edge
+    EXPECT_EQ(At(0, 5), white);   // left edge
+    EXPECT_EQ(At(8, 5), white);   // right edge
+    EXPECT_EQ(At(5, 9), white);   // bottom edge
+    int hatched = 0;
+    for (int y = 1; y < 9; ++y)
+        for (int x = 1; x < 8; ++x)
+            hatched += At(x, y) == white;
+    EXPECT_GT(hatched, 4);
+    EXPECT_LT(hatched, 7 * 8); // a hatch, not a fill
+    EXPECT_NE(At(30, 30), white); // nothing beyond the set cell
+    EXPECT_NE(At(15, 5), white);
+
+    m_renderer.SetGrid(nullptr);
+    Draw(13);
+    EXPECT_NE(At(5, 0), white);
+}
+
+TEST_F(PreviewRender, GridWithoutPictureTakesTheCaptionColour)
+{
+    CGridMask grid;
+    grid.flags = 1;
+    grid.Set(47, 35, true);
+    m_renderer.SetGrid(&grid);
+    Draw(3, false);
+    EXPECT_EQ(At(478, 358), kCaptionColors[4]); // bottom-right corner of the last grid cell
+}
+
+TEST_F(PreviewRender, EditAreasGreenAndTheSelectedOneRed)
+{
+    const std::vector<RECT> areas = {RECT{0, 0, 500, 500}, RECT{500, 500, 1000, 1000}};
+    m_renderer.SetAreas(&areas, -1);
+    Draw(0);
+    const COLORREF green = 0x00FF00;
+    EXPECT_EQ(At(0, 100), green);  // frame of area 0
+    EXPECT_EQ(At(100, 9), green);  // its title strip framed...
+    EXPECT_NE(At(100, 5), green);  // ...not filled
+    EXPECT_EQ(At(240, 250), green); // frame of area 1: (240, 180)-(479, 359)
+    m_renderer.SetAreas(&areas, 1);
+    Draw(0);
+    EXPECT_EQ(At(300, 185), CDisplayVideo::kRed); // the selected area's strip is filled
+    EXPECT_EQ(At(469, 352), CDisplayVideo::kRed); // its handle (469, 349)-(479, 359), framed
+    EXPECT_NE(At(472, 352), CDisplayVideo::kRed);
+    EXPECT_EQ(At(100, 9), green);
+    m_renderer.SetAreas(nullptr, -1);
+    Draw(0);
+    EXPECT_NE(At(0, 100), green);
+}
+
 TEST_F(DisplayRender, OddWindowGetsEvenMemoryPicture)
 {
     CDibImage window(101, 75, 24);
