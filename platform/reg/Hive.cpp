@@ -366,6 +366,43 @@ DWORD CHive::TouchLocked(KeyId id)
     return ErrorFromSqlite(st.Step());
 }
 
+// The frame of every reading operation on one key: under the lock, in a
+// read transaction, the key must exist. A hive without a database (one that
+// could not be opened) has just its empty top key, which answers
+// emptyTop.
+template <class Body>
+DWORD CHive::ReadKey(KeyId id, DWORD emptyTop, Body body)
+{
+    std::lock_guard lock(m_lock);
+    if (!m_db)
+        return id == kRootKey ? emptyTop : ERROR_KEY_DELETED;
+    Txn txn(m_db, false);
+    if (txn.Status() != ERROR_SUCCESS)
+        return txn.Status();
+    if (DWORD e = ExistsLocked(id))
+        return e;
+    return body();
+}
+
+// The frame of every writing operation on one key: under the lock, in a
+// write transaction that commits only when the body succeeds, the key must
+// exist; a read-only hive refuses.
+template <class Body>
+DWORD CHive::WriteKey(KeyId id, Body body)
+{
+    std::lock_guard lock(m_lock);
+    if (!m_db || m_readOnly)
+        return ERROR_ACCESS_DENIED;
+    Txn txn(m_db, true);
+    if (txn.Status() != ERROR_SUCCESS)
+        return txn.Status();
+    if (DWORD e = ExistsLocked(id))
+        return e;
+    if (DWORD e = body())
+        return e;
+    return txn.Commit();
+}
+
 DWORD CHive::CheckKey(KeyId id)
 {
     std::lock_guard lock(m_lock);
@@ -428,37 +465,29 @@ DWORD CHive::CreatePath(KeyId base, const std::vector<std::u16string>& path, Key
 
 DWORD CHive::DeleteLeaf(KeyId id)
 {
-    std::lock_guard lock(m_lock);
-    if (!m_db || m_readOnly)
-        return ERROR_ACCESS_DENIED;
     if (id == kRootKey)
         return ERROR_ACCESS_DENIED;
-    Txn txn(m_db, true);
-    if (txn.Status() != ERROR_SUCCESS)
-        return txn.Status();
-    if (DWORD e = ExistsLocked(id))
-        return e;
-    KeyId parent = 0;
-    {
-        StmtUse st(Prepare("SELECT (SELECT count(*) FROM keys WHERE parent=?1), parent FROM keys WHERE id=?1"));
-        sqlite3_bind_int64(st.get(), 1, id);
-        if (st.Step() != SQLITE_ROW)
-            return ERROR_REGISTRY_IO_FAILED;
-        if (sqlite3_column_int64(st.get(), 0) != 0)
-            return ERROR_ACCESS_DENIED;
-        parent = sqlite3_column_int64(st.get(), 1);
-    }
-    if (DWORD e = DeleteContentsLocked(id))
-        return e;
-    {
-        StmtUse st(Prepare("DELETE FROM keys WHERE id=?"));
-        sqlite3_bind_int64(st.get(), 1, id);
-        if (DWORD e = ErrorFromSqlite(st.Step()))
+    return WriteKey(id, [&]() -> DWORD {
+        KeyId parent = 0;
+        {
+            StmtUse st(Prepare("SELECT (SELECT count(*) FROM keys WHERE parent=?1), parent FROM keys WHERE id=?1"));
+            sqlite3_bind_int64(st.get(), 1, id);
+            if (st.Step() != SQLITE_ROW)
+                return ERROR_REGISTRY_IO_FAILED;
+            if (sqlite3_column_int64(st.get(), 0) != 0)
+                return ERROR_ACCESS_DENIED;
+            parent = sqlite3_column_int64(st.get(), 1);
+        }
+        if (DWORD e = DeleteContentsLocked(id))
             return e;
-    }
-    if (DWORD e = TouchLocked(parent))
-        return e;
-    return txn.Commit();
+        {
+            StmtUse st(Prepare("DELETE FROM keys WHERE id=?"));
+            sqlite3_bind_int64(st.get(), 1, id);
+            if (DWORD e = ErrorFromSqlite(st.Step()))
+                return e;
+        }
+        return TouchLocked(parent);
+    });
 }
 
 // Deletes the values and the whole subtree of id (not id itself).
@@ -482,50 +511,36 @@ DWORD CHive::DeleteTree(KeyId id, bool keepKey)
 {
     if (!keepKey && id == kRootKey)
         return ERROR_ACCESS_DENIED;
-    std::lock_guard lock(m_lock);
-    if (!m_db || m_readOnly)
-        return ERROR_ACCESS_DENIED;
-    Txn txn(m_db, true);
-    if (txn.Status() != ERROR_SUCCESS)
-        return txn.Status();
-    if (DWORD e = ExistsLocked(id))
-        return e;
-    if (DWORD e = DeleteContentsLocked(id))
-        return e;
-    KeyId touched = id;
-    if (!keepKey) {
-        StmtUse st(Prepare("DELETE FROM keys WHERE id=? RETURNING parent"));
-        sqlite3_bind_int64(st.get(), 1, id);
-        if (st.Step() != SQLITE_ROW)
-            return ERROR_REGISTRY_IO_FAILED;
-        touched = sqlite3_column_int64(st.get(), 0);
-        while (st.Step() == SQLITE_ROW) {
+    return WriteKey(id, [&]() -> DWORD {
+        if (DWORD e = DeleteContentsLocked(id))
+            return e;
+        KeyId touched = id;
+        if (!keepKey) {
+            StmtUse st(Prepare("DELETE FROM keys WHERE id=? RETURNING parent"));
+            sqlite3_bind_int64(st.get(), 1, id);
+            if (st.Step() != SQLITE_ROW)
+                return ERROR_REGISTRY_IO_FAILED;
+            touched = sqlite3_column_int64(st.get(), 0);
+            while (st.Step() == SQLITE_ROW) {
+            }
         }
-    }
-    if (DWORD e = TouchLocked(touched))
-        return e;
-    return txn.Commit();
+        return TouchLocked(touched);
+    });
 }
 
 DWORD CHive::QueryValue(KeyId id, std::u16string_view name, DWORD* type, std::vector<BYTE>* data)
 {
-    std::lock_guard lock(m_lock);
-    if (!m_db)
-        return id == kRootKey ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
-    Txn txn(m_db, false);
-    if (txn.Status() != ERROR_SUCCESS)
-        return txn.Status();
-    if (DWORD e = ExistsLocked(id))
-        return e;
-    StmtUse st(Prepare("SELECT type, data FROM vals WHERE key=? AND fold=?"));
-    sqlite3_bind_int64(st.get(), 1, id);
-    BindText(st.get(), 2, FoldBlob(name));
-    const int rc = st.Step();
-    if (rc != SQLITE_ROW)
-        return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : ErrorFromSqlite(rc);
-    *type = static_cast<DWORD>(sqlite3_column_int64(st.get(), 0));
-    *data = DataFromColumn(st.get(), 1);
-    return ERROR_SUCCESS;
+    return ReadKey(id, ERROR_FILE_NOT_FOUND, [&]() -> DWORD {
+        StmtUse st(Prepare("SELECT type, data FROM vals WHERE key=? AND fold=?"));
+        sqlite3_bind_int64(st.get(), 1, id);
+        BindText(st.get(), 2, FoldBlob(name));
+        const int rc = st.Step();
+        if (rc != SQLITE_ROW)
+            return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : ErrorFromSqlite(rc);
+        *type = static_cast<DWORD>(sqlite3_column_int64(st.get(), 0));
+        *data = DataFromColumn(st.get(), 1);
+        return ERROR_SUCCESS;
+    });
 }
 
 DWORD CHive::SetValueLocked(KeyId id, std::u16string_view name, DWORD type, const BYTE* data, size_t size)
@@ -554,110 +569,74 @@ DWORD CHive::SetValueLocked(KeyId id, std::u16string_view name, DWORD type, cons
 
 DWORD CHive::SetValue(KeyId id, std::u16string_view name, DWORD type, const BYTE* data, size_t size)
 {
-    std::lock_guard lock(m_lock);
-    if (!m_db || m_readOnly)
-        return ERROR_ACCESS_DENIED;
-    Txn txn(m_db, true);
-    if (txn.Status() != ERROR_SUCCESS)
-        return txn.Status();
-    if (DWORD e = ExistsLocked(id))
-        return e;
-    if (DWORD e = SetValueLocked(id, name, type, data, size))
-        return e;
-    return txn.Commit();
+    return WriteKey(id, [&] { return SetValueLocked(id, name, type, data, size); });
 }
 
 DWORD CHive::DeleteValue(KeyId id, std::u16string_view name)
 {
-    std::lock_guard lock(m_lock);
-    if (!m_db || m_readOnly)
-        return ERROR_ACCESS_DENIED;
-    Txn txn(m_db, true);
-    if (txn.Status() != ERROR_SUCCESS)
-        return txn.Status();
-    if (DWORD e = ExistsLocked(id))
-        return e;
-    StmtUse st(Prepare("DELETE FROM vals WHERE key=? AND fold=?"));
-    sqlite3_bind_int64(st.get(), 1, id);
-    BindText(st.get(), 2, FoldBlob(name));
-    if (DWORD e = ErrorFromSqlite(st.Step()))
-        return e;
-    if (sqlite3_changes(m_db) == 0)
-        return ERROR_FILE_NOT_FOUND;
-    if (DWORD e = TouchLocked(id))
-        return e;
-    return txn.Commit();
+    return WriteKey(id, [&]() -> DWORD {
+        StmtUse st(Prepare("DELETE FROM vals WHERE key=? AND fold=?"));
+        sqlite3_bind_int64(st.get(), 1, id);
+        BindText(st.get(), 2, FoldBlob(name));
+        if (DWORD e = ErrorFromSqlite(st.Step()))
+            return e;
+        if (sqlite3_changes(m_db) == 0)
+            return ERROR_FILE_NOT_FOUND;
+        return TouchLocked(id);
+    });
 }
 
 DWORD CHive::EnumKey(KeyId id, DWORD index, std::u16string* name, std::uint64_t* lastWrite)
 {
-    std::lock_guard lock(m_lock);
-    if (!m_db)
-        return id == kRootKey ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
-    Txn txn(m_db, false);
-    if (txn.Status() != ERROR_SUCCESS)
-        return txn.Status();
-    if (DWORD e = ExistsLocked(id))
-        return e;
-    StmtUse st(Prepare("SELECT name, mtime FROM keys WHERE parent=? ORDER BY fold LIMIT 1 OFFSET ?"));
-    sqlite3_bind_int64(st.get(), 1, id);
-    sqlite3_bind_int64(st.get(), 2, index);
-    const int rc = st.Step();
-    if (rc != SQLITE_ROW)
-        return rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : ErrorFromSqlite(rc);
-    *name = NameFromColumn(st.get(), 0);
-    *lastWrite = static_cast<std::uint64_t>(sqlite3_column_int64(st.get(), 1));
-    return ERROR_SUCCESS;
+    return ReadKey(id, ERROR_NO_MORE_ITEMS, [&]() -> DWORD {
+        StmtUse st(Prepare("SELECT name, mtime FROM keys WHERE parent=? ORDER BY fold LIMIT 1 OFFSET ?"));
+        sqlite3_bind_int64(st.get(), 1, id);
+        sqlite3_bind_int64(st.get(), 2, index);
+        const int rc = st.Step();
+        if (rc != SQLITE_ROW)
+            return rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : ErrorFromSqlite(rc);
+        *name = NameFromColumn(st.get(), 0);
+        *lastWrite = static_cast<std::uint64_t>(sqlite3_column_int64(st.get(), 1));
+        return ERROR_SUCCESS;
+    });
 }
 
 DWORD CHive::EnumValue(KeyId id, DWORD index, RegValue* value)
 {
-    std::lock_guard lock(m_lock);
-    if (!m_db)
-        return id == kRootKey ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
-    Txn txn(m_db, false);
-    if (txn.Status() != ERROR_SUCCESS)
-        return txn.Status();
-    if (DWORD e = ExistsLocked(id))
-        return e;
-    StmtUse st(Prepare("SELECT name, type, data FROM vals WHERE key=? ORDER BY id LIMIT 1 OFFSET ?"));
-    sqlite3_bind_int64(st.get(), 1, id);
-    sqlite3_bind_int64(st.get(), 2, index);
-    const int rc = st.Step();
-    if (rc != SQLITE_ROW)
-        return rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : ErrorFromSqlite(rc);
-    value->name = NameFromColumn(st.get(), 0);
-    value->type = static_cast<DWORD>(sqlite3_column_int64(st.get(), 1));
-    value->data = DataFromColumn(st.get(), 2);
-    return ERROR_SUCCESS;
+    return ReadKey(id, ERROR_NO_MORE_ITEMS, [&]() -> DWORD {
+        StmtUse st(Prepare("SELECT name, type, data FROM vals WHERE key=? ORDER BY id LIMIT 1 OFFSET ?"));
+        sqlite3_bind_int64(st.get(), 1, id);
+        sqlite3_bind_int64(st.get(), 2, index);
+        const int rc = st.Step();
+        if (rc != SQLITE_ROW)
+            return rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : ErrorFromSqlite(rc);
+        value->name = NameFromColumn(st.get(), 0);
+        value->type = static_cast<DWORD>(sqlite3_column_int64(st.get(), 1));
+        value->data = DataFromColumn(st.get(), 2);
+        return ERROR_SUCCESS;
+    });
 }
 
 DWORD CHive::QueryInfo(KeyId id, RegKeyInfo* info)
 {
     *info = RegKeyInfo{};
-    std::lock_guard lock(m_lock);
-    if (!m_db)
-        return id == kRootKey ? ERROR_SUCCESS : ERROR_KEY_DELETED;
-    Txn txn(m_db, false);
-    if (txn.Status() != ERROR_SUCCESS)
-        return txn.Status();
-    if (DWORD e = ExistsLocked(id))
-        return e;
-    StmtUse st(Prepare(
-        "SELECT (SELECT count(*) FROM keys WHERE parent=?1), (SELECT coalesce(max(length(name)), 0) FROM keys WHERE parent=?1),"
-        " (SELECT count(*) FROM vals WHERE key=?1), (SELECT coalesce(max(length(name)), 0) FROM vals WHERE key=?1),"
-        " (SELECT coalesce(max(length(data)), 0) FROM vals WHERE key=?1), (SELECT mtime FROM keys WHERE id=?1)"));
-    sqlite3_bind_int64(st.get(), 1, id);
-    const int rc = st.Step();
-    if (rc != SQLITE_ROW)
-        return ErrorFromSqlite(rc == SQLITE_DONE ? SQLITE_ERROR : rc);
-    info->subKeys = static_cast<DWORD>(sqlite3_column_int64(st.get(), 0));
-    info->maxSubKeyLen = static_cast<DWORD>(sqlite3_column_int64(st.get(), 1) / 2);
-    info->values = static_cast<DWORD>(sqlite3_column_int64(st.get(), 2));
-    info->maxValueNameLen = static_cast<DWORD>(sqlite3_column_int64(st.get(), 3) / 2);
-    info->maxValueLen = static_cast<DWORD>(sqlite3_column_int64(st.get(), 4));
-    info->lastWrite = static_cast<std::uint64_t>(sqlite3_column_int64(st.get(), 5));
-    return ERROR_SUCCESS;
+    return ReadKey(id, ERROR_SUCCESS, [&]() -> DWORD {
+        StmtUse st(Prepare(
+            "SELECT (SELECT count(*) FROM keys WHERE parent=?1), (SELECT coalesce(max(length(name)), 0) FROM keys WHERE parent=?1),"
+            " (SELECT count(*) FROM vals WHERE key=?1), (SELECT coalesce(max(length(name)), 0) FROM vals WHERE key=?1),"
+            " (SELECT coalesce(max(length(data)), 0) FROM vals WHERE key=?1), (SELECT mtime FROM keys WHERE id=?1)"));
+        sqlite3_bind_int64(st.get(), 1, id);
+        const int rc = st.Step();
+        if (rc != SQLITE_ROW)
+            return ErrorFromSqlite(rc == SQLITE_DONE ? SQLITE_ERROR : rc);
+        info->subKeys = static_cast<DWORD>(sqlite3_column_int64(st.get(), 0));
+        info->maxSubKeyLen = static_cast<DWORD>(sqlite3_column_int64(st.get(), 1) / 2);
+        info->values = static_cast<DWORD>(sqlite3_column_int64(st.get(), 2));
+        info->maxValueNameLen = static_cast<DWORD>(sqlite3_column_int64(st.get(), 3) / 2);
+        info->maxValueLen = static_cast<DWORD>(sqlite3_column_int64(st.get(), 4));
+        info->lastWrite = static_cast<std::uint64_t>(sqlite3_column_int64(st.get(), 5));
+        return ERROR_SUCCESS;
+    });
 }
 
 DWORD CHive::ReadTreeLocked(KeyId id, RegTree* tree, int depth, std::set<KeyId>* seen)
@@ -707,22 +686,18 @@ DWORD CHive::ReadTreeLocked(KeyId id, RegTree* tree, int depth, std::set<KeyId>*
 
 DWORD CHive::ReadTree(KeyId id, RegTree* tree)
 {
-    std::lock_guard lock(m_lock);
-    if (!m_db)
-        return id == kRootKey ? ERROR_SUCCESS : ERROR_KEY_DELETED;
-    Txn txn(m_db, false);
-    if (txn.Status() != ERROR_SUCCESS)
-        return txn.Status();
-    if (DWORD e = ExistsLocked(id))
-        return e;
-    StmtUse st(Prepare("SELECT name, mtime FROM keys WHERE id=?"));
-    sqlite3_bind_int64(st.get(), 1, id);
-    if (st.Step() == SQLITE_ROW) {
-        tree->name = NameFromColumn(st.get(), 0);
-        tree->lastWrite = static_cast<std::uint64_t>(sqlite3_column_int64(st.get(), 1));
-    }
-    std::set<KeyId> seen;
-    return ReadTreeLocked(id, tree, 0, &seen);
+    return ReadKey(id, ERROR_SUCCESS, [&]() -> DWORD {
+        {
+            StmtUse st(Prepare("SELECT name, mtime FROM keys WHERE id=?"));
+            sqlite3_bind_int64(st.get(), 1, id);
+            if (st.Step() == SQLITE_ROW) {
+                tree->name = NameFromColumn(st.get(), 0);
+                tree->lastWrite = static_cast<std::uint64_t>(sqlite3_column_int64(st.get(), 1));
+            }
+        }
+        std::set<KeyId> seen;
+        return ReadTreeLocked(id, tree, 0, &seen);
+    });
 }
 
 DWORD CHive::WriteTreeLocked(KeyId id, const RegTree& tree, bool overwrite)
@@ -745,36 +720,18 @@ DWORD CHive::WriteTreeLocked(KeyId id, const RegTree& tree, bool overwrite)
 
 DWORD CHive::ReplaceTree(KeyId id, const RegTree& tree)
 {
-    std::lock_guard lock(m_lock);
-    if (!m_db || m_readOnly)
-        return ERROR_ACCESS_DENIED;
-    Txn txn(m_db, true);
-    if (txn.Status() != ERROR_SUCCESS)
-        return txn.Status();
-    if (DWORD e = ExistsLocked(id))
-        return e;
-    if (DWORD e = DeleteContentsLocked(id))
-        return e;
-    if (DWORD e = WriteTreeLocked(id, tree, false))
-        return e;
-    if (DWORD e = TouchLocked(id))
-        return e;
-    return txn.Commit();
+    return WriteKey(id, [&]() -> DWORD {
+        if (DWORD e = DeleteContentsLocked(id))
+            return e;
+        if (DWORD e = WriteTreeLocked(id, tree, false))
+            return e;
+        return TouchLocked(id);
+    });
 }
 
 DWORD CHive::MergeTree(KeyId id, const RegTree& tree)
 {
-    std::lock_guard lock(m_lock);
-    if (!m_db || m_readOnly)
-        return ERROR_ACCESS_DENIED;
-    Txn txn(m_db, true);
-    if (txn.Status() != ERROR_SUCCESS)
-        return txn.Status();
-    if (DWORD e = ExistsLocked(id))
-        return e;
-    if (DWORD e = WriteTreeLocked(id, tree, true))
-        return e;
-    return txn.Commit();
+    return WriteKey(id, [&] { return WriteTreeLocked(id, tree, true); });
 }
 
 DWORD CHive::Checkpoint()

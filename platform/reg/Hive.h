@@ -102,6 +102,10 @@ private:
     CHive(std::string path, sqlite3* db, bool readOnly);
     DWORD InitSchema(bool create);
     sqlite3_stmt* Prepare(const char* sql);
+    template <class Body>
+    DWORD ReadKey(KeyId id, DWORD emptyTop, Body body);
+    template <class Body>
+    DWORD WriteKey(KeyId id, Body body);
     DWORD ExistsLocked(KeyId id);
     DWORD FindChildLocked(KeyId parent, std::u16string_view name, KeyId* child);
     DWORD InsertChildLocked(KeyId parent, std::u16string_view name, std::uint64_t lastWrite, KeyId* child);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -198,6 +199,14 @@ DWORD NeedAccess(const KeyRef& ref, REGSAM rights)
     return (ref.access & rights) == rights ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
+// The key behind a handle, when the handle was opened with the rights.
+DWORD ResolveFor(HKEY key, REGSAM rights, KeyRef* ref)
+{
+    if (DWORD e = Resolve(key, ref))
+        return e;
+    return NeedAccess(*ref, rights);
+}
+
 HKEY AddHandle(const KeyRef& ref)
 {
     std::lock_guard lock(S().lock);
@@ -261,6 +270,32 @@ LSTATUS CopyName(const std::basic_string<Char>& s, Char* name, DWORD* nameSize)
     return ERROR_SUCCESS;
 }
 
+// A name as the wide (WCHAR) or the narrow (char, ANSI code page) functions
+// hand it out.
+template <typename Char>
+std::basic_string<Char> NameOut(const std::u16string& name)
+{
+    if constexpr (std::is_same_v<Char, char>)
+        return WideToAnsi(name);
+    else
+        return name;
+}
+
+// Value data as the wide or the narrow functions hand it out: the narrow
+// ones see strings in the ANSI code page.
+template <typename Char>
+std::vector<BYTE> DataOut(DWORD type, const std::vector<BYTE>& bytes)
+{
+    if constexpr (std::is_same_v<Char, char>)
+        if (IsStringType(type))
+            return WideBytesToAnsi(bytes);
+    return bytes;
+}
+
+// Any file name argument as the UTF-8 path of this system.
+std::string FileArg(const WCHAR* file) { return WideToUtf8(WideArg(file)); }
+std::string FileArg(const char* file) { return file ? AnsiToUtf8(file) : std::string(); }
+
 // ---- the operations, on UTF-16 names ----
 
 LSTATUS OpenKey(HKEY key, const std::u16string& subKey, REGSAM access, bool create, PHKEY result, DWORD* disposition)
@@ -293,9 +328,7 @@ LSTATUS OpenKey(HKEY key, const std::u16string& subKey, REGSAM access, bool crea
 LSTATUS QueryValue(HKEY key, const std::u16string& name, DWORD* type, std::vector<BYTE>* bytes)
 {
     KeyRef ref;
-    if (DWORD e = Resolve(key, &ref))
-        return e;
-    if (DWORD e = NeedAccess(ref, KEY_QUERY_VALUE))
+    if (DWORD e = ResolveFor(key, KEY_QUERY_VALUE, &ref))
         return e;
     return ref.hive->QueryValue(ref.id, name, type, bytes);
 }
@@ -305,9 +338,7 @@ LSTATUS SetValue(HKEY key, const std::u16string& name, DWORD type, const BYTE* d
     if (name.size() > kRegMaxValueName)
         return ERROR_INVALID_PARAMETER;
     KeyRef ref;
-    if (DWORD e = Resolve(key, &ref))
-        return e;
-    if (DWORD e = NeedAccess(ref, KEY_SET_VALUE))
+    if (DWORD e = ResolveFor(key, KEY_SET_VALUE, &ref))
         return e;
     return ref.hive->SetValue(ref.id, name, type, data, size);
 }
@@ -315,9 +346,7 @@ LSTATUS SetValue(HKEY key, const std::u16string& name, DWORD type, const BYTE* d
 LSTATUS DeleteValue(HKEY key, const std::u16string& name)
 {
     KeyRef ref;
-    if (DWORD e = Resolve(key, &ref))
-        return e;
-    if (DWORD e = NeedAccess(ref, KEY_SET_VALUE))
+    if (DWORD e = ResolveFor(key, KEY_SET_VALUE, &ref))
         return e;
     return ref.hive->DeleteValue(ref.id, name);
 }
@@ -372,9 +401,7 @@ LSTATUS CopyKey(HKEY source, const std::u16string& subKey, HKEY destination)
 LSTATUS EnumKey(HKEY key, DWORD index, std::u16string* name, FILETIME* lastWriteTime)
 {
     KeyRef ref;
-    if (DWORD e = Resolve(key, &ref))
-        return e;
-    if (DWORD e = NeedAccess(ref, KEY_ENUMERATE_SUB_KEYS))
+    if (DWORD e = ResolveFor(key, KEY_ENUMERATE_SUB_KEYS, &ref))
         return e;
     std::uint64_t lastWrite = 0;
     if (DWORD e = ref.hive->EnumKey(ref.id, index, name, &lastWrite))
@@ -387,9 +414,7 @@ LSTATUS EnumKey(HKEY key, DWORD index, std::u16string* name, FILETIME* lastWrite
 LSTATUS EnumValue(HKEY key, DWORD index, RegValue* value)
 {
     KeyRef ref;
-    if (DWORD e = Resolve(key, &ref))
-        return e;
-    if (DWORD e = NeedAccess(ref, KEY_QUERY_VALUE))
+    if (DWORD e = ResolveFor(key, KEY_QUERY_VALUE, &ref))
         return e;
     return ref.hive->EnumValue(ref.id, index, value);
 }
@@ -397,9 +422,7 @@ LSTATUS EnumValue(HKEY key, DWORD index, RegValue* value)
 LSTATUS QueryInfo(HKEY key, RegKeyInfo* info)
 {
     KeyRef ref;
-    if (DWORD e = Resolve(key, &ref))
-        return e;
-    if (DWORD e = NeedAccess(ref, KEY_QUERY_VALUE))
+    if (DWORD e = ResolveFor(key, KEY_QUERY_VALUE, &ref))
         return e;
     return ref.hive->QueryInfo(ref.id, info);
 }
@@ -433,8 +456,6 @@ void ClearClass(Char* className, DWORD* classSize)
     if (classSize)
         *classSize = 0;
 }
-
-std::string FileArg(const std::u16string& file) { return WideToUtf8(file); }
 
 LSTATUS SaveKey(HKEY key, const std::string& file)
 {
@@ -527,6 +548,64 @@ LSTATUS UnLoadKey(HKEY key, const std::u16string& subKey)
         return ERROR_SUCCESS;
     }
     return ERROR_FILE_NOT_FOUND;
+}
+
+// ---- the narrow and wide forms of the calls that hand out names and data ----
+
+template <typename Char>
+LSTATUS QueryValueEx(HKEY key, const std::u16string& name, DWORD* type, BYTE* data, DWORD* dataSize)
+{
+    if (data && !dataSize)
+        return ERROR_INVALID_PARAMETER;
+    DWORD t = 0;
+    std::vector<BYTE> bytes;
+    if (DWORD e = QueryValue(key, name, &t, &bytes))
+        return e;
+    if (type)
+        *type = t;
+    return CopyData(DataOut<Char>(t, bytes), data, dataSize);
+}
+
+template <typename Char>
+LSTATUS EnumKeyEx(HKEY key, DWORD index, Char* name, DWORD* nameSize, Char* className, DWORD* classSize,
+                  FILETIME* lastWriteTime)
+{
+    std::u16string s;
+    if (DWORD e = EnumKey(key, index, &s, lastWriteTime))
+        return e;
+    ClearClass(className, classSize);
+    return CopyName(NameOut<Char>(s), name, nameSize);
+}
+
+template <typename Char>
+LSTATUS EnumValueEx(HKEY key, DWORD index, Char* name, DWORD* nameSize, DWORD* type, BYTE* data, DWORD* dataSize)
+{
+    if (data && !dataSize)
+        return ERROR_INVALID_PARAMETER;
+    RegValue v;
+    if (DWORD e = EnumValue(key, index, &v))
+        return e;
+    if (DWORD e = CopyName(NameOut<Char>(v.name), name, nameSize))
+        return e;
+    if (type)
+        *type = v.type;
+    return CopyData(DataOut<Char>(v.type, v.data), data, dataSize);
+}
+
+// The narrow code page has one byte per character, so the lengths hold for
+// both forms.
+template <typename Char>
+LSTATUS QueryInfoKey(HKEY key, Char* className, DWORD* classSize, DWORD* subKeys, DWORD* maxSubKeyLen,
+                     DWORD* maxClassLen, DWORD* values, DWORD* maxValueNameLen, DWORD* maxValueLen,
+                     DWORD* securityDescriptorSize, FILETIME* lastWriteTime)
+{
+    RegKeyInfo info;
+    if (DWORD e = QueryInfo(key, &info))
+        return e;
+    ClearClass(className, classSize);
+    FillInfo(info, subKeys, maxSubKeyLen, maxClassLen, values, maxValueNameLen, maxValueLen, securityDescriptorSize,
+             lastWriteTime);
+    return ERROR_SUCCESS;
 }
 
 } // namespace
@@ -624,28 +703,12 @@ LSTATUS RegFlushKey(HKEY key)
 
 LSTATUS RegQueryValueExW(HKEY key, const WCHAR* name, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize)
 {
-    if (data && !dataSize)
-        return ERROR_INVALID_PARAMETER;
-    DWORD t = 0;
-    std::vector<BYTE> bytes;
-    if (DWORD e = QueryValue(key, WideArg(name), &t, &bytes))
-        return e;
-    if (type)
-        *type = t;
-    return CopyData(bytes, data, dataSize);
+    return QueryValueEx<WCHAR>(key, WideArg(name), type, data, dataSize);
 }
 
 LSTATUS RegQueryValueExA(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize)
 {
-    if (data && !dataSize)
-        return ERROR_INVALID_PARAMETER;
-    DWORD t = 0;
-    std::vector<BYTE> bytes;
-    if (DWORD e = QueryValue(key, AnsiArg(name), &t, &bytes))
-        return e;
-    if (type)
-        *type = t;
-    return CopyData(IsStringType(t) ? WideBytesToAnsi(bytes) : bytes, data, dataSize);
+    return QueryValueEx<char>(key, AnsiArg(name), type, data, dataSize);
 }
 
 LSTATUS RegSetValueExW(HKEY key, const WCHAR* name, DWORD, DWORD type, const BYTE* data, DWORD dataSize)
@@ -674,102 +737,56 @@ LSTATUS RegDeleteValueA(HKEY key, const char* name) { return DeleteValue(key, An
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, WCHAR* name, DWORD* nameSize, DWORD*, WCHAR* className, DWORD* classSize,
                       FILETIME* lastWriteTime)
 {
-    std::u16string s;
-    if (DWORD e = EnumKey(key, index, &s, lastWriteTime))
-        return e;
-    ClearClass(className, classSize);
-    return CopyName(s, name, nameSize);
+    return EnumKeyEx(key, index, name, nameSize, className, classSize, lastWriteTime);
 }
 
 LSTATUS RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, char* className, DWORD* classSize,
                       FILETIME* lastWriteTime)
 {
-    std::u16string s;
-    if (DWORD e = EnumKey(key, index, &s, lastWriteTime))
-        return e;
-    ClearClass(className, classSize);
-    return CopyName(WideToAnsi(s), name, nameSize);
+    return EnumKeyEx(key, index, name, nameSize, className, classSize, lastWriteTime);
 }
 
 LSTATUS RegEnumValueW(HKEY key, DWORD index, WCHAR* name, DWORD* nameSize, DWORD*, DWORD* type, BYTE* data,
                       DWORD* dataSize)
 {
-    if (data && !dataSize)
-        return ERROR_INVALID_PARAMETER;
-    RegValue v;
-    if (DWORD e = EnumValue(key, index, &v))
-        return e;
-    if (DWORD e = CopyName(v.name, name, nameSize))
-        return e;
-    if (type)
-        *type = v.type;
-    return CopyData(v.data, data, dataSize);
+    return EnumValueEx(key, index, name, nameSize, type, data, dataSize);
 }
 
 LSTATUS RegEnumValueA(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, DWORD* type, BYTE* data,
                       DWORD* dataSize)
 {
-    if (data && !dataSize)
-        return ERROR_INVALID_PARAMETER;
-    RegValue v;
-    if (DWORD e = EnumValue(key, index, &v))
-        return e;
-    if (DWORD e = CopyName(WideToAnsi(v.name), name, nameSize))
-        return e;
-    if (type)
-        *type = v.type;
-    return CopyData(IsStringType(v.type) ? WideBytesToAnsi(v.data) : v.data, data, dataSize);
+    return EnumValueEx(key, index, name, nameSize, type, data, dataSize);
 }
 
 LSTATUS RegQueryInfoKeyW(HKEY key, WCHAR* className, DWORD* classSize, DWORD*, DWORD* subKeys, DWORD* maxSubKeyLen,
                          DWORD* maxClassLen, DWORD* values, DWORD* maxValueNameLen, DWORD* maxValueLen,
                          DWORD* securityDescriptorSize, FILETIME* lastWriteTime)
 {
-    RegKeyInfo info;
-    if (DWORD e = QueryInfo(key, &info))
-        return e;
-    ClearClass(className, classSize);
-    FillInfo(info, subKeys, maxSubKeyLen, maxClassLen, values, maxValueNameLen, maxValueLen, securityDescriptorSize,
-             lastWriteTime);
-    return ERROR_SUCCESS;
+    return QueryInfoKey(key, className, classSize, subKeys, maxSubKeyLen, maxClassLen, values, maxValueNameLen,
+                        maxValueLen, securityDescriptorSize, lastWriteTime);
 }
 
 LSTATUS RegQueryInfoKeyA(HKEY key, char* className, DWORD* classSize, DWORD*, DWORD* subKeys, DWORD* maxSubKeyLen,
                          DWORD* maxClassLen, DWORD* values, DWORD* maxValueNameLen, DWORD* maxValueLen,
                          DWORD* securityDescriptorSize, FILETIME* lastWriteTime)
 {
-    RegKeyInfo info;
-    if (DWORD e = QueryInfo(key, &info))
-        return e;
-    ClearClass(className, classSize);
-    // The narrow code page has one byte per character, so the lengths hold.
-    FillInfo(info, subKeys, maxSubKeyLen, maxClassLen, values, maxValueNameLen, maxValueLen, securityDescriptorSize,
-             lastWriteTime);
-    return ERROR_SUCCESS;
+    return QueryInfoKey(key, className, classSize, subKeys, maxSubKeyLen, maxClassLen, values, maxValueNameLen,
+                        maxValueLen, securityDescriptorSize, lastWriteTime);
 }
 
 // ---- hives ----
 
-LSTATUS RegSaveKeyW(HKEY key, const WCHAR* file, const SECURITY_ATTRIBUTES*)
-{
-    return SaveKey(key, FileArg(WideArg(file)));
-}
-LSTATUS RegSaveKeyA(HKEY key, const char* file, const SECURITY_ATTRIBUTES*)
-{
-    return SaveKey(key, file ? AnsiToUtf8(file) : std::string());
-}
-LSTATUS RegRestoreKeyW(HKEY key, const WCHAR* file, DWORD) { return RestoreKey(key, FileArg(WideArg(file))); }
-LSTATUS RegRestoreKeyA(HKEY key, const char* file, DWORD)
-{
-    return RestoreKey(key, file ? AnsiToUtf8(file) : std::string());
-}
+LSTATUS RegSaveKeyW(HKEY key, const WCHAR* file, const SECURITY_ATTRIBUTES*) { return SaveKey(key, FileArg(file)); }
+LSTATUS RegSaveKeyA(HKEY key, const char* file, const SECURITY_ATTRIBUTES*) { return SaveKey(key, FileArg(file)); }
+LSTATUS RegRestoreKeyW(HKEY key, const WCHAR* file, DWORD) { return RestoreKey(key, FileArg(file)); }
+LSTATUS RegRestoreKeyA(HKEY key, const char* file, DWORD) { return RestoreKey(key, FileArg(file)); }
 LSTATUS RegLoadKeyW(HKEY key, const WCHAR* subKey, const WCHAR* file)
 {
-    return LoadKey(key, WideArg(subKey), FileArg(WideArg(file)));
+    return LoadKey(key, WideArg(subKey), FileArg(file));
 }
 LSTATUS RegLoadKeyA(HKEY key, const char* subKey, const char* file)
 {
-    return LoadKey(key, AnsiArg(subKey), file ? AnsiToUtf8(file) : std::string());
+    return LoadKey(key, AnsiArg(subKey), FileArg(file));
 }
 LSTATUS RegUnLoadKeyW(HKEY key, const WCHAR* subKey) { return UnLoadKey(key, WideArg(subKey)); }
 LSTATUS RegUnLoadKeyA(HKEY key, const char* subKey) { return UnLoadKey(key, AnsiArg(subKey)); }

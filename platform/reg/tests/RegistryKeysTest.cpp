@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 TEST_F(RegistryTest, CreateMakesMissingParentsAndReportsDisposition)
 {
@@ -209,6 +211,79 @@ TEST_F(RegistryTest, EnumValueHandsOutDataWithBufferRules)
     ASSERT_EQ(RegEnumValueA(h, 0, name, &nameSize, nullptr, &type, data, &dataSize), ERROR_SUCCESS);
     EXPECT_EQ(type, REG_SZ);
     EXPECT_STREQ(reinterpret_cast<char*>(data), "hello");
+    RegCloseKey(h);
+}
+
+// The narrow functions see what the wide ones see, names and strings in the
+// code page ("\xFC" is u-umlaut in Windows-1252), everything else as it is.
+TEST_F(RegistryTest, NarrowAndWideEnumerationAgree)
+{
+    HKEY h = Create(HKEY_CURRENT_USER, "Software\\Both");
+    RegCloseKey(Create(h, "Gr\xFCn"));
+    SetString(h, "T\xFCr", "\xFC" "ber");
+    SetDword(h, "n", 0x01020304);
+
+    WCHAR wname[32];
+    char name[32];
+    DWORD wsize = 32, size = 32;
+    FILETIME wtime{}, time{};
+    ASSERT_EQ(RegEnumKeyExW(h, 0, wname, &wsize, nullptr, nullptr, nullptr, &wtime), ERROR_SUCCESS);
+    ASSERT_EQ(RegEnumKeyExA(h, 0, name, &size, nullptr, nullptr, nullptr, &time), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(wname, wsize), u"Gr\u00FCn");
+    EXPECT_EQ(std::string(name, size), "Gr\xFCn");
+    EXPECT_EQ(wtime.dwLowDateTime, time.dwLowDateTime);
+
+    struct Expected {
+        std::u16string wideName;
+        std::string name;
+        DWORD type;
+        std::vector<BYTE> wideData, data;
+    };
+    const DWORD number = 0x01020304;
+    const std::vector<BYTE> numberBytes(reinterpret_cast<const BYTE*>(&number), reinterpret_cast<const BYTE*>(&number) + 4);
+    const Expected expected[] = {
+        {u"T\u00FCr", "T\xFCr", REG_SZ, {0xFC, 0, 'b', 0, 'e', 0, 'r', 0, 0, 0}, {0xFC, 'b', 'e', 'r', 0}},
+        {u"n", "n", REG_DWORD, numberBytes, numberBytes},
+    };
+    for (DWORD i = 0; i < 2; ++i) {
+        BYTE wdata[32], data[32];
+        DWORD wtype = 0, type = 0, wdataSize = sizeof wdata, dataSize = sizeof data;
+        wsize = size = 32;
+        ASSERT_EQ(RegEnumValueW(h, i, wname, &wsize, nullptr, &wtype, wdata, &wdataSize), ERROR_SUCCESS) << i;
+        ASSERT_EQ(RegEnumValueA(h, i, name, &size, nullptr, &type, data, &dataSize), ERROR_SUCCESS) << i;
+        EXPECT_EQ(std::u16string(wname, wsize), expected[i].wideName);
+        EXPECT_EQ(std::string(name, size), expected[i].name);
+        EXPECT_EQ(wtype, expected[i].type);
+        EXPECT_EQ(type, expected[i].type);
+        EXPECT_EQ(std::vector<BYTE>(wdata, wdata + wdataSize), expected[i].wideData) << i;
+        EXPECT_EQ(std::vector<BYTE>(data, data + dataSize), expected[i].data) << i;
+        // Query by name gives the same bytes as the enumeration.
+        wdataSize = sizeof wdata;
+        dataSize = sizeof data;
+        ASSERT_EQ(RegQueryValueExW(h, expected[i].wideName.c_str(), nullptr, &wtype, wdata, &wdataSize), ERROR_SUCCESS);
+        ASSERT_EQ(RegQueryValueExA(h, expected[i].name.c_str(), nullptr, &type, data, &dataSize), ERROR_SUCCESS);
+        EXPECT_EQ(std::vector<BYTE>(wdata, wdata + wdataSize), expected[i].wideData) << i;
+        EXPECT_EQ(std::vector<BYTE>(data, data + dataSize), expected[i].data) << i;
+    }
+
+    DWORD w[6] = {}, n[6] = {};
+    WCHAR wclass[4] = {u'x'};
+    char nclass[4] = {'x'};
+    DWORD wclassSize = 4, nclassSize = 4;
+    ASSERT_EQ(RegQueryInfoKeyW(h, wclass, &wclassSize, nullptr, &w[0], &w[1], &w[2], &w[3], &w[4], &w[5], nullptr,
+                               nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryInfoKeyA(h, nclass, &nclassSize, nullptr, &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], nullptr,
+                               nullptr),
+              ERROR_SUCCESS);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(w[i], n[i]) << i;
+    EXPECT_EQ(w[0], 1u);
+    EXPECT_EQ(w[3], 2u);
+    EXPECT_EQ(wclassSize, 0u);
+    EXPECT_EQ(nclassSize, 0u);
+    EXPECT_EQ(wclass[0], u'\0');
+    EXPECT_EQ(nclass[0], '\0');
     RegCloseKey(h);
 }
 
