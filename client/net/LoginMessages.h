@@ -7,6 +7,7 @@
 // The credential login carries the password in the clear: servers without a
 // challenge speak nothing else. Nothing here logs.
 
+#include "client/net/MessageHeader.h"
 #include "platform/base/Types.h"
 
 #include <string>
@@ -30,3 +31,48 @@ std::u16string ReadChallengeText(const BYTE* body);
 // for statuses 2, 3 and 4 in any phase; after the credentials 5 for status 1
 // and 22 for anything but 0. 0: go on.
 LONG LoginRefusal(DWORD status, bool afterCredentials);
+
+// One connection's way through the login, the same on the control, video and
+// stream connections: an empty hello on connect; the server's reply to it
+// asks for the credentials (a challenge asks for the challenge login
+// instead); the reply after those is the server's verdict. The connection
+// sends the messages; this keeps the state and reads the replies.
+// Belongs to the connection's thread.
+class CLoginExchange {
+public:
+    // The empty hello has gone out: the next reply asks for the credentials.
+    void HelloSent() { m_bHelloPending = TRUE; }
+    // The challenge login has answered the hello in place of the credentials.
+    void ChallengeAnswered() { m_bHelloPending = FALSE; }
+    // The connection has closed: a new one has to log in again.
+    void Closed() { m_bLoggedIn = FALSE; }
+    BOOL IsLoggedIn() const { return m_bLoggedIn; }
+
+    // One login reply (kLoginReplyLength bytes, the status at 28): calls
+    // sendCredentials() when it answers the hello and loggedIn() the first
+    // time the server accepts. Returns the connection error of a refusal
+    // (LoginRefusal), or 0.
+    template <class SendCredentials, class LoggedIn>
+    LONG OnReply(const BYTE* body, SendCredentials&& sendCredentials, LoggedIn&& loggedIn)
+    {
+        const DWORD status = static_cast<DWORD>(ReadLe32(body + 28));
+        if (const LONG refusal = LoginRefusal(status, false))
+            return refusal;
+        if (m_bHelloPending) {
+            m_bHelloPending = FALSE;
+            sendCredentials();
+            return 0;
+        }
+        if (const LONG refusal = LoginRefusal(status, true))
+            return refusal;
+        if (m_bLoggedIn)
+            return 0;
+        m_bLoggedIn = TRUE;
+        loggedIn();
+        return 0;
+    }
+
+private:
+    BOOL m_bHelloPending = FALSE;
+    BOOL m_bLoggedIn = FALSE;
+};

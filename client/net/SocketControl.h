@@ -10,10 +10,7 @@
 // The plain login sends the password in the clear when the server offers no
 // challenge: such servers speak nothing else. It is never logged.
 
-#include "client/net/AppProtocols.h"
-#include "client/net/ConnectionLink.h"
-#include "client/net/LoginMessages.h"
-#include "client/net/MsgSocket.h"
+#include "client/net/LinkSocket.h"
 #include "client/net/SocketBaseBuffer.h"
 #include "framework/NotifyWnd.h"
 #include "framework/WinThread.h"
@@ -21,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-class CSocketControl : public CMsgSocket1 {
+class CSocketControl : public CLinkSocket {
 public:
     static constexpr LONG kMsgLogin = 20;
     static constexpr LONG kMsgLoginReply = 21;
@@ -36,32 +33,13 @@ public:
     CSocketControl(CSocketControlBuffer& buffer, IConnectionLink& link, CAppProtocols* protocols);
     ~CSocketControl() override;
 
-    void ConnectTo(const ServerEndpoint& address);
-    // One watchdog tick (every 2 s): reports liveness and sends a keep-alive
-    // after more than 2 s without input. timeout 0: nothing at all.
-    // now: GetTickCount() of the tick (given by tests).
-    void Tick(int timeoutSec, DWORD now = GetTickCount());
-    BOOL IsConnected() const { return m_bConnected; }
-
-    LONG OnMessage(LONG type, const BYTE* body, LONG length) override;
-    void OnDisconnect(int error) override;
-    void OnSendRoom() override;
-
 protected:
-    void OnConnect(int error) override;
+    void SendLogin(bool credentials) override;
+    void SendChallengeLogin(const BYTE* challenge) override;
+    LONG OnChannelMessage(LONG type, const BYTE* body, LONG length) override;
 
 private:
-    LONG OnLoginReply(const BYTE* body);
-    LONG OnChallenge(const BYTE* body);
-    void SendCredentials();
-
-    std::unique_ptr<CAppProtocolHandler> m_pProtocols;
-    BOOL m_bHelloPending = FALSE;
-    BOOL m_bConnected = FALSE;
-    BOOL m_bLoggedIn = FALSE;
-    ServerEndpoint m_address;
     [[maybe_unused]] CSocketControlBuffer& m_buffer;
-    IConnectionLink& m_link;
 };
 
 class CSocketControlThread : public CWinThread, public CNotifyTarget2 {

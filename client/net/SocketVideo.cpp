@@ -18,7 +18,7 @@ ULONGLONG NowUtc()
     return FileTimeToU64(ft);
 }
 
-void SendLogin(CMsgSocket& socket, const ServerEndpoint& address, bool credentials)
+void SendVideoLogin(CMsgSocket& socket, const ServerEndpoint& address, bool credentials)
 {
     std::vector<BYTE> body = credentials
                                  ? BuildCredentialLogin(address.user, address.password, CSocketVideo::kLoginLength)
@@ -29,7 +29,7 @@ void SendLogin(CMsgSocket& socket, const ServerEndpoint& address, bool credentia
     std::fill(body.begin(), body.end(), BYTE(0)); // no copy of the password left behind
 }
 
-void SendChallengeLogin(CMsgSocket& socket, const ServerEndpoint& address, const BYTE* challenge)
+void SendVideoChallengeLogin(CMsgSocket& socket, const ServerEndpoint& address, const BYTE* challenge)
 {
     const std::vector<BYTE> reply = BuildChallengeLogin(address.user, address.password,
                                                         ReadChallengeText(challenge), VideoLoginFlags(address));
@@ -52,56 +52,40 @@ DWORD VideoLoginFlags(const ServerEndpoint& address)
 
 // ---- CSocketVideo ----
 
+namespace {
+
+constexpr CLinkSocket::Channel kVideoChannel{IConnectionLink::kChannelVideo, 0,
+                                             CSocketVideo::kMsgLoginReply, CSocketVideo::kMsgChallenge,
+                                             CSocketVideo::kMsgKeepAlive, 1, &IConnectionLink::SetVideoAlive};
+
+} // namespace
+
 CSocketVideo::CSocketVideo(CSocketVideoBuffer& buffer, IConnectionLink& link, IVideoModels& models,
                            CAppProtocols* protocols, std::atomic<DWORD>* badFrames)
-    : CMsgSocket1(0, 0), m_pBadFrames(badFrames), m_buffer(buffer), m_link(link), m_models(models)
+    : CLinkSocket(kVideoChannel, link, protocols), m_pBadFrames(badFrames), m_buffer(buffer), m_models(models)
 {
-    if (protocols)
-        m_pProtocols = protocols->CreateHandler(static_cast<INetSocket*>(this));
 }
 
 CSocketVideo::~CSocketVideo() = default;
 
-void CSocketVideo::ConnectTo(const ServerEndpoint& address)
+void CSocketVideo::SendLogin(bool credentials)
 {
-    m_address = address;
-    const UINT port = static_cast<UINT>(std::atoi(address.port.c_str()));
-    if (!Connect(address.host.c_str(), port) && WSAGetLastError() != static_cast<int>(WSAEWOULDBLOCK))
-        m_link.SetError(WSAGetLastError());
+    SendVideoLogin(*this, m_address, credentials);
 }
 
-void CSocketVideo::OnConnect(int error)
+void CSocketVideo::SendChallengeLogin(const BYTE* challenge)
 {
-    if (error != 0) {
-        m_link.SetError(error);
-        return;
-    }
-    OnConnected();
-    m_bConnected = TRUE;
-    m_bHelloPending = TRUE;
-    SendLogin(*this, m_address, false);
+    SendVideoChallengeLogin(*this, m_address, challenge);
 }
 
-LONG CSocketVideo::OnLoginReply(const BYTE* body)
+void CSocketVideo::OnLoggedIn(const BYTE* reply)
 {
-    const DWORD status = static_cast<DWORD>(ReadLe32(body + 28));
-    if (const LONG refusal = LoginRefusal(status, false))
-        return refusal;
-    if (m_bHelloPending) {
-        m_bHelloPending = FALSE;
-        SendLogin(*this, m_address, true);
-        return 0;
-    }
-    if (const LONG refusal = LoginRefusal(status, true))
-        return refusal;
-    if (m_bLoggedIn)
-        return 0;
-    const DWORD serverValue = static_cast<DWORD>(ReadLe32(body + 4));
-    const DWORD version = static_cast<DWORD>(ReadLe32(body + 24));
-    m_cameraMask = static_cast<DWORD>(ReadLe32(body + 8));
-    const DWORD inputs = static_cast<DWORD>(ReadLe32(body + 16));
-    const DWORD outputs = static_cast<DWORD>(ReadLe32(body + 20));
-    DWORD audio = static_cast<DWORD>(ReadLe32(body + 32));
+    const DWORD serverValue = static_cast<DWORD>(ReadLe32(reply + 4));
+    const DWORD version = static_cast<DWORD>(ReadLe32(reply + 24));
+    m_cameraMask = static_cast<DWORD>(ReadLe32(reply + 8));
+    const DWORD inputs = static_cast<DWORD>(ReadLe32(reply + 16));
+    const DWORD outputs = static_cast<DWORD>(ReadLe32(reply + 20));
+    DWORD audio = static_cast<DWORD>(ReadLe32(reply + 32));
     if (version < 22)
         audio &= 0xFFFFu;
     for (int i = 0; i < 32; ++i)
@@ -112,61 +96,17 @@ LONG CSocketVideo::OnLoginReply(const BYTE* body)
         m_models.SetOutputPresent(i, (outputs >> i) & 1);
     for (int i = 0; i < 32; ++i)
         m_models.SetAudioChannelAvailable(i, (audio >> i) & 1);
-    m_link.SetRemoteText(ReadNarrowField(body + 36, 30));
+    m_link.SetRemoteText(ReadNarrowField(reply + 36, 30));
     m_link.SetVersions(serverValue, version);
-    m_bLoggedIn = TRUE;
-    m_link.SetLoggedIn(IConnectionLink::kChannelVideo);
-    if (m_pProtocols)
-        m_pProtocols->Start(0, 0, serverValue, version);
-    return 0;
 }
 
-LONG CSocketVideo::OnMessage(LONG type, const BYTE* body, LONG length)
+LONG CSocketVideo::OnChannelMessage(LONG type, const BYTE* body, LONG length)
 {
-    if (m_pProtocols) {
-        if (const LONG r = m_pProtocols->Dispatch(type, body, length))
-            return r;
-    }
-    if (type == kMsgLoginReply && length == kLoginReplyLength)
-        return OnLoginReply(body);
-    if (type == kMsgChallenge && length == kChallengeBodyLength) {
-        m_bHelloPending = FALSE;
-        SendChallengeLogin(*this, m_address, body);
-        return 0;
-    }
     if (type == kMsgTimeLimit && length == 36) {
         m_link.SetTimeLimit(ReadLe32(body));
         return 0;
     }
     return DispatchVideoMessage(m_models, type, body, length, m_pBadFrames);
-}
-
-void CSocketVideo::OnDisconnect(int error)
-{
-    const bool wasOpen = m_hSocket != INVALID_SOCKET;
-    CMsgSocket1::OnDisconnect(error);
-    if (wasOpen)
-        m_link.SetError(error != 0 ? error : static_cast<int>(WSAECONNRESET));
-}
-
-void CSocketVideo::OnSendRoom()
-{
-    if (m_pProtocols && m_pProtocols->AnyPending())
-        RequestSendRoom();
-}
-
-void CSocketVideo::Tick(int timeoutSec, DWORD now)
-{
-    if (timeoutSec <= 0 || m_hSocket == INVALID_SOCKET)
-        return;
-    // As on the control connection: idle counts from the completed connect,
-    // and nothing is sent before it.
-    const DWORD idle = (now - GetLastActivity()) / 1000;
-    m_link.SetVideoAlive(idle <= static_cast<DWORD>(timeoutSec) ? TRUE : FALSE);
-    if (idle > 2 && m_bConnected) {
-        const BYTE zero = 0;
-        SendMsg(kMsgKeepAlive, &zero, 1);
-    }
 }
 
 // ---- CSocketVideoStream ----
@@ -201,25 +141,12 @@ void CSocketVideoStream::OnConnect(int error)
         return;
     }
     OnConnected();
-    m_bHelloPending = TRUE;
-    SendLogin(*this, m_address, false);
+    m_login.HelloSent();
+    SendVideoLogin(*this, m_address, false);
 }
 
-LONG CSocketVideoStream::OnLoginReply(const BYTE* body)
+void CSocketVideoStream::OnLoggedIn()
 {
-    const DWORD status = static_cast<DWORD>(ReadLe32(body + 28));
-    if (const LONG refusal = LoginRefusal(status, false))
-        return refusal;
-    if (m_bHelloPending) {
-        m_bHelloPending = FALSE;
-        SendLogin(*this, m_address, true);
-        return 0;
-    }
-    if (const LONG refusal = LoginRefusal(status, true))
-        return refusal;
-    if (m_bLoggedIn)
-        return 0;
-    m_bLoggedIn = TRUE;
     m_models.SetStreamState(m_camera, kStateLoggedIn);
     BYTE one[4];
     WriteLe32(one, 1);
@@ -228,19 +155,18 @@ LONG CSocketVideoStream::OnLoginReply(const BYTE* body)
     WriteLe32(wanted, m_camera);
     WriteLe32(wanted + 4, m_models.GetVideoWanted(m_camera) ? 1 : 0);
     SendMsg(40, wanted, 16);
-    return 0;
 }
 
 LONG CSocketVideoStream::OnMessage(LONG type, const BYTE* body, LONG length)
 {
     m_lastMessage = NowUtc();
     if (type == CSocketVideo::kMsgChallenge && length == kChallengeBodyLength) {
-        m_bHelloPending = FALSE;
-        SendChallengeLogin(*this, m_address, body);
+        m_login.ChallengeAnswered();
+        SendVideoChallengeLogin(*this, m_address, body);
         return 0;
     }
     if (type == CSocketVideo::kMsgLoginReply && length == kLoginReplyLength)
-        return OnLoginReply(body);
+        return m_login.OnReply(body, [this] { SendVideoLogin(*this, m_address, true); }, [this] { OnLoggedIn(); });
     if (type == 14)
         TakeMediaFrame(m_models, body, length, m_pBadFrames);
     return 0;
@@ -250,7 +176,7 @@ void CSocketVideoStream::OnDisconnect(int error)
 {
     CMsgSocket::OnDisconnect(error);
     m_bActive = FALSE;
-    m_bLoggedIn = FALSE;
+    m_login.Closed();
     m_models.SetStreamState(m_camera, error != 0 ? kStateFailed : kStateNone);
 }
 

@@ -15,9 +15,7 @@
 //
 // CSocketVideoThread owns both kinds; everything runs on that thread.
 
-#include "client/net/AppProtocols.h"
-#include "client/net/ConnectionLink.h"
-#include "client/net/MsgSocket.h"
+#include "client/net/LinkSocket.h"
 #include "client/net/SocketBaseBuffer.h"
 #include "client/net/VideoMessages.h"
 #include "framework/NotifyWnd.h"
@@ -30,7 +28,7 @@
 // Login flags of the video and stream logins (message 3 byte 60, message 31).
 DWORD VideoLoginFlags(const ServerEndpoint& address);
 
-class CSocketVideo : public CMsgSocket1 {
+class CSocketVideo : public CLinkSocket {
 public:
     static constexpr LONG kMsgLogin = 3;
     static constexpr LONG kMsgLoginReply = 4;
@@ -44,31 +42,18 @@ public:
                  std::atomic<DWORD>* badFrames = nullptr);
     ~CSocketVideo() override;
 
-    void ConnectTo(const ServerEndpoint& address);
-    // now: GetTickCount() of the tick (given by tests).
-    void Tick(int timeoutSec, DWORD now = GetTickCount());
-
-    BOOL IsLoggedIn() const { return m_bLoggedIn; }
     DWORD GetCameraMask() const { return m_cameraMask; }
-    LONG OnMessage(LONG type, const BYTE* body, LONG length) override;
-    void OnDisconnect(int error) override;
-    void OnSendRoom() override;
 
 protected:
-    void OnConnect(int error) override;
+    void SendLogin(bool credentials) override;
+    void SendChallengeLogin(const BYTE* challenge) override;
+    void OnLoggedIn(const BYTE* reply) override;
+    LONG OnChannelMessage(LONG type, const BYTE* body, LONG length) override;
 
 private:
-    LONG OnLoginReply(const BYTE* body);
-
-    std::unique_ptr<CAppProtocolHandler> m_pProtocols;
-    BOOL m_bHelloPending = FALSE;
-    BOOL m_bConnected = FALSE;
-    BOOL m_bLoggedIn = FALSE;
     DWORD m_cameraMask = 0;
     std::atomic<DWORD>* m_pBadFrames;
-    ServerEndpoint m_address;
     [[maybe_unused]] CSocketVideoBuffer& m_buffer;
-    IConnectionLink& m_link;
     IVideoModels& m_models;
 };
 
@@ -81,7 +66,7 @@ public:
 
     void ConnectTo(const ServerEndpoint& address);
     BOOL IsActive() const { return m_bActive; }
-    BOOL IsLoggedIn() const { return m_bLoggedIn; }
+    BOOL IsLoggedIn() const { return m_login.IsLoggedIn(); }
     // UTC FILETIME of construction, then of every message received.
     ULONGLONG GetLastMessageTime() const { return m_lastMessage; }
 
@@ -92,12 +77,11 @@ protected:
     void OnConnect(int error) override;
 
 private:
-    LONG OnLoginReply(const BYTE* body);
+    void OnLoggedIn();
 
     const int m_camera;
-    BOOL m_bHelloPending = FALSE;
+    CLoginExchange m_login;
     BOOL m_bActive = FALSE;
-    BOOL m_bLoggedIn = FALSE;
     ULONGLONG m_lastMessage;
     std::atomic<DWORD>* m_pBadFrames;
     ServerEndpoint m_address;
