@@ -2,6 +2,7 @@
 #include "client/net/SocketThreadStop.h"
 #include "client/net/tests/RecordingControlModels.h"
 #include "client/net/tests/RecordingLink.h"
+#include "client/net/tests/SimConnectionTest.h"
 #include "tools/simulator/SimServer.h"
 
 #include <gtest/gtest.h>
@@ -18,39 +19,15 @@ namespace {
 
 constexpr auto kWait = 30s;
 
-class ControlConnectionTest : public ::testing::Test {
+class ControlConnectionTest : public SimConnectionTest {
 protected:
-    void StartServer(zem::sim::LoginMode mode)
-    {
-        cfg.login = mode;
-        cfg.users["operator"] = "secret";
-        server = std::make_unique<zem::sim::SimServer>(cfg);
-        ASSERT_TRUE(server->Start());
-        address.host = "127.0.0.1";
-        address.port = std::to_string(server->VideoPort());
-        address.user = "operator";
-        address.password = "secret";
-    }
-
     void StartClient(int timeoutSec = 10)
     {
         thread = std::make_unique<CSocketControlThread>(address, buffer, link, nullptr, timeoutSec);
         ASSERT_TRUE(thread->CreateThread());
     }
 
-    void TearDown() override
-    {
-        EXPECT_TRUE(StopSocketThread(std::move(thread)));
-        if (server)
-            server->Stop();
-    }
-
-    zem::sim::ServerConfig cfg;
-    std::unique_ptr<zem::sim::SimServer> server;
-    ServerEndpoint address;
     CSocketControlBuffer buffer;
-    RecordingLink link;
-    std::unique_ptr<CWinThread> thread;
 };
 
 TEST_F(ControlConnectionTest, PlainLoginSendsCredentialsAfterTheEmptyLogin)
@@ -77,10 +54,7 @@ TEST_F(ControlConnectionTest, ChallengeLoginAnswersWithTheMd5Response)
     const auto reply = server->Log().WaitFor(Match::Msg(Channel::Control, 44), kWait);
     ASSERT_TRUE(reply);
     ASSERT_EQ(reply->body.size(), 224u);
-    std::u16string response;
-    for (size_t i = 0; i < 32; ++i)
-        response.push_back(static_cast<char16_t>(reply->body[96 + 2 * i] | reply->body[97 + 2 * i] << 8));
-    EXPECT_EQ(response, u"70837ec0ff0f0987277c4f1139ba4f9f");
+    EXPECT_EQ(ChallengeResponseIn(*reply), u"70837ec0ff0f0987277c4f1139ba4f9f");
     EXPECT_EQ(reply->U32(192), 5u);
     EXPECT_EQ(reply->U32(196), 40u);
     std::lock_guard guard(link.lock);
@@ -122,7 +96,7 @@ TEST_F(ControlConnectionTest, RefusalStatusesBecomeTheConnectionError)
         zem::sim::SimServer sim(config);
         ASSERT_TRUE(sim.Start());
         sim.SetRefusal(zem::sim::Target::Control, c.status, c.phase);
-        ServerEndpoint endpoint{"127.0.0.1", std::to_string(sim.VideoPort()), "operator", "secret"};
+        const ServerEndpoint endpoint = SimEndpoint(sim);
         RecordingLink refusedLink;
         CSocketControlBuffer controlBuffer;
         auto client = std::make_unique<CSocketControlThread>(endpoint, controlBuffer, refusedLink, nullptr, 10);
@@ -199,7 +173,7 @@ TEST_F(ControlConnectionTest, MalformedMessagesCloseWith22)
                       zem::sim::Malformed::Oversized}) {
         zem::sim::SimServer sim(zem::sim::ServerConfig{});
         ASSERT_TRUE(sim.Start());
-        ServerEndpoint endpoint{"127.0.0.1", std::to_string(sim.VideoPort()), "operator", "secret"};
+        const ServerEndpoint endpoint = SimEndpoint(sim);
         RecordingLink closedLink;
         CSocketControlBuffer controlBuffer;
         auto client = std::make_unique<CSocketControlThread>(endpoint, controlBuffer, closedLink, nullptr, 10);
@@ -290,7 +264,7 @@ TEST(ControlConnectionModels, ServerStateReachesTheModels)
     ASSERT_TRUE(sim.Start());
     ModelsLink link;
     CSocketControlBuffer buffer;
-    ServerEndpoint endpoint{"127.0.0.1", std::to_string(sim.VideoPort()), "operator", "secret"};
+    const ServerEndpoint endpoint = SimEndpoint(sim);
     std::unique_ptr<CWinThread> client = std::make_unique<CSocketControlThread>(endpoint, buffer, link, nullptr, 10);
     ASSERT_TRUE(client->CreateThread());
     ASSERT_TRUE(link.WaitUntil([&] { return link.controlLoggedIn; }));

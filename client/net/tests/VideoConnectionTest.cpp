@@ -2,6 +2,7 @@
 #include "client/net/SocketThreadStop.h"
 #include "client/net/SocketVideo.h"
 #include "client/net/tests/RecordingLink.h"
+#include "client/net/tests/SimConnectionTest.h"
 #include "platform/msg/MessageQueue.h"
 #include "tools/simulator/SimServer.h"
 
@@ -84,19 +85,15 @@ private:
     RecordingLink& m_link;
 };
 
-class VideoConnectionTest : public ::testing::Test {
+class VideoConnectionTest : public SimConnectionTest {
 protected:
     void StartServer(zem::sim::LoginMode mode = zem::sim::LoginMode::Plain)
     {
-        cfg.login = mode;
-        cfg.users["operator"] = "secret";
         cfg.SetCameraCount(3);
         cfg.SetInputCount(2);
         cfg.SetOutputCount(1);
         cfg.SetAudioCount(1);
-        server = std::make_unique<zem::sim::SimServer>(cfg);
-        ASSERT_TRUE(server->Start());
-        address = {"127.0.0.1", std::to_string(server->VideoPort()), "operator", "secret", 0, 2};
+        SimConnectionTest::StartServer(mode);
     }
 
     void StartClient(int timeoutSec = 10)
@@ -112,21 +109,9 @@ protected:
         return link.WaitUntil([&] { return link.videoLoggedIn; });
     }
 
-    void TearDown() override
-    {
-        EXPECT_TRUE(StopSocketThread(std::move(thread)));
-        if (server)
-            server->Stop();
-    }
-
-    zem::sim::ServerConfig cfg;
-    std::unique_ptr<zem::sim::SimServer> server;
-    ServerEndpoint address;
     CSocketVideoBuffer buffer;
-    RecordingLink link;
     RecordingVideoModels models{link};
     CSocketVideoThread* video = nullptr;
-    std::unique_ptr<CWinThread> thread;
 };
 
 TEST_F(VideoConnectionTest, PlainLoginReportsVersionMasksAndServerText)
@@ -159,10 +144,7 @@ TEST_F(VideoConnectionTest, ChallengeLoginAnswersWith31)
     const auto reply = server->Log().WaitFor(Match::Msg(Channel::Video, 31), kWait);
     ASSERT_TRUE(reply);
     ASSERT_EQ(reply->body.size(), 224u);
-    std::u16string response;
-    for (size_t i = 0; i < 32; ++i)
-        response.push_back(static_cast<char16_t>(reply->body[96 + 2 * i] | reply->body[97 + 2 * i] << 8));
-    EXPECT_EQ(response, u"70837ec0ff0f0987277c4f1139ba4f9f");
+    EXPECT_EQ(ChallengeResponseIn(*reply), u"70837ec0ff0f0987277c4f1139ba4f9f");
     EXPECT_EQ(reply->U32(220), 0x20u);
 }
 
@@ -191,7 +173,7 @@ TEST_F(VideoConnectionTest, RefusalStatusesBecomeTheConnectionError)
         RecordingLink refusedLink;
         RecordingVideoModels refusedModels(refusedLink);
         CSocketVideoBuffer videoBuffer;
-        ServerEndpoint endpoint{"127.0.0.1", std::to_string(sim.VideoPort()), "operator", "secret", 0, 2};
+        const ServerEndpoint endpoint = SimEndpoint(sim);
         auto client = std::make_unique<CSocketVideoThread>(endpoint, videoBuffer, refusedLink, refusedModels, nullptr, 10);
         ASSERT_TRUE(client->CreateThread());
         ASSERT_TRUE(refusedLink.WaitUntil([&] { return refusedLink.firstError != 0; }));
@@ -239,7 +221,7 @@ TEST_F(VideoConnectionTest, MalformedAndUnknownItemsCloseWith22)
         RecordingLink closedLink;
         RecordingVideoModels closedModels(closedLink);
         CSocketVideoBuffer videoBuffer;
-        ServerEndpoint endpoint{"127.0.0.1", std::to_string(sim.VideoPort()), "operator", "secret", 0, 2};
+        const ServerEndpoint endpoint = SimEndpoint(sim);
         auto client = std::make_unique<CSocketVideoThread>(endpoint, videoBuffer, closedLink, closedModels, nullptr, 10);
         ASSERT_TRUE(client->CreateThread());
         ASSERT_TRUE(closedLink.WaitUntil([&] { return closedLink.videoLoggedIn; }));
