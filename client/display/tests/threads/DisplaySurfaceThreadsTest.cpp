@@ -4,6 +4,8 @@
 
 #include "client/display/tests/DisplaySurfaceFixture.h"
 
+#include "framework/Storage.h"
+
 #include <QPainter>
 
 #include <atomic>
@@ -14,6 +16,8 @@ namespace {
 
 TEST_F(SurfaceFixture, VideoThreadsDrawWhileTheGuiThreadChangesLayouts)
 {
+    // Camera 0 is a fisheye camera: its cells are dewarped on the video threads.
+    m_settings[0].fisheye = TRUE;
     std::atomic<bool> stop{false};
     std::atomic<int> draws{0};
     std::vector<std::thread> threads;
@@ -40,6 +44,17 @@ TEST_F(SurfaceFixture, VideoThreadsDrawWhileTheGuiThreadChangesLayouts)
         m_surface.SetZoomRect(round % 4, 0, &half);
         if (round % 10 == 0)
             m_surface.AttachWindow(RECT{0, 0, 640 - round, 480 - round});
+        if (round % 10 == 5) {
+            m_surface.SelectLayout(CDisplaySurface::kFirstPatternLayout + 11); // a wide cell: panorama
+            CStorageBuf store(CStorage::kModeWrite);
+            m_surface.ExchangeLayouts(store, "threads");
+        }
+        BITMAPINFOHEADER header{};
+        std::vector<BYTE> pixels;
+        std::string caption;
+        INT64 time = 0;
+        m_surface.GetCellPicture(round % 4, 0, header, pixels, caption, time);
+        m_surface.SetSaverActive(round % 7 == 3);
         QPainter painter(&screen);
         m_surface.Paint(painter, m_surface.TakeDirtyRect());
     }
