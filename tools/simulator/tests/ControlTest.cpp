@@ -5,6 +5,7 @@
 #include "tools/simulator/EmapFile.h"
 #include "tools/simulator/SimServer.h"
 #include "tools/simulator/tests/RawClient.h"
+#include "tools/simulator/tests/ServerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 
 using namespace test;
 
-class ControlTest : public ::testing::Test {
+class ControlTest : public ServerFixture {
 protected:
     void SetUp() override
     {
@@ -32,9 +33,7 @@ protected:
 
     void Start()
     {
-        server = std::make_unique<SimServer>(cfg);
-        std::string error;
-        ASSERT_TRUE(server->Start(&error)) << error;
+        StartServer();
         ASSERT_TRUE(control.Connect(server->ControlPort()));
         ASSERT_EQ(LoginControl(control, "u", "p"), 0u);
         auto first = control.Receive();
@@ -42,8 +41,17 @@ protected:
         ASSERT_EQ(first->type, msg::kCtlStateMasks); // right after the login
     }
 
-    ServerConfig cfg;
-    std::unique_ptr<SimServer> server;
+    // The next control events (message 10), in this order, as {event, index}.
+    void ExpectEvents(std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> expected)
+    {
+        for (const auto& [event, index] : expected) {
+            auto m = control.ReceiveType(msg::kCtlEvent);
+            ASSERT_TRUE(m);
+            EXPECT_EQ(ReadU32(m->body, 0), event);
+            EXPECT_EQ(ReadU32(m->body, 4), index);
+        }
+    }
+
     RawClient control;
 };
 
@@ -74,13 +82,7 @@ TEST_F(ControlTest, EventsReachTheClient)
     server->SetInputContact(0, true);
     server->SetOutput(1, true);
     server->SendEvent(18, 2);
-    const std::pair<std::uint32_t, std::uint32_t> expected[] = {{22, 1}, {12, 0}, {10, 1}, {18, 2}};
-    for (const auto& [event, index] : expected) {
-        auto m = control.ReceiveType(msg::kCtlEvent);
-        ASSERT_TRUE(m);
-        EXPECT_EQ(ReadU32(m->body, 0), event);
-        EXPECT_EQ(ReadU32(m->body, 4), index);
-    }
+    ExpectEvents({{22, 1}, {12, 0}, {10, 1}, {18, 2}});
 }
 
 TEST_F(ControlTest, OutputSwitchAndCameraSwitchAreConfirmedWithEvents)
@@ -90,13 +92,7 @@ TEST_F(ControlTest, OutputSwitchAndCameraSwitchAreConfirmedWithEvents)
     control.Send(msg::kCtlOutput, Bytes{0, 0});
     control.Send(msg::kCtlOutput, Bytes{7, 1}); // no such output: no event
     control.Send(msg::kCtlCameraSwitch, Words({1, 0, 2, 1, 0}));
-    const std::pair<std::uint32_t, std::uint32_t> expected[] = {{10, 1}, {11, 0}, {21, 2}};
-    for (const auto& [event, index] : expected) {
-        auto m = control.ReceiveType(msg::kCtlEvent);
-        ASSERT_TRUE(m);
-        EXPECT_EQ(ReadU32(m->body, 0), event);
-        EXPECT_EQ(ReadU32(m->body, 4), index);
-    }
+    ExpectEvents({{10, 1}, {11, 0}, {21, 2}});
 }
 
 TEST_F(ControlTest, DomeCommandsAreAcknowledgedAndBrowsingSetsTheStateValue)

@@ -3,6 +3,7 @@
 
 #include "tools/simulator/SimServer.h"
 #include "tools/simulator/tests/RawClient.h"
+#include "tools/simulator/tests/ServerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,16 +30,7 @@ ServerConfig BaseConfig(LoginMode mode)
     return cfg;
 }
 
-class LoginTest : public ::testing::TestWithParam<LoginMode> {
-protected:
-    void StartServer(ServerConfig cfg)
-    {
-        server = std::make_unique<SimServer>(std::move(cfg));
-        std::string error;
-        ASSERT_TRUE(server->Start(&error)) << error;
-    }
-    std::unique_ptr<SimServer> server;
-};
+class LoginTest : public ServerFixture, public ::testing::WithParamInterface<LoginMode> {};
 
 TEST_P(LoginTest, RightPasswordLogsInBothChannels)
 {
@@ -86,9 +78,9 @@ TEST_P(LoginTest, UnknownUserIsRefused)
 
 TEST_P(LoginTest, WithoutUsersAnyLoginIsAccepted)
 {
-    auto cfg = BaseConfig(GetParam());
-    cfg.users.clear();
-    StartServer(cfg);
+    auto config = BaseConfig(GetParam());
+    config.users.clear();
+    StartServer(config);
     RawClient control;
     ASSERT_TRUE(control.Connect(server->ControlPort()));
     EXPECT_EQ(LoginControl(control, "anyone", "anything"), 0u);
@@ -98,22 +90,13 @@ INSTANTIATE_TEST_SUITE_P(PlainAndChallenge, LoginTest,
                          ::testing::Values(LoginMode::Plain, LoginMode::Challenge),
                          [](const auto& info) { return info.param == LoginMode::Plain ? "Plain" : "Challenge"; });
 
-class SimServerTest : public ::testing::Test {
-protected:
-    void StartServer(ServerConfig cfg)
-    {
-        server = std::make_unique<SimServer>(std::move(cfg));
-        std::string error;
-        ASSERT_TRUE(server->Start(&error)) << error;
-    }
-    std::unique_ptr<SimServer> server;
-};
+using SimServerTest = ServerFixture;
 
 TEST_F(SimServerTest, ChallengeCarriesTextAndValueAndChecksTheVectorResponse)
 {
-    auto cfg = BaseConfig(LoginMode::Challenge);
-    cfg.challengeValue = 8;
-    StartServer(cfg);
+    auto config = BaseConfig(LoginMode::Challenge);
+    config.challengeValue = 8;
+    StartServer(config);
     RawClient control;
     ASSERT_TRUE(control.Connect(server->ControlPort()));
     control.Send(msg::kCtlLogin, EmptyControlLogin());
@@ -140,9 +123,9 @@ TEST_F(SimServerTest, ChallengeCarriesTextAndValueAndChecksTheVectorResponse)
 
 TEST_F(SimServerTest, ChallengeTextFillsAll47Units)
 {
-    auto cfg = BaseConfig(LoginMode::Challenge);
-    cfg.challengeText = std::string(50, 'k');
-    StartServer(cfg);
+    auto config = BaseConfig(LoginMode::Challenge);
+    config.challengeText = std::string(50, 'k');
+    StartServer(config);
     RawClient control;
     ASSERT_TRUE(control.Connect(server->ControlPort()));
     control.Send(msg::kCtlLogin, EmptyControlLogin());
@@ -160,10 +143,10 @@ TEST_F(SimServerTest, ChallengeTextFillsAll47Units)
 
 TEST_F(SimServerTest, EmptyPasswordVectorIsAccepted)
 {
-    auto cfg = BaseConfig(LoginMode::Challenge);
-    cfg.users = {{"guest", ""}};
-    cfg.challengeText = "";
-    StartServer(cfg);
+    auto config = BaseConfig(LoginMode::Challenge);
+    config.users = {{"guest", ""}};
+    config.challengeText = "";
+    StartServer(config);
     RawClient video;
     ASSERT_TRUE(video.Connect(server->VideoPort()));
     video.Send(msg::kVidLogin, EmptyVideoLogin());
@@ -262,9 +245,9 @@ TEST_F(SimServerTest, ProbeGetsThirtyFiveWithoutLogin)
 
 TEST_F(SimServerTest, RequestsBeforeLoginAreRecordedButNotAnswered)
 {
-    auto cfg = BaseConfig(LoginMode::Plain);
-    cfg.emap = Bytes{1, 2, 3};
-    StartServer(cfg);
+    auto config = BaseConfig(LoginMode::Plain);
+    config.emap = Bytes{1, 2, 3};
+    StartServer(config);
     RawClient control;
     ASSERT_TRUE(control.Connect(server->ControlPort()));
     ByteWriter req;

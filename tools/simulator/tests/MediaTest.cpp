@@ -6,6 +6,7 @@
 #include "tools/simulator/MediaSource.h"
 #include "tools/simulator/SimServer.h"
 #include "tools/simulator/tests/RawClient.h"
+#include "tools/simulator/tests/ServerFixture.h"
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
@@ -60,7 +61,7 @@ FrameView Parse(const Message& m)
     return f;
 }
 
-class MediaTest : public ::testing::Test {
+class MediaTest : public ServerFixture {
 protected:
     void SetUp() override
     {
@@ -82,9 +83,7 @@ protected:
 
     void Start()
     {
-        server = std::make_unique<SimServer>(cfg);
-        std::string error;
-        ASSERT_TRUE(server->Start(&error)) << error;
+        StartServer();
         ASSERT_TRUE(video.Connect(server->VideoPort()));
         ASSERT_EQ(LoginVideo(video, "u", "p"), 0u);
     }
@@ -95,8 +94,6 @@ protected:
         video.Send(msg::kVidWanted, Words({static_cast<std::uint32_t>(camera), on ? 1u : 0u, 0, 0}));
     }
 
-    ServerConfig cfg;
-    std::unique_ptr<SimServer> server;
     RawClient video;
 };
 

@@ -3,6 +3,7 @@
 
 #include "tools/simulator/SimServer.h"
 #include "tools/simulator/tests/RawClient.h"
+#include "tools/simulator/tests/ServerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 
 using namespace test;
 
-class MisbehaviourTest : public ::testing::Test {
+class MisbehaviourTest : public ServerFixture {
 protected:
     void SetUp() override
     {
@@ -28,9 +29,7 @@ protected:
 
     void Start()
     {
-        server = std::make_unique<SimServer>(cfg);
-        std::string error;
-        ASSERT_TRUE(server->Start(&error)) << error;
+        StartServer();
     }
 
     void Connect()
@@ -45,8 +44,6 @@ protected:
 
     RawClient& ClientOf(Target t) { return t == Target::Control ? control : video; }
 
-    ServerConfig cfg;
-    std::unique_ptr<SimServer> server;
     RawClient control, video;
 };
 
