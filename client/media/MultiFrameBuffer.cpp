@@ -29,50 +29,42 @@ void CMultiFrameBuffer::Unlock(int index)
 
 const BITMAPINFOHEADER* CMultiFrameBuffer::GetLayout(int index)
 {
-    ICameraBuffer* b = Slot(index);
-    return b ? b->GetLayout() : &m_emptyLayout;
+    return Ask(index, &ICameraBuffer::GetLayout, &m_emptyLayout);
 }
 
 BYTE* CMultiFrameBuffer::GetPlaneY(int index)
 {
-    ICameraBuffer* b = Slot(index);
-    return b ? b->GetPlaneY() : nullptr;
+    return Ask(index, &ICameraBuffer::GetPlaneY, nullptr);
 }
 
 BYTE* CMultiFrameBuffer::GetPlaneU(int index)
 {
-    ICameraBuffer* b = Slot(index);
-    return b ? b->GetPlaneU() : nullptr;
+    return Ask(index, &ICameraBuffer::GetPlaneU, nullptr);
 }
 
 BYTE* CMultiFrameBuffer::GetPlaneV(int index)
 {
-    ICameraBuffer* b = Slot(index);
-    return b ? b->GetPlaneV() : nullptr;
+    return Ask(index, &ICameraBuffer::GetPlaneV, nullptr);
 }
 
 LONG CMultiFrameBuffer::GetStrideY(int index)
 {
-    ICameraBuffer* b = Slot(index);
-    return b ? b->GetStrideY() : 0;
+    return Ask(index, &ICameraBuffer::GetStrideY, 0);
 }
 
 LONG CMultiFrameBuffer::GetStrideU(int index)
 {
-    ICameraBuffer* b = Slot(index);
-    return b ? b->GetStrideU() : 0;
+    return Ask(index, &ICameraBuffer::GetStrideU, 0);
 }
 
 LONG CMultiFrameBuffer::GetStrideV(int index)
 {
-    ICameraBuffer* b = Slot(index);
-    return b ? b->GetStrideV() : 0;
+    return Ask(index, &ICameraBuffer::GetStrideV, 0);
 }
 
 INT64 CMultiFrameBuffer::GetTime(int index)
 {
-    ICameraBuffer* b = Slot(index);
-    return b ? b->GetTime() : 0;
+    return Ask(index, &ICameraBuffer::GetTime, 0);
 }
 
 const char* CMultiFrameBuffer::GetCaption(int index)
@@ -90,30 +82,25 @@ const char* CMultiFrameBuffer::GetCaption(int index)
 
 BOOL CMultiFrameBuffer::CopyExtra(int index, IBuffer* buffer)
 {
-    ICameraBuffer* b = Slot(index);
-    return b ? b->CopyExtra(buffer) : 0;
+    return Ask(index, &ICameraBuffer::CopyExtra, 0, buffer);
 }
 
 BYTE* CMultiFrameBuffer::GetExtraData(int index)
 {
-    ICameraBuffer* b = Slot(index);
-    return b ? b->GetExtraData() : nullptr;
+    return Ask(index, &ICameraBuffer::GetExtraData, nullptr);
 }
 
 LONG CMultiFrameBuffer::GetExtraSize(int index)
 {
-    ICameraBuffer* b = Slot(index);
-    return b ? b->GetExtraSize() : 0;
+    return Ask(index, &ICameraBuffer::GetExtraSize, 0);
 }
 
 LONG CMultiFrameBuffer::IsWatermarkVerified(int index)
 {
-    ICameraBuffer* b = Slot(index);
-    return b ? b->IsWatermarkVerified() : 0;
+    return Ask(index, &ICameraBuffer::IsWatermarkVerified, 0);
 }
 
 INT64 CMultiFrameBuffer::GetFrameCount(int index)
 {
-    ICameraBuffer* b = Slot(index);
-    return b ? b->GetFrameCount() : 0;
+    return Ask(index, &ICameraBuffer::GetFrameCount, 0);
 }

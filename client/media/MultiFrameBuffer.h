@@ -16,6 +16,7 @@
 #include "platform/base/Bitmap.h"
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class CFrameBuffer {
@@ -66,6 +67,14 @@ public:
 
 private:
     ICameraBuffer* Slot(int index) { return m_buffers.at(static_cast<std::size_t>(index)); }
+    // What the slot's camera buffer answers, or `empty` when the slot has none.
+    template <typename R, typename... Args>
+    R Ask(int index, R (ICameraBuffer::*get)(Args...), std::type_identity_t<R> empty,
+          std::type_identity_t<Args>... args)
+    {
+        ICameraBuffer* b = Slot(index);
+        return b ? (b->*get)(args...) : empty;
+    }
 
     BITMAPINFOHEADER m_emptyLayout;
     std::vector<std::string> m_captions;
