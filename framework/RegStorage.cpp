@@ -116,10 +116,16 @@ void CRegStorage::CloseKey()
     }
 }
 
-LSTATUS CRegStorage::Reopen()
+LSTATUS CRegStorage::Reopen(bool create)
 {
     CloseKey();
     HKEY key = nullptr;
+    if (!create) {
+        const LSTATUS rc = RegOpenKeyExA(m_hRootHive, m_fullPath.c_str(), 0, kFullAccess, &key);
+        if (rc == ERROR_SUCCESS)
+            m_hKey = key;
+        return rc;
+    }
     const LSTATUS rc = RegCreateKeyExA(m_hRootHive, m_fullPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                        kFullAccess, nullptr, &key, nullptr);
     if (rc != ERROR_SUCCESS) {
@@ -136,6 +142,13 @@ BOOL CRegStorage::OpenKey(const char* subkey)
     m_subkey = subkey ? subkey : "";
     m_fullPath = JoinPath(m_rootPath, m_subkey);
     return Reopen() == ERROR_SUCCESS;
+}
+
+BOOL CRegStorage::OpenExistingKey(const char* subkey)
+{
+    m_subkey = subkey ? subkey : "";
+    m_fullPath = JoinPath(m_rootPath, m_subkey);
+    return Reopen(false) == ERROR_SUCCESS;
 }
 
 LSTATUS CRegStorage::OpenKeyAt(HKEY rootHive, const std::string& rootPath, const std::string& subkey)

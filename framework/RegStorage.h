@@ -134,10 +134,16 @@ public:
     const std::string& GetRootPath() const { return m_rootPath; }
     const std::string& GetSubkey() const { return m_subkey; }
     const std::string& GetFullPath() const { return m_fullPath; }
+    // Re-opens the store at root path + "\" + subkey only when that key
+    // exists; otherwise the store is left without a key, so every read fails
+    // and the caller keeps its defaults. For read passes over keys that are
+    // mostly absent, which OpenKey would create one by one.
+    BOOL OpenExistingKey(const char* subkey);
 
 private:
-    // Opens m_fullPath below m_hRootHive; a Windows error code.
-    LSTATUS Reopen();
+    // Opens m_fullPath below m_hRootHive, creating it when create is set; a
+    // Windows error code.
+    LSTATUS Reopen(bool create = true);
     void CloseKey();
     // Reads the raw bytes of a value into buffer (at most size); false when
     // missing or longer.

@@ -37,7 +37,12 @@ void CStorageReg::SetName(const std::string& name)
     CStorage::SetName(name);
     std::string subkey = name;
     std::replace(subkey.begin(), subkey.end(), '.', '\\');
-    m_reg.OpenKey(subkey.c_str());
+    // Reading leaves absent keys absent: a load over many optional groups
+    // (a display's per-camera views, say) must not create them all.
+    if (IsWriting())
+        m_reg.OpenKey(subkey.c_str());
+    else
+        m_reg.OpenExistingKey(subkey.c_str());
 }
 
 void CStorageReg::Clear()

@@ -266,3 +266,44 @@ TEST_F(StorageReg, DottedNamesAreNestedKeys)
 }
 
 } // namespace
+
+namespace {
+
+bool KeyExists(const std::string& subkey)
+{
+    HKEY hive = nullptr;
+    std::string root;
+    GetSettingsRoot(hive, root);
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(hive, (root + "\\" + subkey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+// A load over groups that were never saved (a display reads the views of
+// every camera, say) keeps the defaults and leaves the registry as it was;
+// saving still creates the key.
+TEST_F(StorageReg, ReadingAnAbsentGroupCreatesNoKey)
+{
+    CSampleSettings absent;
+    absent.m_name = "views.fisheye17";
+    CSampleSettings defaults;
+    defaults.m_name = absent.m_name;
+    // A missing text with a minimum length of 0 reads as empty, key or no key.
+    defaults.m_note.clear();
+    Load(absent);
+    ExpectSame(absent, defaults, "absent group");
+    EXPECT_FALSE(KeyExists("views\\fisheye17"));
+    EXPECT_FALSE(KeyExists("views"));
+
+    Change(absent, 3);
+    Save(absent);
+    EXPECT_TRUE(KeyExists("views\\fisheye17"));
+    CSampleSettings loaded;
+    loaded.m_name = "views.fisheye17";
+    Load(loaded);
+    ExpectSame(loaded, absent, "saved group");
+}
+
+} // namespace
