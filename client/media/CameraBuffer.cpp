@@ -27,7 +27,6 @@ BOOL CSimpleFrameBuffer2::SetFrame(IFrame* frame)
         m_guard.Unlock();
         return 0;
     }
-    ++m_nFrameCount;
     if (frame != m_pFrame) {
         frame->AddRef();
         if (m_pFrame)
@@ -39,6 +38,9 @@ BOOL CSimpleFrameBuffer2::SetFrame(IFrame* frame)
     m_layout = MakeYv12Header(meta->GetWidth(), meta->GetHeight());
     m_planes = GetFramePicture(frame);
     GetFrameTextW(frame, m_caption);
+    // Counted last: a reader that sees the new count without the lock also
+    // sees this frame's time.
+    m_nFrameCount.fetch_add(1, std::memory_order_release);
     m_guard.Unlock();
     return 1;
 }

@@ -64,7 +64,7 @@ public:
     void Unlock() override { m_guard.Unlock(); }
     // These two may also be read without the lock.
     INT64 GetTime() override { return m_nTime.load(std::memory_order_relaxed); }
-    INT64 GetFrameCount() override { return m_nFrameCount.load(std::memory_order_relaxed); }
+    INT64 GetFrameCount() override { return m_nFrameCount.load(std::memory_order_acquire); }
     const WCHAR* GetCaption() override { return m_caption[0] ? m_caption : nullptr; }
     const BITMAPINFOHEADER* GetLayout() override { return &m_layout; }
     BYTE* GetPlaneY() override { return m_planes.pY; }
