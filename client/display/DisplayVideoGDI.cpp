@@ -45,24 +45,41 @@ void CDisplayVideoGDI::FillBackground()
     dc.FillRgn(outside, CBrush::Solid(m_background));
 }
 
+bool CDisplayVideoGDI::ComposesInPlace(const RECT& cell) const
+{
+    // The preview's grid is hatched, and a hatch lines up with the origin of
+    // the picture drawn on: it stays composed in the memory picture, whose
+    // origin is the cell's.
+    const CDibImage* window = m_target.backBuffer;
+    return !m_composeInMemory && m_grid.flags == 0 && window && !window->IsNull() && window->BitCount() == m_memory.BitCount() &&
+           cell.left >= 0 && cell.top >= 0 && cell.right <= window->Width() && cell.bottom <= window->Height();
+}
+
 void CDisplayVideoGDI::DrawPicture(int camera, int view, int width, int height, const BYTE* const planes[3],
                                    const int strides[3], const CCellDrawInfo* info)
 {
     const RECT cell = m_cellMap.GetCameraRect(camera, view);
     if (m_memory.IsNull() || IsRectEmpty(&cell) || !info)
         return;
-    const int cellWidth = cell.right - cell.left;
-    const int cellHeight = cell.bottom - cell.top;
-    const RECT local{0, 0, cellWidth, cellHeight};
     const bool hasPicture = planes && planes[0] && planes[1] && planes[2] && width >= 1 && height >= 1;
+    // A cell inside a back buffer of the memory picture's pixel form is
+    // composed right where it is shown, clipped to the cell: the same pixels
+    // as composing it in the memory picture and copying it over, without the
+    // copy. Otherwise the memory picture and a converting blit.
+    const bool inPlace = ComposesInPlace(cell);
+    CDibImage& canvas = inPlace ? *m_target.backBuffer : m_memory;
+    const RECT area = inPlace ? cell : RECT{0, 0, cell.right - cell.left, cell.bottom - cell.top};
     if (hasPicture)
-        ScalePicture(width, height, planes, strides, cellWidth, cellHeight, info->pictureFormat);
+        ScalePicture(canvas, area, width, height, planes, strides, info->pictureFormat);
     {
-        CDrawContext decor(m_memory);
-        DrawCellDecorations(decor, camera, view, local, *info, hasPicture ? TRUE : FALSE, 0);
-        DrawOverlays(decor, local, hasPicture ? info->gridColor : info->captionColor);
+        CDrawContext decor(canvas);
+        if (inPlace)
+            decor.IntersectClipRect(area);
+        DrawCellDecorations(decor, camera, view, area, *info, hasPicture ? TRUE : FALSE, 0);
+        DrawOverlays(decor, area, hasPicture ? info->gridColor : info->captionColor);
     }
-    BlitCell(cell);
+    if (!inPlace)
+        BlitCell(cell);
 }
 
 void CDisplayVideoGDI::BlitCell(const RECT& cell)
@@ -89,26 +106,32 @@ void CDisplayVideoGDI::BlitCell(const RECT& cell)
         std::memcpy(window.PixelAddress(left, y), m_memory.PixelAddress(left - cell.left, y - cell.top), bytes);
 }
 
-void CDisplayVideoGDI::ScalePicture(int width, int height, const BYTE* const planes[3], const int strides[3],
-                                    int cellWidth, int cellHeight, int pictureFormat)
+void CDisplayVideoGDI::ScalePicture(CDibImage& canvas, const RECT& cell, int width, int height,
+                                    const BYTE* const planes[3], const int strides[3], int pictureFormat)
 {
-    RECT target{0, 0, RoundUpEven(cellWidth), RoundUpEven(cellHeight)};
+    // The picture is scaled to the cell's size rounded up to even numbers
+    // (less the picture format's bars) and cut at the cell's edges, which
+    // the canvas holds (the memory picture is the window's size rounded up
+    // to even numbers; the back buffer holds every cell drawn in place).
+    RECT target{cell.left, cell.top, cell.left + RoundUpEven(cell.right - cell.left),
+                cell.top + RoundUpEven(cell.bottom - cell.top)};
+    const RECT limit{0, 0, std::min<LONG>(cell.right, canvas.Width()), std::min<LONG>(cell.bottom, canvas.Height())};
     if (pictureFormat != 0) {
-        CDrawContext dc(m_memory);
+        CDrawContext dc(canvas);
+        dc.IntersectClipRect(limit);
         dc.FillSolidRect(target, 0x000000);
         target = PictureArea(target, pictureFormat);
     }
     if (target.right <= target.left || target.bottom <= target.top)
         return;
-    // The memory picture is the window's size rounded up to even numbers, so
-    // an even-rounded cell fits; the clip only guards against a cell map that
-    // reaches past the window.
-    const int w = std::min(target.left + RoundUpEven(target.right - target.left), m_memory.Width()) - target.left;
-    const int h = std::min(target.top + RoundUpEven(target.bottom - target.top), m_memory.Height()) - target.top;
-    if (w <= 0 || h <= 0)
+    const int w = RoundUpEven(target.right - target.left);
+    const int h = RoundUpEven(target.bottom - target.top);
+    const int clipWidth = std::min<int>(w, limit.right - target.left);
+    const int clipHeight = std::min<int>(h, limit.bottom - target.top);
+    if (clipWidth <= 0 || clipHeight <= 0 || target.left < 0 || target.top < 0)
         return;
-    m_scaler.ScaleToBgr32(width, height, planes, strides, w, h, m_memory.PixelAddress(target.left, target.top),
-                          m_memory.Stride(), FALSE);
+    m_scaler.ScaleToBgr32Part(width, height, planes, strides, w, h, clipWidth, clipHeight,
+                              canvas.PixelAddress(target.left, target.top), canvas.Stride(), FALSE);
 }
 
 void CDisplayVideoGDI::SetLayout(int /*patternIndex*/, IDisplayPattern* pattern, const CellPairs& cells)

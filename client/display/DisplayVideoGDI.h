@@ -1,9 +1,10 @@
 #pragma once
 // The renderer that needs nothing but the drawing helper: each cell is
-// composed in a 32-bit memory picture the size of the renderer's rectangle
-// (the picture scaled nearest-neighbour, then captions and frames, and for
-// the camera preview a grid mask and edit areas) and copied into the
-// window's back buffer in one blit.
+// composed (the picture scaled nearest-neighbour, then captions and frames,
+// and for the camera preview a grid mask and edit areas) straight in the
+// window's 32-bit back buffer, clipped to the cell; for a back buffer of
+// another form in a 32-bit memory picture the size of the renderer's
+// rectangle, then copied into the back buffer in one blit.
 
 #include "client/display/CellMap.h"
 #include "client/display/DisplayVideo.h"
@@ -52,12 +53,18 @@ public:
 
     // The memory picture (tests): even width and height, at least 2 x 2.
     const CDibImage& MemoryImage() const { return m_memory; }
+    // Composes every cell in the memory picture and copies it into the back
+    // buffer, as for a back buffer of another pixel form (tests compare
+    // both ways).
+    void SetComposeInMemory(bool on) { m_composeInMemory = on; }
 
 private:
     // The picture, scaled to the cell's even-rounded size less the picture
-    // format's bars, into the memory picture's top-left corner.
-    void ScalePicture(int width, int height, const BYTE* const planes[3], const int strides[3], int cellWidth,
-                      int cellHeight, int pictureFormat);
+    // format's bars, into the cell's place on the canvas, cut at the cell.
+    void ScalePicture(CDibImage& canvas, const RECT& cell, int width, int height, const BYTE* const planes[3],
+                      const int strides[3], int pictureFormat);
+    // Whether the cell is composed straight in the back buffer.
+    bool ComposesInPlace(const RECT& cell) const;
 
     // Copies the composed cell from the memory picture into the back buffer.
     void BlitCell(const RECT& cell);
@@ -71,6 +78,7 @@ private:
     CGridMask m_grid;
     std::vector<RECT> m_areas;
     int m_selectedArea = -1;
+    bool m_composeInMemory = false;
     CImageScaler m_scaler;
     CCellMap m_cellMap{1};
 };

@@ -81,7 +81,15 @@ void CImageScaler::ScaleToBgr(int srcWidth, int srcHeight, const BYTE* const src
 
 void CImageScaler::ScaleToBgr32(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3], const int srcStrides[3],
                                 int dstWidth, int dstHeight, BYTE* dst, int dstStride, BOOL smooth) {
+  ScaleToBgr32Part(srcWidth, srcHeight, srcPlanes, srcStrides, dstWidth, dstHeight, dstWidth, dstHeight, dst,
+                   dstStride, smooth);
+}
+
+void CImageScaler::ScaleToBgr32Part(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3],
+                                    const int srcStrides[3], int dstWidth, int dstHeight, int clipWidth,
+                                    int clipHeight, BYTE* dst, int dstStride, BOOL smooth) {
   if (dstWidth <= 0 || dstHeight <= 0 || !dst) return;
+  if (clipWidth <= 0 || clipHeight <= 0 || clipWidth > dstWidth || clipHeight > dstHeight) return;
   const bool evenSource = srcWidth > 0 && srcHeight > 0 && srcWidth % 2 == 0 && srcHeight % 2 == 0;
   const bool convertFirst = static_cast<std::int64_t>(srcWidth) * srcHeight <=
                             4 * static_cast<std::int64_t>(dstWidth) * dstHeight;
@@ -98,11 +106,13 @@ void CImageScaler::ScaleToBgr32(int srcWidth, int srcHeight, const BYTE* const s
     if (m_pixels.size() < needed) m_pixels.resize(needed);
     if (imagekit::Yuv420ToBgr32(srcPlanes[0], srcStrides[0], srcPlanes[1], srcStrides[1], srcPlanes[2],
                                 srcStrides[2], m_pixels.data(), stride, srcWidth, srcHeight))
-      imagekit::ResizePixels32Nearest(m_pixels.data(), stride, srcWidth, srcHeight, dst, dstStride, dstWidth,
-                                      dstHeight);
+      imagekit::ResizePixels32NearestPart(m_pixels.data(), stride, srcWidth, srcHeight, dst, dstStride, dstWidth,
+                                          dstHeight, clipWidth, clipHeight);
     return;
   }
+  // The planes at the whole target size; only the clip's part converted
+  // (it starts at the top-left, so its chroma samples are the first ones).
   const CPlanes picture = ResizeToPicture(srcWidth, srcHeight, srcPlanes, srcStrides, dstWidth, dstHeight, smooth);
   imagekit::Yuv420ToBgr32(picture.planes[0], picture.strides[0], picture.planes[1], picture.strides[1],
-                          picture.planes[2], picture.strides[2], dst, dstStride, dstWidth, dstHeight);
+                          picture.planes[2], picture.strides[2], dst, dstStride, clipWidth, clipHeight);
 }

@@ -35,6 +35,13 @@ class CImageScaler {
   // target pixel apart from ScaleToBgr's.
   void ScaleToBgr32(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3], const int srcStrides[3],
                     int dstWidth, int dstHeight, BYTE* dst, int dstStride, BOOL smooth);
+  // ScaleToBgr32 onto dstWidth x dstHeight of which only the top-left
+  // clipWidth x clipHeight pixels are written (a cell of odd size in a
+  // window, scaled to its even-rounded size): the same pixels there, nothing
+  // beyond. Nothing happens for a clip outside 1 .. the target size.
+  void ScaleToBgr32Part(int srcWidth, int srcHeight, const BYTE* const srcPlanes[3], const int srcStrides[3],
+                        int dstWidth, int dstHeight, int clipWidth, int clipHeight, BYTE* dst, int dstStride,
+                        BOOL smooth);
 
   // Nearest neighbour; with smooth, super-sampling for reductions below 0.3
   // in both directions, linear interpolation otherwise.

@@ -100,6 +100,17 @@ bool ResizePixels32Nearest(const BYTE* src, int srcStride, int srcWidth, int src
                            libyuv::kFilterNone) == 0;
 }
 
+bool ResizePixels32NearestPart(const BYTE* src, int srcStride, int srcWidth, int srcHeight, BYTE* dst, int dstStride,
+                               int dstWidth, int dstHeight, int clipWidth, int clipHeight) {
+  if (!src || !dst || !ValidSize(srcWidth, srcHeight) || !ValidSize(dstWidth, dstHeight) ||
+      !ValidSize(clipWidth, clipHeight) || clipWidth > dstWidth || clipHeight > dstHeight)
+    return false;
+  // The clipped scaler steps through the source as for the whole target and
+  // stops early, so the written pixels equal the whole scaling's.
+  return libyuv::ARGBScaleClip(src, srcStride, srcWidth, srcHeight, dst, dstStride, dstWidth, dstHeight, 0, 0,
+                               clipWidth, clipHeight, libyuv::kFilterNone) == 0;
+}
+
 bool RemapPlane8Linear(const BYTE* src, int srcStride, int srcWidth, int srcHeight, const float* xMap,
                        int xMapStride, const float* yMap, int yMapStride, BYTE* dst, int dstStride, int width,
                        int height) {

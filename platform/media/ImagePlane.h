@@ -31,6 +31,11 @@ std::size_t ResizePlane8WorkSize(int srcWidth, int srcHeight, int dstWidth, int 
 // destination; each target pixel is one source pixel, taken as it is.
 bool ResizePixels32Nearest(const BYTE* src, int srcStride, int srcWidth, int srcHeight, BYTE* dst, int dstStride,
                            int dstWidth, int dstHeight);
+// The same scaling onto dstWidth x dstHeight, of which only the top-left
+// clipWidth x clipHeight pixels are written (1 .. the destination's size):
+// those pixels are the ones the whole scaling gives there.
+bool ResizePixels32NearestPart(const BYTE* src, int srcStride, int srcWidth, int srcHeight, BYTE* dst, int dstStride,
+                               int dstWidth, int dstHeight, int clipWidth, int clipHeight);
 
 // dst(x, y) = src(xMap(x, y), yMap(x, y)) with bilinear interpolation; map
 // strides are in floats. A destination pixel whose source point lies outside
