@@ -6,6 +6,8 @@
 #include "platform/ui/DrawContext.h"
 #include "platform/ui/Font.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -203,7 +205,100 @@ void CDisplayVideo::ShadowText(CDrawContext& dc, int x, int y, const std::string
     dc.RestoreDC(saved);
 }
 
-void CDisplayVideo::DrawCellDecorations(CDrawContext& dc, int camera, int /*view*/, const RECT& cell,
+void CDisplayVideo::SetCaptionCache(bool on)
+{
+    m_captionCache = on;
+    m_captions.clear();
+}
+
+void CDisplayVideo::RenderCaption(CCaption& caption, const QPaintDevice* target)
+{
+    caption.usable = false;
+    caption.image = QImage();
+    const QFont& font = m_fonts[static_cast<size_t>(caption.font - 1)];
+    const QFontMetrics fm(font, const_cast<QPaintDevice*>(target));
+    // Room for any glyph's overhang around the text's box, and for the
+    // shadow; the picture is cut to the drawn pixels afterwards.
+    const int pad = fm.height() + 4;
+    const int width = fm.maxWidth() * (static_cast<int>(caption.text.size()) + 1) + 2 * pad;
+    const int height = 3 * fm.height() + 2 * pad;
+    QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull())
+        return;
+    if (target && target->devType() == QInternal::Image) {
+        const auto* image = static_cast<const QImage*>(target);
+        canvas.setDotsPerMeterX(image->dotsPerMeterX());
+        canvas.setDotsPerMeterY(image->dotsPerMeterY());
+    }
+    canvas.fill(Qt::transparent);
+    const int anchorX = (caption.align & TA_CENTER) == TA_RIGHT ? width - pad : pad;
+    const int anchorY = (caption.align & TA_BASELINE) == TA_BOTTOM ? pad + 2 * fm.height() : pad;
+    {
+        CDrawContext dc(canvas);
+        dc.SelectFont(font);
+        dc.SetTextAlign(caption.align);
+        dc.SetBkMode(TRANSPARENT);
+        ShadowText(dc, anchorX, anchorY, caption.text, caption.colour);
+    }
+    // Keep the drawn box. Text drawn without antialiasing covers a pixel
+    // wholly or not at all; a partly covered pixel (a font that smooths
+    // anyway) would blend differently copied than drawn: then the text is
+    // drawn every time.
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int alpha = qAlpha(row[x]);
+            if (alpha == 0)
+                continue;
+            if (alpha != 255)
+                return;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    // A caption that draws no pixel at all but does not touch the edge is
+    // fine too: an empty picture.
+    if (right >= 0 && (left == 0 || top == 0 || right == width - 1 || bottom == height - 1))
+        return;
+    if (right >= 0) {
+        caption.image = canvas.copy(left, top, right - left + 1, bottom - top + 1);
+        caption.origin = QPoint(left - anchorX, top - anchorY);
+    }
+    caption.usable = true;
+}
+
+void CDisplayVideo::CaptionText(CDrawContext& dc, int x, int y, const std::string& text, int colourIndex,
+                                int fontIndex, UINT align, int camera, int view, int line)
+{
+    colourIndex = std::clamp(colourIndex, 0, 9);
+    if (!m_captionCache || !dc.IsValid()) {
+        ShadowText(dc, x, y, text, colourIndex);
+        return;
+    }
+    CCaption& caption = m_captions[(camera * kViewCount + view) * 4 + line];
+    if (caption.text != text || caption.colour != colourIndex || caption.font != fontIndex ||
+        caption.align != align) {
+        caption.text = text;
+        caption.colour = colourIndex;
+        caption.font = fontIndex;
+        caption.align = align;
+        RenderCaption(caption, dc.Painter().device());
+    }
+    if (!caption.usable) {
+        ShadowText(dc, x, y, text, colourIndex);
+        return;
+    }
+    if (caption.image.isNull())
+        return;
+    QPainter& painter = dc.Painter();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(QPoint(x + caption.origin.x(), y + caption.origin.y()), caption.image);
+}
+
+void CDisplayVideo::DrawCellDecorations(CDrawContext& dc, int camera, int view, const RECT& cell,
                                         const CCellDrawInfo& info, BOOL hasPicture, COLORREF keyColour)
 {
     const int saved = dc.SaveDC();
@@ -221,22 +316,29 @@ void CDisplayVideo::DrawCellDecorations(CDrawContext& dc, int camera, int /*view
     const std::string name = info.cameraName ? info.cameraName : "";
 
     if (hasPicture && info.cameraEnabled) {
+        // Captions on a transparent background are kept as pictures; a key
+        // colour behind them (overlay renderers) draws them every time.
+        const auto caption = [&](int x, int y, const std::string& text, UINT align, int line) {
+            dc.SetTextAlign(align);
+            if (keyColour)
+                ShadowText(dc, x, y, text, colour);
+            else
+                CaptionText(dc, x, y, text, colour, font, align, camera, view, line);
+        };
         if (large && (info.captionFlags & 1))
-            ShadowText(dc, cell.left + 5, cell.top + 5, number + name, colour);
+            caption(cell.left + 5, cell.top + 5, number + name, TA_LEFT | TA_TOP, 0);
         if (large && (info.captionFlags & 2)) {
             char clock[64] = {};
             char date[64] = {};
             FileTimeToTimeText(ToULongLong(info.time), clock, sizeof clock);
             FileTimeToDateText(ToULongLong(info.time), date, sizeof date);
-            dc.SetTextAlign(TA_RIGHT | TA_TOP);
-            ShadowText(dc, cell.right - 5, cell.top + 5, clock, colour);
-            ShadowText(dc, cell.right - 5, cell.top + lineStep, date, colour);
+            caption(cell.right - 5, cell.top + 5, clock, TA_RIGHT | TA_TOP, 1);
+            caption(cell.right - 5, cell.top + lineStep, date, TA_RIGHT | TA_TOP, 2);
         }
         if (large && (info.captionFlags & 4) && info.frameRate > 0.0) {
             char fps[50] = {};
             std::snprintf(fps, sizeof fps, m_fpsFormat.c_str(), static_cast<int>(info.frameRate + 0.5));
-            dc.SetTextAlign(TA_LEFT | TA_BOTTOM);
-            ShadowText(dc, cell.left + 10, cell.bottom - 5, fps, colour);
+            caption(cell.left + 10, cell.bottom - 5, fps, TA_LEFT | TA_BOTTOM, 3);
         }
         if (info.overlayText && info.overlayTextLength > 0) {
             const std::u16string overlay = UnscrambleOverlayText(info.overlayText, info.overlayTextLength);

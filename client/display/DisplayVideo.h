@@ -17,6 +17,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct IDisplayPattern;
@@ -125,6 +126,13 @@ public:
     // Font faces longer than this are cut.
     static constexpr size_t kMaxFaceLength = 31;
 
+    // Captions on pictures (number and name, clock, date, frame rate) are
+    // drawn once per text into a small picture of their own, kept per camera,
+    // view and line, and copied onto the cell while the text stays the same:
+    // shaping and drawing text for every picture of every camera costs more
+    // than the copy. Off: drawn every time (tests compare both).
+    void SetCaptionCache(bool on);
+
     int GetFontSize(int index) const { return m_fontSizes[static_cast<size_t>(index - 1)]; }
     const QFont& GetFont(int index) const { return m_fonts[static_cast<size_t>(index - 1)]; }
 
@@ -133,6 +141,13 @@ protected:
     int WindowHeight() const { return m_target.rect.bottom - m_target.rect.top; }
     void ShadowText(CDrawContext& dc, int x, int y, const std::string& text, int colourIndex);
     void ShadowText(CDrawContext& dc, int x, int y, const std::u16string& text, int colourIndex);
+    // ShadowText through the caption cache: the text in font fontIndex with
+    // that alignment, on a transparent background, line 0..3 of the cell of
+    // (camera, view).
+    void CaptionText(CDrawContext& dc, int x, int y, const std::string& text, int colourIndex, int fontIndex,
+                     UINT align, int camera, int view, int line);
+    // Forgets the kept captions (a new layout shows other cameras).
+    void ClearCaptionCache() { m_captions.clear(); }
 
     CRenderTarget m_target;
     COLORREF m_background;
@@ -142,6 +157,21 @@ protected:
 
     // The logo stretched to the cell size (empty for an empty size).
     const QImage& LogoForCell(int width, int height);
+    // One kept caption: what it shows and the picture of text and shadow
+    // (premultiplied, transparent around), placed at anchor + origin.
+    struct CCaption {
+        std::string text;
+        int colour = 0;
+        int font = 0;
+        UINT align = 0;
+        bool usable = false; // false: the text is drawn, not copied
+        QImage image;
+        QPoint origin;
+    };
+    bool m_captionCache = true;
+    std::unordered_map<int, CCaption> m_captions;
+    void RenderCaption(CCaption& caption, const QPaintDevice* target);
+
     std::array<QFont, 3> m_fonts;
     std::array<int, 3> m_fontSizes{};
     int m_cellSizeX = 150;

@@ -139,6 +139,7 @@ void CDisplayVideoGDI::SetLayout(int /*patternIndex*/, IDisplayPattern* pattern,
     for (int i = 0; i < kMaxCells; ++i)
         m_cellMap.SetCell(i, cells[static_cast<size_t>(i)].camera, cells[static_cast<size_t>(i)].view);
     m_cellMap.Layout(pattern, m_target.rect);
+    ClearCaptionCache();
 }
 
 void CDisplayVideoGDI::GetCellRects(RECT cells[kMaxCells], RECT* panel)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ struct CRenderRig {
     {
         window.Fill(kMarker);
         renderer.SetComposeInMemory(inMemory);
+        renderer.SetCaptionCache(!inMemory);
     }
     QImage logo = [] {
         QImage image(30, 20, QImage::Format_RGB32);
@@ -57,14 +59,14 @@ struct CRenderRig {
 };
 
 // The kind of cell drawn for camera c.
-CCellDrawInfo InfoFor(int c, const std::string& name, const std::vector<BYTE>& overlay)
+CCellDrawInfo InfoFor(int c, const std::string& name, const std::vector<BYTE>& overlay, int second)
 {
     CCellDrawInfo info;
     info.cameraName = name.c_str();
     info.captionColor = c % 10;
     info.captionFlags = 7;
     info.frameRate = 12.6;
-    info.time = FILETIME{0x2D4A6000u + static_cast<DWORD>(c) * 10000000u, 0x01DB1234u};
+    info.time = FILETIME{0x2D4A6000u + static_cast<DWORD>(c + second) * 10000000u, 0x01DB1234u};
     switch (c % 9) {
     case 1:
         info.selected = TRUE;
@@ -100,7 +102,7 @@ CCellDrawInfo InfoFor(int c, const std::string& name, const std::vector<BYTE>& o
 }
 
 void DrawAll(CRenderRig& rig, IDisplayPattern* pattern, int cells, const CPlanarPicture& small,
-             const CPlanarPicture& large)
+             const CPlanarPicture& large, int second)
 {
     CellPairs pairs{};
     for (int i = 0; i < kMaxCells; ++i)
@@ -117,7 +119,7 @@ void DrawAll(CRenderRig& rig, IDisplayPattern* pattern, int cells, const CPlanar
     for (int c = 0; c < cells; ++c) {
         // Long enough to run past the cell: the caption is cut at its edge.
         const std::string name = "Camera with a name far too long for any cell of these layouts " + std::to_string(c);
-        const CCellDrawInfo info = InfoFor(c, name, overlay);
+        const CCellDrawInfo info = InfoFor(c, name, overlay, second);
         const CPlanarPicture& p = c % 2 ? large : small;
         const BYTE* planes[3] = {p.y.data(), p.u.data(), p.v.data()};
         const int strides[3] = {p.w, p.w / 2, p.w / 2};
@@ -163,10 +165,12 @@ TEST_P(RendererCompose, InPlaceGivesTheMemoryPicturesPixels)
         }
     const CPlanarPicture small(176, 144);
     const CPlanarPicture large(704, 576);
-    // Twice: the second round draws over the first, as a live cell does.
-    for (int round = 0; round < 2; ++round) {
-        DrawAll(fast, m_patterns.GetPattern(c.pattern), c.cells, small, large);
-        DrawAll(plain, m_patterns.GetPattern(c.pattern), c.cells, small, large);
+    // Three rounds over the same cells, as a live cell is drawn again and
+    // again: the clock moves on for the second, and stays for the third
+    // (kept captions copied).
+    for (int round = 0; round < 3; ++round) {
+        DrawAll(fast, m_patterns.GetPattern(c.pattern), c.cells, small, large, std::min(round, 1));
+        DrawAll(plain, m_patterns.GetPattern(c.pattern), c.cells, small, large, std::min(round, 1));
     }
     int differing = 0;
     int firstX = -1, firstY = -1;
