@@ -270,32 +270,115 @@ void CDisplayVideo::RenderCaption(CCaption& caption, const QPaintDevice* target)
     caption.usable = true;
 }
 
-void CDisplayVideo::CaptionText(CDrawContext& dc, int x, int y, const std::string& text, int colourIndex,
-                                int fontIndex, UINT align, int camera, int view, int line)
+CDisplayVideo::CCaption& CDisplayVideo::KeptCaption(const CCaptionLine& line, int colourIndex, int fontIndex,
+                                                    int camera, int view, const QPaintDevice* target)
+{
+    CCaption& caption = m_captions[(camera * kViewCount + view) * 4 + line.line];
+    if (caption.text != line.text || caption.colour != colourIndex || caption.font != fontIndex ||
+        caption.align != line.align) {
+        caption.text = line.text;
+        caption.colour = colourIndex;
+        caption.font = fontIndex;
+        caption.align = line.align;
+        RenderCaption(caption, target);
+    }
+    return caption;
+}
+
+void CDisplayVideo::CaptionText(CDrawContext& dc, const CCaptionLine& line, int colourIndex, int fontIndex,
+                                int camera, int view)
 {
     colourIndex = std::clamp(colourIndex, 0, 9);
     if (!m_captionCache || !dc.IsValid()) {
-        ShadowText(dc, x, y, text, colourIndex);
+        ShadowText(dc, line.x, line.y, line.text, colourIndex);
         return;
     }
-    CCaption& caption = m_captions[(camera * kViewCount + view) * 4 + line];
-    if (caption.text != text || caption.colour != colourIndex || caption.font != fontIndex ||
-        caption.align != align) {
-        caption.text = text;
-        caption.colour = colourIndex;
-        caption.font = fontIndex;
-        caption.align = align;
-        RenderCaption(caption, dc.Painter().device());
-    }
+    const CCaption& caption = KeptCaption(line, colourIndex, fontIndex, camera, view, dc.Painter().device());
     if (!caption.usable) {
-        ShadowText(dc, x, y, text, colourIndex);
+        ShadowText(dc, line.x, line.y, line.text, colourIndex);
         return;
     }
     if (caption.image.isNull())
         return;
     QPainter& painter = dc.Painter();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(QPoint(x + caption.origin.x(), y + caption.origin.y()), caption.image);
+    painter.drawImage(QPoint(line.x + caption.origin.x(), line.y + caption.origin.y()), caption.image);
+}
+
+int CDisplayVideo::CaptionLines(int camera, const RECT& cell, const CCellDrawInfo& info,
+                                std::array<CCaptionLine, 4>& lines) const
+{
+    if (!IsLargeCell(cell))
+        return 0;
+    const int font = FontIndexFor(WindowWidth(), cell.right - cell.left);
+    const int lineStep = GetFontSize(font) * m_cellSizeY / GetFontSize(1) + 5;
+    int count = 0;
+    if (info.captionFlags & 1) {
+        const std::string name = info.cameraName ? info.cameraName : "";
+        lines[static_cast<size_t>(count++)] = {cell.left + 5, cell.top + 5,
+                                               "C" + std::to_string(camera % 32 + 1) + " " + name, TA_LEFT | TA_TOP, 0};
+    }
+    if (info.captionFlags & 2) {
+        char clock[64] = {};
+        char date[64] = {};
+        FileTimeToTimeText(ToULongLong(info.time), clock, sizeof clock);
+        FileTimeToDateText(ToULongLong(info.time), date, sizeof date);
+        lines[static_cast<size_t>(count++)] = {cell.right - 5, cell.top + 5, clock, TA_RIGHT | TA_TOP, 1};
+        lines[static_cast<size_t>(count++)] = {cell.right - 5, cell.top + lineStep, date, TA_RIGHT | TA_TOP, 2};
+    }
+    if ((info.captionFlags & 4) && info.frameRate > 0.0) {
+        char fps[50] = {};
+        std::snprintf(fps, sizeof fps, m_fpsFormat.c_str(), static_cast<int>(info.frameRate + 0.5));
+        lines[static_cast<size_t>(count++)] = {cell.left + 10, cell.bottom - 5, fps, TA_LEFT | TA_BOTTOM, 3};
+    }
+    return count;
+}
+
+bool CDisplayVideo::CopyCaptionsOnly(CDibImage& canvas, const RECT& clip, int camera, int view, const RECT& cell,
+                                     const CCellDrawInfo& info, BOOL hasPicture)
+{
+    // Only a picture with nothing on it but captions: no overlay text, dot,
+    // frame or rectangle (those need the painter).
+    if (!hasPicture || !info.cameraEnabled || !m_captionCache || canvas.BitCount() != 32 || info.indicator ||
+        info.selected || info.highlight || (info.overlayText && info.overlayTextLength > 0) ||
+        !IsRectEmpty(&info.viewRect) || !IsRectEmpty(&info.zoomRect))
+        return false;
+    std::array<CCaptionLine, 4> lines;
+    const int count = CaptionLines(camera, cell, info, lines);
+    const int colour = std::clamp(info.captionColor % 10, 0, 9);
+    const int font = FontIndexFor(WindowWidth(), cell.right - cell.left);
+    std::array<const CCaption*, 4> kept{};
+    for (int i = 0; i < count; ++i) {
+        kept[static_cast<size_t>(i)] =
+            &KeptCaption(lines[static_cast<size_t>(i)], colour, font, camera, view, &canvas.Image());
+        if (!kept[static_cast<size_t>(i)]->usable)
+            return false;
+    }
+    RECT bounds{};
+    const RECT whole{0, 0, canvas.Width(), canvas.Height()};
+    if (!IntersectRect(&bounds, &clip, &whole))
+        return true;
+    // The kept pixels are opaque (text or shadow) or fully transparent:
+    // opaque ones replace the cell's pixel, as drawing them over it does.
+    for (int i = 0; i < count; ++i) {
+        const CCaption& caption = *kept[static_cast<size_t>(i)];
+        if (caption.image.isNull())
+            continue;
+        const int left = lines[static_cast<size_t>(i)].x + caption.origin.x();
+        const int top = lines[static_cast<size_t>(i)].y + caption.origin.y();
+        const int x0 = std::max<int>(left, bounds.left);
+        const int x1 = std::min<int>(left + caption.image.width(), bounds.right);
+        const int y0 = std::max<int>(top, bounds.top);
+        const int y1 = std::min<int>(top + caption.image.height(), bounds.bottom);
+        for (int y = y0; y < y1; ++y) {
+            const auto* src = reinterpret_cast<const QRgb*>(caption.image.constScanLine(y - top)) + (x0 - left);
+            auto* dst = reinterpret_cast<QRgb*>(canvas.PixelAddress(x0, y));
+            for (int x = x0; x < x1; ++x, ++src, ++dst)
+                if (qAlpha(*src) != 0)
+                    *dst = *src;
+        }
+    }
+    return true;
 }
 
 void CDisplayVideo::DrawCellDecorations(CDrawContext& dc, int camera, int view, const RECT& cell,
@@ -312,33 +395,19 @@ void CDisplayVideo::DrawCellDecorations(CDrawContext& dc, int camera, int view, 
     dc.SetBkColor(keyColour);
     dc.SetBkMode(keyColour ? OPAQUE : TRANSPARENT);
     const int colour = info.captionColor % 10;
-    const std::string number = "C" + std::to_string(camera % 32 + 1) + " ";
-    const std::string name = info.cameraName ? info.cameraName : "";
 
     if (hasPicture && info.cameraEnabled) {
         // Captions on a transparent background are kept as pictures; a key
         // colour behind them (overlay renderers) draws them every time.
-        const auto caption = [&](int x, int y, const std::string& text, UINT align, int line) {
-            dc.SetTextAlign(align);
+        std::array<CCaptionLine, 4> lines;
+        const int count = CaptionLines(camera, cell, info, lines);
+        for (int i = 0; i < count; ++i) {
+            const CCaptionLine& line = lines[static_cast<size_t>(i)];
+            dc.SetTextAlign(line.align);
             if (keyColour)
-                ShadowText(dc, x, y, text, colour);
+                ShadowText(dc, line.x, line.y, line.text, colour);
             else
-                CaptionText(dc, x, y, text, colour, font, align, camera, view, line);
-        };
-        if (large && (info.captionFlags & 1))
-            caption(cell.left + 5, cell.top + 5, number + name, TA_LEFT | TA_TOP, 0);
-        if (large && (info.captionFlags & 2)) {
-            char clock[64] = {};
-            char date[64] = {};
-            FileTimeToTimeText(ToULongLong(info.time), clock, sizeof clock);
-            FileTimeToDateText(ToULongLong(info.time), date, sizeof date);
-            caption(cell.right - 5, cell.top + 5, clock, TA_RIGHT | TA_TOP, 1);
-            caption(cell.right - 5, cell.top + lineStep, date, TA_RIGHT | TA_TOP, 2);
-        }
-        if (large && (info.captionFlags & 4) && info.frameRate > 0.0) {
-            char fps[50] = {};
-            std::snprintf(fps, sizeof fps, m_fpsFormat.c_str(), static_cast<int>(info.frameRate + 0.5));
-            caption(cell.left + 10, cell.bottom - 5, fps, TA_LEFT | TA_BOTTOM, 3);
+                CaptionText(dc, line, colour, font, camera, view);
         }
         if (info.overlayText && info.overlayTextLength > 0) {
             const std::u16string overlay = UnscrambleOverlayText(info.overlayText, info.overlayTextLength);
@@ -367,7 +436,8 @@ void CDisplayVideo::DrawCellDecorations(CDrawContext& dc, int camera, int view, 
         dc.SetTextColor(textColour);
         dc.DrawText(info.pictureText, centred, DT_WORDBREAK | DT_CENTER);
         if (large && (info.captionFlags & 1))
-            dc.TextOut(cell.left + 5, cell.top + 5, number + name);
+            dc.TextOut(cell.left + 5, cell.top + 5,
+                       "C" + std::to_string(camera % 32 + 1) + " " + (info.cameraName ? info.cameraName : ""));
     } else {
         // Stretched nearest-neighbour (COLORONCOLOR) here, once per cell
         // size: a painter would hand a large stretch to Qt's thread pool.

@@ -141,11 +141,27 @@ protected:
     int WindowHeight() const { return m_target.rect.bottom - m_target.rect.top; }
     void ShadowText(CDrawContext& dc, int x, int y, const std::string& text, int colourIndex);
     void ShadowText(CDrawContext& dc, int x, int y, const std::u16string& text, int colourIndex);
-    // ShadowText through the caption cache: the text in font fontIndex with
-    // that alignment, on a transparent background, line 0..3 of the cell of
-    // (camera, view).
-    void CaptionText(CDrawContext& dc, int x, int y, const std::string& text, int colourIndex, int fontIndex,
-                     UINT align, int camera, int view, int line);
+    // One caption line of a cell showing a picture: where (x, y with the
+    // alignment) and which of the four lines (number and name, clock, date,
+    // frame rate).
+    struct CCaptionLine {
+        int x = 0;
+        int y = 0;
+        std::string text;
+        UINT align = 0;
+        int line = 0;
+    };
+    // The caption lines the flags ask for in a cell large enough; their count.
+    int CaptionLines(int camera, const RECT& cell, const CCellDrawInfo& info, std::array<CCaptionLine, 4>& lines) const;
+    // ShadowText through the caption cache: the line in font fontIndex on a
+    // transparent background.
+    void CaptionText(CDrawContext& dc, const CCaptionLine& line, int colourIndex, int fontIndex, int camera, int view);
+    // For a cell showing a picture whose decorations are only captions kept
+    // as pictures (no frame, dot, rectangle or overlay text): copies them
+    // into the 32-bit canvas, clipped to clip, and answers true, so no
+    // painter is needed. False, having drawn nothing, otherwise.
+    bool CopyCaptionsOnly(CDibImage& canvas, const RECT& clip, int camera, int view, const RECT& cell,
+                          const CCellDrawInfo& info, BOOL hasPicture);
     // Forgets the kept captions (a new layout shows other cameras).
     void ClearCaptionCache() { m_captions.clear(); }
 
@@ -171,6 +187,9 @@ protected:
     bool m_captionCache = true;
     std::unordered_map<int, CCaption> m_captions;
     void RenderCaption(CCaption& caption, const QPaintDevice* target);
+    // The kept caption of that line, drawn anew when what it shows changed.
+    CCaption& KeptCaption(const CCaptionLine& line, int colourIndex, int fontIndex, int camera, int view,
+                          const QPaintDevice* target);
 
     std::array<QFont, 3> m_fonts;
     std::array<int, 3> m_fontSizes{};

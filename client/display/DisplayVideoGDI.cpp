@@ -71,7 +71,11 @@ void CDisplayVideoGDI::DrawPicture(int camera, int view, int width, int height, 
     const RECT area = inPlace ? cell : RECT{0, 0, cell.right - cell.left, cell.bottom - cell.top};
     if (hasPicture)
         ScalePicture(canvas, area, width, height, planes, strides, info->pictureFormat);
-    {
+    // Without grid and areas, a picture whose only decorations are kept
+    // captions gets them copied: no painter opened for it.
+    const RECT clip = inPlace ? area : RECT{0, 0, m_memory.Width(), m_memory.Height()};
+    if (m_grid.flags != 0 || !m_areas.empty() ||
+        !CopyCaptionsOnly(canvas, clip, camera, view, area, *info, hasPicture ? TRUE : FALSE)) {
         CDrawContext decor(canvas);
         if (inPlace)
             decor.IntersectClipRect(area);
