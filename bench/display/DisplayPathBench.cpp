@@ -335,9 +335,10 @@ private:
                 m_pending[i] = false;
             }
             m_lastPaint[i] = now;
-            const RECT dirty = m_surfaces[i]->TakeDirtyRect();
+            // As the display widget does: the cells drawn, one by one.
             QPainter painter(&m_screens[i]);
-            m_surfaces[i]->Paint(painter, dirty);
+            for (const RECT& dirty : m_surfaces[i]->TakeDirtyRects())
+                m_surfaces[i]->Paint(painter, dirty);
             ++m_paints;
         }
         return next;

@@ -526,6 +526,20 @@ void CDisplaySurface::AddDirty(const RECT& r)
     RECT united{};
     UnionRect(&united, &m_dirty, &r);
     m_dirty = united;
+    // A cell drawn again is in the list already; a whole redraw takes in
+    // every cell.
+    const auto contains = [](const RECT& outer, const RECT& inner) {
+        return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+               inner.bottom <= outer.bottom;
+    };
+    if (!m_dirtyOverflow &&
+        std::none_of(m_dirtyRects.begin(), m_dirtyRects.end(), [&](const RECT& d) { return contains(d, r); })) {
+        std::erase_if(m_dirtyRects, [&](const RECT& d) { return contains(r, d); });
+        if (m_dirtyRects.size() < kMaxDirtyRects)
+            m_dirtyRects.push_back(r);
+        else
+            m_dirtyOverflow = true;
+    }
     if (wasEmpty && m_repaintRequest)
         m_repaintRequest();
 }
@@ -1057,7 +1071,21 @@ RECT CDisplaySurface::TakeDirtyRect()
     CAutoLock lock(m_lock);
     const RECT dirty = m_dirty;
     m_dirty = RECT{};
+    m_dirtyRects.clear();
+    m_dirtyOverflow = false;
     return dirty;
+}
+
+std::vector<RECT> CDisplaySurface::TakeDirtyRects()
+{
+    CAutoLock lock(m_lock);
+    std::vector<RECT> rects;
+    if (m_dirtyOverflow)
+        rects.push_back(m_dirty);
+    else
+        rects.swap(m_dirtyRects);
+    TakeDirtyRect();
+    return rects;
 }
 
 void CDisplaySurface::Paint(QPainter& painter, const RECT& rect)

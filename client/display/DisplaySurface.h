@@ -206,6 +206,12 @@ public:
 
     // GUI thread: takes (and empties) the dirty rectangle.
     RECT TakeDirtyRect();
+    // GUI thread: the same, as the rectangles drawn (each cell once; their
+    // bounding rectangle alone once more than kMaxDirtyRects were drawn):
+    // painting only those copies less than their bounding rectangle when
+    // cells far apart changed. Empties the dirty rectangle too.
+    static constexpr size_t kMaxDirtyRects = 64;
+    std::vector<RECT> TakeDirtyRects();
     // GUI thread: copies rect of the back buffer onto the painter.
     void Paint(QPainter& painter, const RECT& rect);
     // A copy of the back buffer (tests, screenshots).
@@ -299,4 +305,7 @@ private:
     EmbeddedWindow m_embeddedWindow;
     bool m_embeddedVisible = false;
     RECT m_dirty{};
+    // The rectangles within m_dirty, while there are not too many.
+    std::vector<RECT> m_dirtyRects;
+    bool m_dirtyOverflow = false;
 };

@@ -52,9 +52,13 @@ void CDisplayWidget::OnRepaintRequest()
     AssertGuiThread();
     // Taking the rectangle re-arms the surface's request: a picture drawn
     // after this point posts again, one drawn before it is in this rectangle.
-    const RECT dirty = m_surface.TakeDirtyRect();
-    if (!IsRectEmpty(&dirty))
-        update(ToQRect(dirty));
+    // Cell by cell: Qt then paints only the cells that changed, not every
+    // pixel between them.
+    QRegion dirty;
+    for (const RECT& r : m_surface.TakeDirtyRects())
+        dirty += ToQRect(r);
+    if (!dirty.isEmpty())
+        update(dirty);
 }
 
 void CDisplayWidget::paintEvent(QPaintEvent* e)
@@ -63,7 +67,8 @@ void CDisplayWidget::paintEvent(QPaintEvent* e)
     // The region Qt asks for holds every dirty rectangle handed to update()
     // since the last paint, plus whatever was exposed meanwhile.
     QPainter painter(this);
-    m_surface.Paint(painter, FromQRect(e->rect()));
+    for (const QRect& r : e->region())
+        m_surface.Paint(painter, FromQRect(r));
 }
 
 void CDisplayWidget::resizeEvent(QResizeEvent* e)

@@ -328,6 +328,38 @@ TEST_F(SurfaceFixture, APictureRedrawsOnlyItsCamerasCells)
     EXPECT_EQ(m_repaints.load(), 1);
 }
 
+TEST_F(SurfaceFixture, DirtyRectsAreTheCellsDrawnEachOnce)
+{
+    m_surface.OnCameraPicture(0);
+    m_surface.OnCameraPicture(3);
+    m_surface.OnCameraPicture(0);
+    const RECT cell0 = m_surface.GetCellRect(0, 0);
+    const RECT cell3 = m_surface.GetCellRect(3, 0);
+    const std::vector<RECT> rects = m_surface.TakeDirtyRects();
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_TRUE(EqualRect(&rects[0], &cell0));
+    EXPECT_TRUE(EqualRect(&rects[1], &cell3));
+    const RECT none = m_surface.TakeDirtyRect(); // taken with the rectangles
+    EXPECT_TRUE(IsRectEmpty(&none));
+    EXPECT_TRUE(m_surface.TakeDirtyRects().empty());
+    // The rectangle taken alone takes the rectangles with it.
+    m_surface.OnCameraPicture(1);
+    m_surface.TakeDirtyRect();
+    EXPECT_TRUE(m_surface.TakeDirtyRects().empty());
+    EXPECT_EQ(m_repaints.load(), 2);
+}
+
+TEST_F(SurfaceFixture, AWholeRedrawTakesInTheCells)
+{
+    m_surface.OnCameraPicture(2);
+    m_surface.Redraw();
+    m_surface.OnCameraPicture(1);
+    const std::vector<RECT> rects = m_surface.TakeDirtyRects();
+    ASSERT_EQ(rects.size(), 1u);
+    const RECT window{0, 0, 640, 480};
+    EXPECT_TRUE(EqualRect(&rects[0], &window));
+}
+
 TEST_F(SurfaceFixture, CameraWithoutPictureShowsTheLogo)
 {
     m_surface.SetConnectionCameraMask(0, 0xD); // camera 1 disabled
