@@ -137,18 +137,21 @@ LSTATUS CRegStorage::Reopen(bool create)
     return ERROR_SUCCESS;
 }
 
-BOOL CRegStorage::OpenKey(const char* subkey)
+BOOL CRegStorage::OpenSubkey(const char* subkey, bool create)
 {
     m_subkey = subkey ? subkey : "";
     m_fullPath = JoinPath(m_rootPath, m_subkey);
-    return Reopen() == ERROR_SUCCESS;
+    return Reopen(create) == ERROR_SUCCESS;
+}
+
+BOOL CRegStorage::OpenKey(const char* subkey)
+{
+    return OpenSubkey(subkey, true);
 }
 
 BOOL CRegStorage::OpenExistingKey(const char* subkey)
 {
-    m_subkey = subkey ? subkey : "";
-    m_fullPath = JoinPath(m_rootPath, m_subkey);
-    return Reopen(false) == ERROR_SUCCESS;
+    return OpenSubkey(subkey, false);
 }
 
 LSTATUS CRegStorage::OpenKeyAt(HKEY rootHive, const std::string& rootPath, const std::string& subkey)

@@ -144,6 +144,8 @@ private:
     // Opens m_fullPath below m_hRootHive, creating it when create is set; a
     // Windows error code.
     LSTATUS Reopen(bool create = true);
+    // Selects subkey below the root and opens it (creating it when create is set).
+    BOOL OpenSubkey(const char* subkey, bool create);
     void CloseKey();
     // Reads the raw bytes of a value into buffer (at most size); false when
     // missing or longer.
