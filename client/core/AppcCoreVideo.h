@@ -202,6 +202,10 @@ private:
     // The server entry asks for a stream connection per camera.
     bool HasOwnStream();
     void SetWindowTargets(bool add);
+    // The stream parameters of the views' stream mode, from the settings.
+    CStreamParams WantedStreamParams();
+    // Quality, server, codec, size and frame rate, in that order.
+    void SendStreamParams(const CStreamParams& params);
     void OnStreamModeChanged();
     void OnStreamConnection(DWORD state);
     // Pushes into the bound queue under the frame lock; clears the pass

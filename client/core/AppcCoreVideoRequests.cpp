@@ -17,18 +17,12 @@ namespace {
 constexpr int kSizeCodeViews = 1;
 constexpr int kNoLimit = 32000;
 
-// The frame-rate code recorded for a rate asked of the server.
+// The frame-rate code recorded for a rate asked of the server: the stored
+// settings' mapping, except that exactly 3 frames per second keeps its own
+// code (3), so a mode asking for 3 compares equal to the state it left.
 int RequestedRateCode(int fps)
 {
-    if (fps > 12)
-        return 0;
-    if (fps >= 7)
-        return 1;
-    if (fps >= 4)
-        return 2;
-    if (fps == 3)
-        return 3;
-    return 4;
+    return fps == 3 ? 3 : FpsToFrameRateCode(fps);
 }
 
 } // namespace
@@ -157,16 +151,23 @@ void CAppcCoreVideoCamera::SendPictureSize(int width, int height)
     m_pState->GetStreamState()->SetRequestedSize(width, height);
 }
 
-void CAppcCoreVideoCamera::ApplyStreamMode()
+CStreamParams CAppcCoreVideoCamera::WantedStreamParams()
 {
     CStreamParams params;
     m_pSettings->GetStreamModes()->GetMode(m_pState->GetView()->GetStreamMode(), params);
+    return params;
+}
+
+void CAppcCoreVideoCamera::SendStreamParams(const CStreamParams& params)
+{
     SendQuality(params.GetKQuality(), params.GetDQuality());
     SendServer(params.GetServer());
     SendCodec(params.GetCodec());
     SendSizeCode(params.GetSize());
     SendFrameRate(FrameRateCodeToFps(params.GetFrameRate()));
 }
+
+void CAppcCoreVideoCamera::ApplyStreamMode() { SendStreamParams(WantedStreamParams()); }
 
 void CAppcCoreVideoCamera::SendLocalRecord(DWORD value)
 {
@@ -209,17 +210,11 @@ void CAppcCoreVideoCamera::UpdateVideoWanted()
 
 void CAppcCoreVideoCamera::OnStreamModeChanged()
 {
-    CStreamParams wanted;
+    const CStreamParams wanted = WantedStreamParams();
     CStreamParams current;
-    m_pSettings->GetStreamModes()->GetMode(m_pState->GetView()->GetStreamMode(), wanted);
     m_pState->GetStreamState()->GetParams(current);
-    if (wanted == current)
-        return;
-    SendQuality(wanted.GetKQuality(), wanted.GetDQuality());
-    SendServer(wanted.GetServer());
-    SendCodec(wanted.GetCodec());
-    SendSizeCode(wanted.GetSize());
-    SendFrameRate(FrameRateCodeToFps(wanted.GetFrameRate()));
+    if (wanted != current)
+        SendStreamParams(wanted);
 }
 
 void CAppcCoreVideoCamera::OnStreamConnection(DWORD state)
