@@ -11,9 +11,6 @@
 
 namespace {
 
-// The status mode of a slot connected from an outside event.
-constexpr int kModeEvent = 1;
-
 // The network node's 64 slots.
 class CNetworkConnectorSlots : public IConnectorSlots {
 public:
@@ -247,7 +244,7 @@ int CMultiServerConnector::FindOldestEventSlot()
         CConnectionStatus* status = m_slots.GetSlotStatus(i);
         // Only active slots: taking over an idle one would add an active
         // slot, which the idle-slot step has ruled out.
-        if (!IsActive(i) || status->GetMode() != kModeEvent)
+        if (!IsActive(i) || status->GetMode() != CAppcCoreConnection::kModeEvent)
             continue;
         const INT64 time = status->GetConnectTime();
         if (oldest < 0 || time < oldestTime) {
