@@ -296,8 +296,6 @@ void CAppcCoreConnection::Connect(const CAddress1& record, int mode)
     CConnectionStatus* status = GetStatus();
     status->SetServer(record, mode);
     status->BeginConnecting();
-    m_videoBuffer.Clear();
-    m_controlBuffer.Clear();
 
     const ServerEndpoint endpoint = EndpointOf(record);
     const int timeoutSec = CSocketControlThread::SessionTimeout();
