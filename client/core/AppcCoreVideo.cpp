@@ -262,29 +262,24 @@ HRESULT CAppcCoreVideoCamera::CALLBACK_1::OnNotify(IUnknown*, INT64, UINT64, INT
     if (!m_pCamera)
         return S_OK;
     const int index = m_pCamera->GetState()->GetLocalRecordIndex();
+    m_lastIndex = index;
     CFrameSequencer* sequencer = m_pCamera->GetRecordingSequencer();
     if (index == -1) {
         sequencer->Clear();
-        m_lastIndex = index;
         return S_OK;
     }
     ILocalRecordChannel* channel = m_pArchive ? m_pArchive->GetRecordingChannel(index) : nullptr;
-    if (!channel) {
-        m_lastIndex = index;
+    if (!channel)
         return S_OK;
-    }
     sequencer->Push(reinterpret_cast<IFrame*>(value));
     IFrame* ready = nullptr;
-    if (!sequencer->Pop(&ready) || !ready) {
-        m_lastIndex = index;
+    if (!sequencer->Pop(&ready) || !ready)
         return S_OK;
-    }
     ILocalRecordWriter* writer = channel->GetWriter();
     // A refused frame leaves a hole: the recording resumes at a key frame.
     if (!writer || !writer->WriteFrame(ready))
         sequencer->SkipToKeyFrame();
     ready->Release();
-    m_lastIndex = index;
     return S_OK;
 }
 
