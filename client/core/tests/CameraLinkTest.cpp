@@ -10,6 +10,7 @@
 #include "client/net/tests/PumpUntil.h"
 #include "framework/NotifyWnd.h"
 #include "tools/simulator/JpegEncoder.h"
+#include "client/core/tests/SimServerRecord.h"
 #include "tools/simulator/SimServer.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ class CameraLinkTest : public ::testing::Test {
 protected:
     void StartServer(std::uint32_t version)
     {
-        cfg.users["operator"] = "secret";
+        cfg.users[kSimOperator] = kSimPassword;
         cfg.version = version;
         cfg.SetCameraCount(kCameras);
         for (int i = 0; i < kCameras; ++i) {
@@ -92,11 +93,7 @@ protected:
         cfg.cameras[1].metadataBytes = 12;
         server = std::make_unique<zem::sim::SimServer>(cfg);
         ASSERT_TRUE(server->Start());
-        record.m_name = "sim";
-        record.m_host = "127.0.0.1";
-        record.m_port = std::to_string(server->VideoPort());
-        record.m_login = "operator";
-        record.m_password = "secret";
+        record = SimServerRecord(*server);
 
         environment.pFrameAllocator = &allocator;
         slot = std::make_unique<CAppcCoreConnection>(kSlot, nullptr, &environment);

@@ -5,6 +5,7 @@
 
 #include "client/core/AppcCoreConnection.h"
 #include "client/core/tests/StateWatch.h"
+#include "client/core/tests/SimServerRecord.h"
 #include "tools/simulator/SimServer.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ class ConnectionLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cfg.users["operator"] = "secret";
+        cfg.users[kSimOperator] = kSimPassword;
         cfg.version = 40;
         cfg.serverValue = 7;
         for (int i : {0, 1, 5})
@@ -34,11 +35,7 @@ protected:
         cfg.cameras[0].present = true;
         server = std::make_unique<zem::sim::SimServer>(cfg);
         ASSERT_TRUE(server->Start());
-        record.m_name = "sim";
-        record.m_host = "127.0.0.1";
-        record.m_port = std::to_string(server->VideoPort());
-        record.m_login = "operator";
-        record.m_password = "secret";
+        record = SimServerRecord(*server);
     }
 
     void TearDown() override

@@ -10,6 +10,7 @@
 #include "framework/ZureIni.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/sync/Thread.h"
+#include "client/core/tests/SimServerRecord.h"
 #include "tools/simulator/SimServer.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ class ConnectionNodeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cfg.users["operator"] = "secret";
+        cfg.users[kSimOperator] = kSimPassword;
         cfg.version = 40;
         for (int i : {0, 3})
             cfg.inputs[i].present = true;
@@ -56,11 +57,7 @@ protected:
     {
         server = std::make_unique<zem::sim::SimServer>(cfg);
         ASSERT_TRUE(server->Start());
-        record.m_name = "sim";
-        record.m_host = "127.0.0.1";
-        record.m_port = std::to_string(server->VideoPort());
-        record.m_login = "operator";
-        record.m_password = "secret";
+        record = SimServerRecord(*server);
         // Whatever reaches the server wakes this thread's message loop, so
         // the test waits for the server and pumps the slot's window at once.
         const DWORD thread = GetCurrentThreadId();

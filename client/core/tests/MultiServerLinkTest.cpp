@@ -15,6 +15,7 @@
 #include "framework/RegStorage.h"
 #include "framework/tests/SettingsTestEnv.h"
 #include "tools/simulator/EventSender.h"
+#include "client/core/tests/SimServerRecord.h"
 #include "tools/simulator/SimServer.h"
 
 #include <gtest/gtest.h>
@@ -136,24 +137,13 @@ protected:
     {
         zem::sim::ServerConfig cfg;
         cfg.name = "sim" + std::to_string(servers.size());
-        cfg.users["operator"] = "secret";
+        cfg.users[kSimOperator] = kSimPassword;
         cfg.version = version;
         for (int camera : cameras)
             cfg.cameras[camera].present = true;
         servers.push_back(std::make_unique<zem::sim::SimServer>(cfg));
         EXPECT_TRUE(servers.back()->Start());
         return *servers.back();
-    }
-
-    static CAddress1 Record(const zem::sim::SimServer& server, const std::string& name)
-    {
-        CAddress1 r;
-        r.m_name = name;
-        r.m_host = "127.0.0.1";
-        r.m_port = std::to_string(server.VideoPort());
-        r.m_login = "operator";
-        r.m_password = "secret";
-        return r;
     }
 
     static CAddressGroup Group(int number)
@@ -187,7 +177,7 @@ TEST_F(MultiServerLinkTest, GroupConnectsExactlyItsSlotsAndDisconnectAllDropsThe
     std::vector<CAddress1> addresses(64);
     const int slots[] = {0, 5, 9};
     for (int i = 0; i < 3; ++i)
-        addresses[slots[i]] = Record(AddServer(), "srv" + std::to_string(i));
+        addresses[slots[i]] = SimServerRecord(AddServer(), "srv" + std::to_string(i));
 
     ASSERT_TRUE(connector->ConnectGroup(Group(4), addresses));
     ASSERT_TRUE(watch->WaitForStates({0, 5, 9}, CConnectionStatus::kStateConnected));
@@ -223,9 +213,9 @@ TEST_F(MultiServerLinkTest, RequestsToAllServersArriveByteForByte)
     // Knows 36, 38 and 39, but not 46 (version 34 and below).
     zem::sim::SimServer& c = AddServer(30);
     std::vector<CAddress1> addresses(64);
-    addresses[1] = Record(a, "a");
-    addresses[2] = Record(b, "b");
-    addresses[7] = Record(c, "c");
+    addresses[1] = SimServerRecord(a, "a");
+    addresses[2] = SimServerRecord(b, "b");
+    addresses[7] = SimServerRecord(c, "c");
     ASSERT_TRUE(connector->ConnectGroup(Group(1), addresses));
     ASSERT_TRUE(watch->WaitForStates({1, 2, 7}, CConnectionStatus::kStateConnected));
     zem::sim::SimServer* bySlot[] = {&a, &b, &c};
@@ -359,7 +349,7 @@ TEST_F(MultiServerLinkTest, SixteenActiveSlotsAtMost)
     std::vector<int> connected;
     for (int k = 0; k < 17; ++k) {
         const int slot = 2 + 3 * k;
-        addresses[static_cast<size_t>(slot)] = Record(*group[k % 3], "srv" + std::to_string(k));
+        addresses[static_cast<size_t>(slot)] = SimServerRecord(*group[k % 3], "srv" + std::to_string(k));
         if (k < 16)
             connected.push_back(slot);
     }
@@ -462,8 +452,8 @@ TEST_F(MultiServerLinkTest, ReceiverSettingsFollowTheDefaultSettings)
 TEST_F(MultiServerLinkTest, AllServersLayoutShowsTheConnectedSlotsCamerasAndNothingElse)
 {
     std::vector<CAddress1> addresses(64);
-    addresses[1] = Record(AddServer(40, {0, 2}), "a");
-    addresses[3] = Record(AddServer(40, {1}), "b");
+    addresses[1] = SimServerRecord(AddServer(40, {0, 2}), "a");
+    addresses[3] = SimServerRecord(AddServer(40, {1}), "b");
     ASSERT_TRUE(connector->ConnectGroup(Group(1), addresses));
     ASSERT_TRUE(watch->WaitForStates({1, 3}, CConnectionStatus::kStateConnected));
 
