@@ -276,12 +276,7 @@ void CDisplaySurface::SetShown(bool shown)
     if (shown == m_shown)
         return;
     m_shown = shown;
-    if (m_shown && m_enabled) {
-        RebuildRenderer();
-        Recompute();
-    } else {
-        DestroyRenderer();
-    }
+    ApplyVisibility();
 }
 
 void CDisplaySurface::SetEnabled(bool enabled)
@@ -290,6 +285,11 @@ void CDisplaySurface::SetEnabled(bool enabled)
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
+    ApplyVisibility();
+}
+
+void CDisplaySurface::ApplyVisibility()
+{
     if (m_shown && m_enabled) {
         RebuildRenderer();
         Recompute();

@@ -256,6 +256,8 @@ private:
     void MakeLayouts();
     void DestroyRenderer();
     void RebuildRenderer();
+    // A renderer while shown and enabled, none otherwise.
+    void ApplyVisibility();
     void Recompute();
     void PlaceEmbeddedWindow();
     void RedrawAll();
