@@ -34,17 +34,6 @@ int EvenDown(LONG v)
     return static_cast<int>(v & ~LONG{1});
 }
 
-// Planes of a packed planar 4:2:0 picture of that size in buf.
-void PackedPlanes(BYTE* buf, int width, int height, BYTE* planes[3], int strides[3])
-{
-    planes[0] = buf;
-    planes[1] = buf + static_cast<size_t>(width) * height;
-    planes[2] = planes[1] + static_cast<size_t>(width / 2) * (height / 2);
-    strides[0] = width;
-    strides[1] = width / 2;
-    strides[2] = width / 2;
-}
-
 void Grow(std::vector<BYTE>& buffer, size_t size)
 {
     if (buffer.size() < size)
@@ -464,7 +453,7 @@ void CDisplaySurface::PreparePicture(int camera, int view, const RECT& cell, Pic
         info.zoomRect = RECT{};
         Grow(m_adjustWork, static_cast<size_t>(picture.width) * picture.height * 2);
         Picture adjusted{picture.width, picture.height};
-        PackedPlanes(m_adjustWork.data(), picture.width, picture.height, adjusted.planes, adjusted.strides);
+        Yv12PlaneSet(m_adjustWork.data(), picture.width, picture.height, adjusted.planes, adjusted.strides);
         if (params.Adjust(picture.width, picture.height, picture.planes, picture.strides, adjusted.planes,
                           adjusted.strides))
             picture = adjusted;
@@ -650,7 +639,7 @@ bool CDisplaySurface::GetCellPicture(int camera, int view, BITMAPINFOHEADER& hea
     pixels.assign(size, 0);
     BYTE* planes[3];
     int strides[3];
-    PackedPlanes(pixels.data(), picture.width, picture.height, planes, strides);
+    Yv12PlaneSet(pixels.data(), picture.width, picture.height, planes, strides);
     CopyYv12(picture.width, picture.height, picture.planes, picture.strides, planes, strides);
     ICameraDisplaySettings* settings = Camera(camera).settings;
     caption = settings ? settings->GetText() : std::string();
