@@ -420,32 +420,47 @@ void CDisplaySurface::FillDrawInfo(int camera, int view, CCellDrawInfo& info, st
     info.watermarkConfirmed = FALSE;
 }
 
+void CDisplaySurface::ReadPlanes(CMultiFrameBuffer& buffers, int slot, Picture& picture)
+{
+    picture.planes[0] = buffers.GetPlaneY(slot);
+    picture.planes[1] = buffers.GetPlaneU(slot);
+    picture.planes[2] = buffers.GetPlaneV(slot);
+    picture.strides[0] = buffers.GetStrideY(slot);
+    picture.strides[1] = buffers.GetStrideU(slot);
+    picture.strides[2] = buffers.GetStrideV(slot);
+}
+
+void CDisplaySurface::Dewarp(int camera, int view, bool panorama, SIZE output, CFisheyeDewarper& dewarper,
+                             std::vector<BYTE>& work, Picture& picture)
+{
+    const CCellViewParams& params = Camera(camera).views[static_cast<size_t>(view)].params;
+    dewarper.SetMode(panorama ? CFisheyeDewarper::kModePanorama : CFisheyeDewarper::kModePerspective);
+    dewarper.SetInputSize(picture.width, picture.height);
+    dewarper.SetOutputSize(output.cx, output.cy);
+    dewarper.SetPan(params.GetPan());
+    dewarper.SetTilt(params.GetTilt());
+    dewarper.SetZoom(params.GetZoom());
+    dewarper.SetInvert(Camera(camera).settings->GetFisheyeInvert() != 0);
+    dewarper.Prepare();
+    CDewarpedPicture dewarped;
+    if (dewarper.DewarpInto(picture.planes, picture.strides, work, dewarped)) {
+        picture.width = dewarped.width;
+        picture.height = dewarped.height;
+        std::copy(dewarped.planes, dewarped.planes + 3, picture.planes);
+        std::copy(dewarped.strides, dewarped.strides + 3, picture.strides);
+    }
+}
+
 void CDisplaySurface::PreparePicture(int camera, int view, const RECT& cell, Picture& picture, CCellDrawInfo& info)
 {
-    CameraRecord& record = Camera(camera);
-    ViewRecord& viewRecord = record.views[static_cast<size_t>(view)];
+    ViewRecord& viewRecord = Camera(camera).views[static_cast<size_t>(view)];
     const CCellViewParams& params = viewRecord.params;
     const bool panorama = IsFisheyePanorama(camera, view);
     const bool perspective = !panorama && IsFisheyePerspective(camera, view);
 
-    if (panorama || perspective) {
-        CFisheyeDewarper& dewarper = viewRecord.dewarper;
-        dewarper.SetMode(panorama ? CFisheyeDewarper::kModePanorama : CFisheyeDewarper::kModePerspective);
-        dewarper.SetInputSize(picture.width, picture.height);
-        dewarper.SetOutputSize(EvenDown(cell.right - cell.left), EvenDown(cell.bottom - cell.top));
-        dewarper.SetPan(params.GetPan());
-        dewarper.SetTilt(params.GetTilt());
-        dewarper.SetZoom(params.GetZoom());
-        dewarper.SetInvert(record.settings->GetFisheyeInvert() != 0);
-        dewarper.Prepare();
-        CDewarpedPicture dewarped;
-        if (dewarper.DewarpInto(picture.planes, picture.strides, m_fisheyeWork, dewarped)) {
-            picture.width = dewarped.width;
-            picture.height = dewarped.height;
-            std::copy(dewarped.planes, dewarped.planes + 3, picture.planes);
-            std::copy(dewarped.strides, dewarped.strides + 3, picture.strides);
-        }
-    }
+    if (panorama || perspective)
+        Dewarp(camera, view, panorama, SIZE{EvenDown(cell.right - cell.left), EvenDown(cell.bottom - cell.top)},
+               viewRecord.dewarper, m_fisheyeWork, picture);
     if (!perspective && params.HasZoom())
         params.CropToZoom(&picture.width, &picture.height, picture.planes, picture.strides);
     if (params.HasAdjustment()) {
@@ -489,12 +504,7 @@ void CDisplaySurface::DrawCell(int camera, int view, bool present, bool force)
         const ULONGLONG t = static_cast<ULONGLONG>(buffers.GetTime(slot));
         info.time = FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
         if (hasPicture) {
-            picture.planes[0] = buffers.GetPlaneY(slot);
-            picture.planes[1] = buffers.GetPlaneU(slot);
-            picture.planes[2] = buffers.GetPlaneV(slot);
-            picture.strides[0] = buffers.GetStrideY(slot);
-            picture.strides[1] = buffers.GetStrideU(slot);
-            picture.strides[2] = buffers.GetStrideV(slot);
+            ReadPlanes(buffers, slot, picture);
             PreparePicture(camera, view, cell, picture, info);
         } else {
             picture = Picture{};
@@ -593,12 +603,7 @@ bool CDisplaySurface::GetCellPicture(int camera, int view, BITMAPINFOHEADER& hea
         buffers.Unlock(slot);
         return false;
     }
-    picture.planes[0] = buffers.GetPlaneY(slot);
-    picture.planes[1] = buffers.GetPlaneU(slot);
-    picture.planes[2] = buffers.GetPlaneV(slot);
-    picture.strides[0] = buffers.GetStrideY(slot);
-    picture.strides[1] = buffers.GetStrideU(slot);
-    picture.strides[2] = buffers.GetStrideV(slot);
+    ReadPlanes(buffers, slot, picture);
     time = buffers.GetTime(slot);
 
     const bool panorama = IsFisheyePanorama(camera, view);
@@ -608,24 +613,9 @@ bool CDisplaySurface::GetCellPicture(int camera, int view, BITMAPINFOHEADER& hea
     std::vector<BYTE> dewarpedBytes;
     if (panorama || perspective) {
         const CCellViewParams& params = Camera(camera).views[static_cast<size_t>(view)].params;
-        dewarper.SetMode(panorama ? CFisheyeDewarper::kModePanorama : CFisheyeDewarper::kModePerspective);
-        dewarper.SetInputSize(picture.width, picture.height);
-        if (panorama)
-            dewarper.SetOutputSize(kPhotoPanoramaWidth, kPhotoPanoramaHeight);
-        else
-            dewarper.SetOutputSize(kPhotoPerspectiveSize, kPhotoPerspectiveSize);
-        dewarper.SetPan(params.GetPan());
-        dewarper.SetTilt(params.GetTilt());
-        dewarper.SetZoom(params.GetZoom());
-        dewarper.SetInvert(Camera(camera).settings->GetFisheyeInvert() != 0);
-        dewarper.Prepare();
-        CDewarpedPicture dewarped;
-        if (dewarper.DewarpInto(picture.planes, picture.strides, dewarpedBytes, dewarped)) {
-            picture.width = dewarped.width;
-            picture.height = dewarped.height;
-            std::copy(dewarped.planes, dewarped.planes + 3, picture.planes);
-            std::copy(dewarped.strides, dewarped.strides + 3, picture.strides);
-        }
+        const SIZE output = panorama ? SIZE{kPhotoPanoramaWidth, kPhotoPanoramaHeight}
+                                     : SIZE{kPhotoPerspectiveSize, kPhotoPerspectiveSize};
+        Dewarp(camera, view, panorama, output, dewarper, dewarpedBytes, picture);
         if (panorama && params.HasZoom())
             params.CropToZoom(&picture.width, &picture.height, picture.planes, picture.strides);
         header = MakeYv12Header(picture.width, picture.height);

@@ -263,6 +263,11 @@ private:
     void RedrawAll();
     void DrawCell(int camera, int view, bool present, bool force);
     void FillDrawInfo(int camera, int view, CCellDrawInfo& info, std::string& name);
+    static void ReadPlanes(CMultiFrameBuffer& buffers, int slot, Picture& picture);
+    // The view's fisheye picture through dewarper at the output size; on
+    // success picture describes the result, whose planes lie in work.
+    void Dewarp(int camera, int view, bool panorama, SIZE output, CFisheyeDewarper& dewarper,
+                std::vector<BYTE>& work, Picture& picture);
     // Dewarps a fisheye cell's picture, crops it to the digital zoom and
     // adjusts it, as the view asks; the picture then points into a work buffer.
     void PreparePicture(int camera, int view, const RECT& cell, Picture& picture, CCellDrawInfo& info);
