@@ -501,8 +501,7 @@ void CDisplaySurface::DrawCell(int camera, int view, bool present, bool force)
     const char* text = buffers.GetCaption(slot);
     info.pictureText = text ? text : "";
     if (hasPicture || force || info.pictureText[0]) {
-        const ULONGLONG t = static_cast<ULONGLONG>(buffers.GetTime(slot));
-        info.time = FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+        info.time = U64ToFileTime(static_cast<ULONGLONG>(buffers.GetTime(slot)));
         if (hasPicture) {
             ReadPlanes(buffers, slot, picture);
             PreparePicture(camera, view, cell, picture, info);

@@ -23,11 +23,6 @@ int ReadAtLeastOne(const char* key, int defaultValue)
     return std::max(1, GetZureServerInt(key, defaultValue));
 }
 
-ULONGLONG ToULongLong(const FILETIME& t)
-{
-    return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-}
-
 // The logo at 300 x 200, each pixel the mean of up to 4 x 4 samples of the
 // part of the source it covers. Done here rather than with QImage's
 // conversion and smooth scaling, which hand larger pictures to Qt's thread
@@ -321,8 +316,8 @@ int CDisplayVideo::CaptionLines(int camera, const RECT& cell, const CCellDrawInf
     if (info.captionFlags & 2) {
         char clock[64] = {};
         char date[64] = {};
-        FileTimeToTimeText(ToULongLong(info.time), clock, sizeof clock);
-        FileTimeToDateText(ToULongLong(info.time), date, sizeof date);
+        FileTimeToTimeText(FileTimeToU64(info.time), clock, sizeof clock);
+        FileTimeToDateText(FileTimeToU64(info.time), date, sizeof date);
         lines[static_cast<size_t>(count++)] = {cell.right - 5, cell.top + 5, clock, TA_RIGHT | TA_TOP, 1};
         lines[static_cast<size_t>(count++)] = {cell.right - 5, cell.top + lineStep, date, TA_RIGHT | TA_TOP, 2};
     }
