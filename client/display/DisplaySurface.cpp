@@ -841,21 +841,11 @@ RECT CDisplaySurface::GetCellImageRect(int camera, int view) const
     if (!IsValidCameraView(camera, view))
         return RECT{};
     CAutoLock lock(m_lock);
-    RECT r = m_cellMap.GetCameraRect(camera, view);
+    const RECT r = m_cellMap.GetCameraRect(camera, view);
     ICameraDisplaySettings* settings = Camera(camera).settings;
     if (IsRectEmpty(&r) || !settings)
         return r;
-    const int format = settings->GetPictureFormat();
-    const LONG d = (r.bottom - r.top) / 10;
-    const LONG w = (r.right - r.left) / 10;
-    if (format == 1) {
-        r.top += d;
-        r.bottom -= d;
-    } else if (format == 2) {
-        r.left += w;
-        r.right -= w;
-    }
-    return r;
+    return CDisplayVideo::PictureArea(r, settings->GetPictureFormat());
 }
 
 CameraView CDisplaySurface::GetSelectedCell() const
