@@ -1,5 +1,6 @@
 #include "client/display/FisheyeDewarper.h"
 
+#include "client/media/PlanarPicture.h"
 #include "platform/media/ImagePlane.h"
 
 #include <algorithm>
@@ -413,18 +414,10 @@ bool CFisheyeDewarper::DewarpInto(const BYTE* const src[3], const int srcStrides
     const size_t bytes = PackedSize(width, height);
     if (work.size() < bytes)
         work.resize(bytes);
-    BYTE* base = work.data();
-    const size_t luma = PlaneSize(width, height);
-    const size_t chroma = PlaneSize(width / 2, height / 2);
     CDewarpedPicture picture;
     picture.width = width;
     picture.height = height;
-    picture.planes[0] = base;
-    picture.planes[1] = base + luma;
-    picture.planes[2] = base + luma + chroma;
-    picture.strides[0] = width;
-    picture.strides[1] = width / 2;
-    picture.strides[2] = width / 2;
+    Yv12PlaneSet(work.data(), width, height, picture.planes, picture.strides);
     if (!Apply(src, srcStrides, picture.planes, picture.strides))
         return false;
     out = picture;
