@@ -137,22 +137,30 @@ void JpegBitReader::Restart(const BYTE* data) {
   m_pastEnd = false;
 }
 
+namespace {
+
+// Fast refill: when the next eight bytes hold no 0xFF they need no
+// unstuffing and go into the buffer in one step. False (nothing taken) when
+// fewer than eight bytes are left or one of them is 0xFF.
+inline bool FillPlain(const BYTE*& pos, const BYTE* end, std::uint64_t& bits, int& count) {
+  if (end - pos < 8) return false;
+  std::uint64_t w;
+  std::memcpy(&w, pos, 8);
+  w = __builtin_bswap64(w);
+  const std::uint64_t inv = ~w;
+  if (((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) != 0) return false;
+  const int n = (64 - count) >> 3;
+  const std::uint64_t mask = n == 8 ? ~0ull : ~0ull << (64 - 8 * n);
+  bits |= (w & mask) >> count;
+  count += 8 * n;
+  pos += n;
+  return true;
+}
+
+}  // namespace
+
 void JpegBitReader::Fill() {
-  // Fast path: eight bytes without 0xFF need no unstuffing.
-  if (!m_marker && m_end - m_pos >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, m_pos, 8);
-    w = __builtin_bswap64(w);
-    const std::uint64_t inv = ~w;
-    if (((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) == 0) {
-      const int n = (64 - m_count) >> 3;
-      const std::uint64_t mask = n == 8 ? ~0ull : ~0ull << (64 - 8 * n);
-      m_bits |= (w & mask) >> m_count;
-      m_count += 8 * n;
-      m_pos += n;
-      return;
-    }
-  }
+  if (!m_marker && FillPlain(m_pos, m_end, m_bits, m_count)) return;
   while (m_count <= 56) {
     unsigned b = 0;
     if (!m_marker) {
@@ -180,20 +188,7 @@ bool JpegBitReader::DecodeBlock(const JpegHuffmanDecoder& dc, const JpegHuffmanD
   std::uint64_t bits = m_bits;
   int count = m_count;
   const auto refill = [&] {
-    if (!m_marker && m_end - m_pos >= 8) {
-      std::uint64_t w;
-      std::memcpy(&w, m_pos, 8);
-      w = __builtin_bswap64(w);
-      const std::uint64_t inv = ~w;
-      if (((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) == 0) {
-        const int n = (64 - count) >> 3;
-        const std::uint64_t mask = n == 8 ? ~0ull : ~0ull << (64 - 8 * n);
-        bits |= (w & mask) >> count;
-        count += 8 * n;
-        m_pos += n;
-        return;
-      }
-    }
+    if (!m_marker && FillPlain(m_pos, m_end, bits, count)) return;
     m_bits = bits;
     m_count = count;
     Fill();
