@@ -80,7 +80,7 @@ bool ResizePlane8(const BYTE* src, int srcStride, int srcWidth, int srcHeight, B
     // areas by one level; reductions are averaged here instead.
     std::vector<int> own;
     if (!work) {
-      own.resize(2 * static_cast<std::size_t>(dstWidth) + 1);
+      own.resize(ResizePlane8WorkSize(srcWidth, srcHeight, dstWidth, dstHeight, mode) / sizeof(int));
       work = reinterpret_cast<BYTE*>(own.data());
     }
     BoxReduce(src, srcStride, srcWidth, srcHeight, dst, dstStride, dstWidth, dstHeight, work);
