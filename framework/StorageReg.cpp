@@ -26,6 +26,37 @@ DWORD MaskLimit(int bitCount)
     return bitCount >= 32 ? 0xFFFFFFFFu : bitCount <= 0 ? 0u : (1u << bitCount) - 1u;
 }
 
+// Lists and arrays are stored as binary values of little-endian 32-bit words.
+template <class T>
+std::vector<BYTE> PackWords(const T* values, size_t count)
+{
+    std::vector<BYTE> bytes(count * 4);
+    for (size_t i = 0; i < count; ++i)
+        for (int b = 0; b < 4; ++b)
+            bytes[4 * i + b] = static_cast<BYTE>(static_cast<DWORD>(values[i]) >> (8 * b));
+    return bytes;
+}
+
+DWORD WordAt(const std::vector<BYTE>& bytes, size_t i)
+{
+    return static_cast<DWORD>(bytes[4 * i]) | (static_cast<DWORD>(bytes[4 * i + 1]) << 8) |
+           (static_cast<DWORD>(bytes[4 * i + 2]) << 16) | (static_cast<DWORD>(bytes[4 * i + 3]) << 24);
+}
+
+// A variable-length binary value (plain or checked) below kMaxBlockBytes.
+bool ReadBlock(CRegStorage& reg, const char* name, bool checked, std::vector<BYTE>& out)
+{
+    std::vector<BYTE> bytes(kMaxBlockBytes);
+    DWORD count = 0;
+    const BOOL read = checked ? reg.ReadBinaryChecked(name, bytes.data(), kMaxBlockBytes, &count)
+                              : reg.ReadBinary(name, bytes.data(), kMaxBlockBytes, &count);
+    if (!read || count >= kMaxBlockBytes)
+        return false;
+    bytes.resize(count);
+    out = std::move(bytes);
+    return true;
+}
+
 } // namespace
 
 CStorageReg::CStorageReg(int mode) : CStorage(mode), m_reg(std::string())
@@ -156,21 +187,16 @@ void CStorageReg::ExchangeList(std::string_view key, std::vector<DWORD>& list, i
 {
     const std::string name(key);
     if (IsWriting()) {
-        std::vector<BYTE> bytes(list.size() * 4);
-        for (size_t i = 0; i < list.size(); ++i)
-            for (int b = 0; b < 4; ++b)
-                bytes[4 * i + b] = static_cast<BYTE>(list[i] >> (8 * b));
+        const std::vector<BYTE> bytes = PackWords(list.data(), list.size());
         m_reg.WriteBinary(name.c_str(), bytes.data(), static_cast<DWORD>(bytes.size()));
         return;
     }
-    std::vector<BYTE> bytes(kMaxBlockBytes);
-    DWORD count = 0;
-    if (!m_reg.ReadBinary(name.c_str(), bytes.data(), kMaxBlockBytes, &count) || count >= kMaxBlockBytes)
+    std::vector<BYTE> bytes;
+    if (!ReadBlock(m_reg, name.c_str(), false, bytes))
         return;
-    list.resize(count / 4);
+    list.resize(bytes.size() / 4);
     for (size_t i = 0; i < list.size(); ++i)
-        list[i] = static_cast<DWORD>(bytes[4 * i]) | (static_cast<DWORD>(bytes[4 * i + 1]) << 8) |
-                  (static_cast<DWORD>(bytes[4 * i + 2]) << 16) | (static_cast<DWORD>(bytes[4 * i + 3]) << 24);
+        list[i] = WordAt(bytes, i);
 }
 
 void CStorageReg::ExchangeBinary(std::string_view key, std::vector<BYTE>& data, std::string_view)
@@ -180,12 +206,7 @@ void CStorageReg::ExchangeBinary(std::string_view key, std::vector<BYTE>& data, 
         m_reg.WriteBinary(name.c_str(), data.data(), static_cast<DWORD>(data.size()));
         return;
     }
-    std::vector<BYTE> bytes(kMaxBlockBytes);
-    DWORD count = 0;
-    if (!m_reg.ReadBinary(name.c_str(), bytes.data(), kMaxBlockBytes, &count) || count >= kMaxBlockBytes)
-        return;
-    bytes.resize(count);
-    data = std::move(bytes);
+    ReadBlock(m_reg, name.c_str(), false, data);
 }
 
 void CStorageReg::ExchangeBinaryChecked(std::string_view key, std::vector<BYTE>& data, std::string_view)
@@ -195,12 +216,7 @@ void CStorageReg::ExchangeBinaryChecked(std::string_view key, std::vector<BYTE>&
         m_reg.WriteBinaryChecked(name.c_str(), data.data(), static_cast<DWORD>(data.size()));
         return;
     }
-    std::vector<BYTE> bytes(kMaxBlockBytes);
-    DWORD count = 0;
-    if (!m_reg.ReadBinaryChecked(name.c_str(), bytes.data(), kMaxBlockBytes, &count) || count >= kMaxBlockBytes)
-        return;
-    bytes.resize(count);
-    data = std::move(bytes);
+    ReadBlock(m_reg, name.c_str(), true, data);
 }
 
 void CStorageReg::ExchangeIntArray(std::string_view key, int* values, int count, int min, int max,
@@ -211,10 +227,7 @@ void CStorageReg::ExchangeIntArray(std::string_view key, int* values, int count,
     const std::string name(key);
     const size_t bytesWanted = static_cast<size_t>(count) * 4;
     if (IsWriting()) {
-        std::vector<BYTE> bytes(bytesWanted);
-        for (int i = 0; i < count; ++i)
-            for (int b = 0; b < 4; ++b)
-                bytes[4 * i + b] = static_cast<BYTE>(static_cast<DWORD>(values[i]) >> (8 * b));
+        const std::vector<BYTE> bytes = PackWords(values, static_cast<size_t>(count));
         m_reg.WriteBinary(name.c_str(), bytes.data(), static_cast<DWORD>(bytes.size()));
         return;
     }
@@ -222,10 +235,6 @@ void CStorageReg::ExchangeIntArray(std::string_view key, int* values, int count,
     DWORD read = 0;
     if (!m_reg.ReadBinary(name.c_str(), bytes.data(), kMaxBlockBytes, &read) || read != bytesWanted)
         return;
-    for (int i = 0; i < count; ++i) {
-        const DWORD raw = static_cast<DWORD>(bytes[4 * i]) | (static_cast<DWORD>(bytes[4 * i + 1]) << 8) |
-                          (static_cast<DWORD>(bytes[4 * i + 2]) << 16) |
-                          (static_cast<DWORD>(bytes[4 * i + 3]) << 24);
-        values[i] = Clamp(static_cast<int>(raw), min, max);
-    }
+    for (int i = 0; i < count; ++i)
+        values[i] = Clamp(static_cast<int>(WordAt(bytes, static_cast<size_t>(i))), min, max);
 }
