@@ -1,5 +1,6 @@
 #include "framework/Language.h"
 
+#include "framework/FileHandle.h"
 #include "framework/XmlNode.h"
 #include "framework/XmlStorage.h"
 #include "framework/ZureIni.h"
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <map>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace {
 
@@ -98,8 +98,7 @@ std::string LanguageModulePath(const std::string& module, int index)
 
 bool LanguageModuleExists(const std::string& module, int index)
 {
-    struct stat st {};
-    return ::stat(LanguageModulePath(module, index).c_str(), &st) == 0;
+    return PathExists(LanguageModulePath(module, index).c_str());
 }
 
 std::string GetFileVersionText(const CResourceModule* module)
