@@ -1,5 +1,7 @@
 #include "framework/CheckedRecord.h"
 
+#include "platform/base/ByteOrder.h"
+
 #include <array>
 #include <cstring>
 
@@ -23,19 +25,6 @@ constexpr std::array<DWORD, 256> kCrcTable = MakeCrcTable();
 // stored checked value unreadable, so it is fixed for good.
 constexpr std::array<BYTE, 10> kScrambleKey = {0x5A, 0xC3, 0x17, 0x8E, 0x61, 0xF4, 0x2B, 0x9D, 0x40, 0xE7};
 
-void PutLe32(BYTE* p, DWORD v)
-{
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-    p[2] = static_cast<BYTE>(v >> 16);
-    p[3] = static_cast<BYTE>(v >> 24);
-}
-
-DWORD GetLe32(const BYTE* p)
-{
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-           (static_cast<DWORD>(p[3]) << 24);
-}
 
 } // namespace
 
@@ -64,7 +53,7 @@ std::vector<BYTE> MakeRegCheckedRecord(std::span<const BYTE> payload)
     std::vector<BYTE> record(payload.size() + 4);
     if (!payload.empty())
         std::memcpy(record.data(), payload.data(), payload.size());
-    PutLe32(record.data() + payload.size(), CalcCrc32Mpeg2(payload.data(), payload.size()));
+    PutLe(record.data() + payload.size(), CalcCrc32Mpeg2(payload.data(), payload.size()), 4);
     ScrambleRecord(record.data(), record.size());
     return record;
 }
@@ -76,7 +65,7 @@ bool OpenRegCheckedRecord(std::span<const BYTE> record, std::vector<BYTE>& out)
     std::vector<BYTE> plain(record.begin(), record.end());
     ScrambleRecord(plain.data(), plain.size());
     const size_t n = plain.size() - 4;
-    if (CalcCrc32Mpeg2(plain.data(), n) != GetLe32(plain.data() + n))
+    if (CalcCrc32Mpeg2(plain.data(), n) != GetLe(plain.data() + n, 4))
         return false;
     plain.resize(n);
     out = std::move(plain);
@@ -87,10 +76,10 @@ std::vector<BYTE> MakeTextCheckedRecord(std::span<const BYTE> payload)
 {
     const size_t n = payload.size();
     std::vector<BYTE> record(n + 8);
-    PutLe32(record.data(), static_cast<DWORD>(n));
+    PutLe(record.data(), static_cast<DWORD>(n), 4);
     if (n)
         std::memcpy(record.data() + 4, payload.data(), n);
-    PutLe32(record.data() + 4 + n, CalcCrc32Mpeg2(record.data(), n + 4));
+    PutLe(record.data() + 4 + n, CalcCrc32Mpeg2(record.data(), n + 4), 4);
     ScrambleRecord(record.data(), record.size());
     return record;
 }
@@ -102,9 +91,9 @@ bool OpenTextCheckedRecord(std::span<const BYTE> record, std::vector<BYTE>& out)
     std::vector<BYTE> plain(record.begin(), record.end());
     ScrambleRecord(plain.data(), plain.size());
     const size_t n = plain.size() - 8;
-    if (GetLe32(plain.data()) != n)
+    if (GetLe(plain.data(), 4) != n)
         return false;
-    if (CalcCrc32Mpeg2(plain.data(), n + 4) != GetLe32(plain.data() + 4 + n))
+    if (CalcCrc32Mpeg2(plain.data(), n + 4) != GetLe(plain.data() + 4 + n, 4))
         return false;
     out.assign(plain.begin() + 4, plain.begin() + 4 + static_cast<std::ptrdiff_t>(n));
     return true;

@@ -6,6 +6,7 @@
 #include "framework/LogWrapper.h"
 #include "framework/SettingsRoot.h"
 #include "framework/StringW.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/WString.h"
 
@@ -66,20 +67,6 @@ bool DeleteValues(HKEY hive, const std::string& path)
     }
     RegCloseKey(key);
     return ok;
-}
-
-void PutLe(BYTE* p, UINT64 v, int width)
-{
-    for (int i = 0; i < width; ++i)
-        p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-
-UINT64 GetLe(const BYTE* p, int width)
-{
-    UINT64 v = 0;
-    for (int i = 0; i < width; ++i)
-        v |= static_cast<UINT64>(p[i]) << (8 * i);
-    return v;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "framework/StorageReg.h"
 
+#include "platform/base/ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -32,15 +34,13 @@ std::vector<BYTE> PackWords(const T* values, size_t count)
 {
     std::vector<BYTE> bytes(count * 4);
     for (size_t i = 0; i < count; ++i)
-        for (int b = 0; b < 4; ++b)
-            bytes[4 * i + b] = static_cast<BYTE>(static_cast<DWORD>(values[i]) >> (8 * b));
+        PutLe(&bytes[4 * i], static_cast<DWORD>(values[i]), 4);
     return bytes;
 }
 
 DWORD WordAt(const std::vector<BYTE>& bytes, size_t i)
 {
-    return static_cast<DWORD>(bytes[4 * i]) | (static_cast<DWORD>(bytes[4 * i + 1]) << 8) |
-           (static_cast<DWORD>(bytes[4 * i + 2]) << 16) | (static_cast<DWORD>(bytes[4 * i + 3]) << 24);
+    return static_cast<DWORD>(GetLe(&bytes[4 * i], 4));
 }
 
 // A variable-length binary value (plain or checked) below kMaxBlockBytes.
@@ -133,10 +133,7 @@ void CStorageReg::ExchangeDouble(std::string_view key, double& value, double min
 {
     const std::string name(key);
     if (IsWriting()) {
-        if (value < min)
-            value = min;
-        else if (value > max)
-            value = max;
+        value = Clamp(value, min, max);
         UINT64 bits = 0;
         std::memcpy(&bits, &value, sizeof(bits));
         m_reg.WriteUInt64(name.c_str(), bits);
