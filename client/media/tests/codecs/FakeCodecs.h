@@ -12,26 +12,53 @@
 
 namespace codectest {
 
-// A video codec object whose pictures are exactly width x height (chroma
-// (w+1)/2 x (h+1)/2), each plane in a buffer of exactly its size, so that a
-// copy reaching past them is caught by the address sanitizer.
-class FakeVideoCodec final : public IVideoCodecObject {
+// The reference count of a fake codec object; *alive counts the objects made
+// and not yet released, so a test sees a codec the client never released.
+template <typename Interface>
+class TFakeCodecObject : public Interface {
 public:
-    FakeVideoCodec(LONG codecId, LONG width, LONG height, std::vector<std::string>* calls, int* alive)
-        : m_codecId(codecId), m_width(width), m_height(height), m_calls(calls), m_alive(alive)
-    {
-        ++*m_alive;
-    }
+    explicit TFakeCodecObject(int* alive) : m_alive(alive) { ++*m_alive; }
     HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
     ULONG AddRef() override { return ++m_refs; }
     ULONG Release() override
     {
         const ULONG left = --m_refs;
-        if (left == 0) {
-            --*m_alive;
+        if (left == 0)
             delete this;
-        }
         return left;
+    }
+
+protected:
+    virtual ~TFakeCodecObject() { --*m_alive; }
+
+private:
+    int* m_alive;
+    ULONG m_refs = 1;
+};
+
+// A factory owned by the test, offering the codec ids it was given.
+template <typename Interface>
+class TFakeFactory : public Interface {
+public:
+    explicit TFakeFactory(std::vector<LONG> ids) : m_ids(std::move(ids)) {}
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    LONG GetCodecCount() override { return static_cast<LONG>(m_ids.size()); }
+    LONG GetCodecId(LONG index) override { return m_ids[static_cast<size_t>(index)]; }
+
+private:
+    std::vector<LONG> m_ids;
+};
+
+// A video codec object whose pictures are exactly width x height (chroma
+// (w+1)/2 x (h+1)/2), each plane in a buffer of exactly its size, so that a
+// copy reaching past them is caught by the address sanitizer.
+class FakeVideoCodec final : public TFakeCodecObject<IVideoCodecObject> {
+public:
+    FakeVideoCodec(LONG codecId, LONG width, LONG height, std::vector<std::string>* calls, int* alive)
+        : TFakeCodecObject(alive), m_codecId(codecId), m_width(width), m_height(height), m_calls(calls)
+    {
     }
     LONG SetOption3(LONG v) override { return Log("opt3=" + std::to_string(v)); }
     LONG GetOption3() override { return 0; }
@@ -78,14 +105,12 @@ private:
             m_calls->push_back(s);
         return 0;
     }
-    ~FakeVideoCodec() = default;
+    ~FakeVideoCodec() override = default;
 
     LONG m_codecId;
     LONG m_width;
     LONG m_height;
     std::vector<std::string>* m_calls;
-    int* m_alive;
-    ULONG m_refs = 1;
     std::unique_ptr<BYTE[]> m_planes[3];
 };
 
@@ -96,14 +121,9 @@ struct Creation {
     LONG extra;
 };
 
-class FakeVideoFactory final : public IVideoCodecFactory {
+class FakeVideoFactory final : public TFakeFactory<IVideoCodecFactory> {
 public:
-    explicit FakeVideoFactory(std::vector<LONG> ids) : m_ids(std::move(ids)) {}
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    LONG GetCodecCount() override { return static_cast<LONG>(m_ids.size()); }
-    LONG GetCodecId(LONG index) override { return m_ids[static_cast<size_t>(index)]; }
+    using TFakeFactory::TFakeFactory;
     IVideoCodecObject* CreateDecoder(LONG codecId, LONG width, LONG height, LONG extra) override
     {
         created.push_back({codecId, width, height, extra});
@@ -122,27 +142,13 @@ public:
     bool refuse = false;
     LONG pictureWidth = 0;
     LONG pictureHeight = 0;
-
-private:
-    std::vector<LONG> m_ids;
 };
 
-class FakeSoundCodec final : public ISoundCodecObject {
+class FakeSoundCodec final : public TFakeCodecObject<ISoundCodecObject> {
 public:
-    FakeSoundCodec(LONG codecId, LONG parameter, int* alive) : m_codecId(codecId), m_parameter(parameter), m_alive(alive)
+    FakeSoundCodec(LONG codecId, LONG parameter, int* alive)
+        : TFakeCodecObject(alive), m_codecId(codecId), m_parameter(parameter)
     {
-        ++*m_alive;
-    }
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0) {
-            --*m_alive;
-            delete this;
-        }
-        return left;
     }
     LONG GetCodecId() override { return m_codecId; }
     // Each byte becomes one sample: byte * 10 + parameter.
@@ -158,21 +164,14 @@ public:
     LONG Parameter() const { return m_parameter; }
 
 private:
-    ~FakeSoundCodec() = default;
+    ~FakeSoundCodec() override = default;
     LONG m_codecId;
     LONG m_parameter;
-    int* m_alive;
-    ULONG m_refs = 1;
 };
 
-class FakeSoundFactory final : public ISoundCodecFactory {
+class FakeSoundFactory final : public TFakeFactory<ISoundCodecFactory> {
 public:
-    explicit FakeSoundFactory(std::vector<LONG> ids) : m_ids(std::move(ids)) {}
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    LONG GetCodecCount() override { return static_cast<LONG>(m_ids.size()); }
-    LONG GetCodecId(LONG index) override { return m_ids[static_cast<size_t>(index)]; }
+    using TFakeFactory::TFakeFactory;
     ISoundCodecObject* CreateDecoder(LONG codecId, LONG parameter) override
     {
         decoders.push_back({codecId, parameter, 0, 0});
@@ -186,9 +185,6 @@ public:
     std::vector<Creation> decoders;
     std::vector<Creation> encoders;
     int alive = 0;
-
-private:
-    std::vector<LONG> m_ids;
 };
 
 // A module offering one factory under one interface id.
