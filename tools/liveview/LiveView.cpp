@@ -93,8 +93,6 @@ CLiveView::~CLiveView()
 {
     Stop();
     m_pHolder.reset();
-    if (m_codecsLoaded)
-        m_codecs.Unload();
 }
 
 bool CLiveView::Start()
@@ -105,7 +103,6 @@ bool CLiveView::Start()
     // The codec modules from the program's libs folder, as the client loads
     // them at start.
     m_codecs.Load();
-    m_codecsLoaded = true;
     std::string missing;
     if (!CheckCodecLibraries(m_codecs, missing)) {
         std::fprintf(stderr, "liveview: %s\n", missing.c_str());

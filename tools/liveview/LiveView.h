@@ -97,7 +97,6 @@ private:
     // calling the codecs.
     CFrameAllocator m_allocator;
     CCodecLibraries m_codecs;
-    bool m_codecsLoaded = false;
     std::unique_ptr<CAppEnvironment> m_pEnvironment;
     std::unique_ptr<CAppcHolder> m_pHolder;
     // The cameras' captions; bound to the surface, so they outlive it.
