@@ -5,6 +5,7 @@
 #include "client/media/FrameDecoder.h"
 #include "client/media/FrameHeaderInfo.h"
 #include "client/media/tests/codecs/FakeCodecs.h"
+#include "framework/ComPtr.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,7 @@ using namespace codectest;
 
 namespace {
 
-struct FrameDeleter {
-    void operator()(IFrame* f) const
-    {
-        if (f)
-            f->Release();
-    }
-};
-using FramePtr = std::unique_ptr<IFrame, FrameDeleter>;
+using FramePtr = TComPtr<IFrame>; // adopts the reference a maker hands out
 
 class FrameDecoderTest : public ::testing::Test {
 protected:
@@ -33,8 +27,8 @@ protected:
     FramePtr Encoded(LONG type, LONG codec, LONG width, LONG height, BYTE pictureFlags = 0, BYTE firstByte = 1)
     {
         const BYTE payload[6] = {firstByte, 2, 3, 4, 5, 6};
-        return FramePtr(MakeFrameFromPacket(&allocator, 17, 123456789, codec, type, width, height, payload,
-                                            sizeof payload, 0x40, pictureFlags, 0, 0, nullptr, 0));
+        return FramePtr::Adopt(MakeFrameFromPacket(&allocator, 17, 123456789, codec, type, width, height, payload,
+                                                   sizeof payload, 0x40, pictureFlags, 0, 0, nullptr, 0));
     }
 
     FakeVideoFactory factory{{0, 1, 2, 5}};
@@ -45,16 +39,16 @@ protected:
 TEST_F(FrameDecoderTest, NullAndNonVideoFrames)
 {
     EXPECT_EQ(decoder.DecodeFrame(nullptr), nullptr);
-    FramePtr text(MakeTextFrame(&allocator, 1, 2, "hello", 0, 0));
-    FramePtr same(decoder.DecodeFrame(text.get()));
-    EXPECT_EQ(same.get(), text.get());
+    auto text = FramePtr::Adopt(MakeTextFrame(&allocator, 1, 2, "hello", 0, 0));
+    auto same = FramePtr::Adopt(decoder.DecodeFrame(text.Get()));
+    EXPECT_EQ(same.Get(), text.Get());
     EXPECT_TRUE(factory.created.empty());
 }
 
 TEST_F(FrameDecoderTest, KeyFrameBecomesAPlanarPictureWithTheInputsMetadata)
 {
     FramePtr in = Encoded(kFrameTypeKey, 1, 64, 48);
-    FramePtr out(decoder.DecodeFrame(in.get()));
+    auto out = FramePtr::Adopt(decoder.DecodeFrame(in.Get()));
     ASSERT_TRUE(out);
     IFrameMeta* meta = out->GetMeta();
     EXPECT_EQ(meta->GetType(), kFrameTypePicture);
@@ -68,7 +62,7 @@ TEST_F(FrameDecoderTest, KeyFrameBecomesAPlanarPictureWithTheInputsMetadata)
     BYTE* y = nullptr;
     BYTE* u = nullptr;
     BYTE* v = nullptr;
-    ASSERT_TRUE(GetFramePlanes(out.get(), &y, &u, &v));
+    ASSERT_TRUE(GetFramePlanes(out.Get(), &y, &u, &v));
     EXPECT_EQ(y, out->GetData());
     EXPECT_EQ(v, out->GetData() + 64 * 48);
     EXPECT_EQ(u, out->GetData() + 64 * 48 + 32 * 24);
@@ -80,7 +74,7 @@ TEST_F(FrameDecoderTest, KeyFrameBecomesAPlanarPictureWithTheInputsMetadata)
 TEST_F(FrameDecoderTest, DeltaFramesOfAnotherFormatAreRefusedUntilAKeyFrame)
 {
     FramePtr key = Encoded(kFrameTypeKey, 1, 640, 480);
-    FramePtr(decoder.DecodeFrame(key.get()));
+    FramePtr::Adopt(decoder.DecodeFrame(key.Get())).Reset();
     struct Case {
         LONG type, codec, width, height;
         bool decoded;
@@ -93,13 +87,13 @@ TEST_F(FrameDecoderTest, DeltaFramesOfAnotherFormatAreRefusedUntilAKeyFrame)
     };
     for (const Case& c : cases) {
         FramePtr in = Encoded(c.type, c.codec, c.width, c.height);
-        FramePtr out(decoder.DecodeFrame(in.get()));
-        EXPECT_EQ(out != nullptr, c.decoded) << c.type << " " << c.codec << " " << c.width << "x" << c.height;
+        auto out = FramePtr::Adopt(decoder.DecodeFrame(in.Get()));
+        EXPECT_EQ(static_cast<bool>(out), c.decoded) << c.type << " " << c.codec << " " << c.width << "x" << c.height;
     }
     // Reset drops the codec object, not the key format.
     decoder.Reset();
     FramePtr delta = Encoded(kFrameTypeDelta, 2, 320, 240);
-    EXPECT_TRUE(FramePtr(decoder.DecodeFrame(delta.get())));
+    EXPECT_TRUE(FramePtr::Adopt(decoder.DecodeFrame(delta.Get())));
 }
 
 TEST_F(FrameDecoderTest, OddPictureIsPaddedToEvenFromTheCodecsOwnPlanes)
@@ -108,11 +102,11 @@ TEST_F(FrameDecoderTest, OddPictureIsPaddedToEvenFromTheCodecsOwnPlanes)
     // that read the codec's planes past their ends would be caught here by
     // the address sanitizer.
     FramePtr in = Encoded(kFrameTypeKey, 1, 321, 241);
-    FramePtr out(decoder.DecodeFrame(in.get()));
+    auto out = FramePtr::Adopt(decoder.DecodeFrame(in.Get()));
     ASSERT_TRUE(out);
     EXPECT_EQ(out->GetMeta()->GetWidth(), 322);
     EXPECT_EQ(out->GetMeta()->GetHeight(), 242);
-    CPlanePointers p = GetFramePicture(out.get());
+    CPlanePointers p = GetFramePicture(out.Get());
     EXPECT_EQ(p.strideY, 322);
     EXPECT_EQ(p.pY[240 * 322 + 320], static_cast<BYTE>(240 + 320));
     EXPECT_EQ(p.pY[240 * 322 + 321], static_cast<BYTE>(240 + 320)) << "padding column repeats the edge";
@@ -126,7 +120,7 @@ TEST_F(FrameDecoderTest, PictureSizeIsTheCodecsNotTheHeaders)
     factory.pictureWidth = 64;
     factory.pictureHeight = 32;
     FramePtr in = Encoded(kFrameTypeKey, 1, 1920, 1088);
-    FramePtr out(decoder.DecodeFrame(in.get()));
+    auto out = FramePtr::Adopt(decoder.DecodeFrame(in.Get()));
     ASSERT_TRUE(out);
     EXPECT_EQ(out->GetMeta()->GetWidth(), 64);
     EXPECT_EQ(out->GetMeta()->GetHeight(), 32);
@@ -137,11 +131,11 @@ TEST_F(FrameDecoderTest, WatermarkFlagFollowsTheData)
 {
     // Data without the message: flag cleared even when the server set it.
     FramePtr in = Encoded(kFrameTypeKey, 1, 32, 32, kPictureFlagWatermarkOk);
-    FramePtr out(decoder.DecodeFrame(in.get()));
+    auto out = FramePtr::Adopt(decoder.DecodeFrame(in.Get()));
     ASSERT_TRUE(out);
     EXPECT_EQ(out->GetMeta()->GetPictureFlags() & kPictureFlagWatermarkOk, 0);
     FramePtr jpeg = Encoded(kFrameTypeKey, 0, 32, 32, kPictureFlagWatermarkOk);
-    out.reset(decoder.DecodeFrame(jpeg.get()));
+    out = FramePtr::Adopt(decoder.DecodeFrame(jpeg.Get()));
     ASSERT_TRUE(out);
     EXPECT_EQ(out->GetMeta()->GetPictureFlags() & kPictureFlagWatermarkOk, 0);
 }
@@ -149,10 +143,10 @@ TEST_F(FrameDecoderTest, WatermarkFlagFollowsTheData)
 TEST_F(FrameDecoderTest, DeinterlaceFlagIsConsumed)
 {
     FramePtr in = Encoded(kFrameTypeKey, 1, 40, 30, BYTE(kPictureFlagDeinterlace | 0x01));
-    FramePtr out(decoder.DecodeFrame(in.get()));
+    auto out = FramePtr::Adopt(decoder.DecodeFrame(in.Get()));
     ASSERT_TRUE(out);
     EXPECT_EQ(out->GetMeta()->GetPictureFlags(), 0x01);
-    CPlanePointers p = GetFramePicture(out.get());
+    CPlanePointers p = GetFramePicture(out.Get());
     // The fake's luma is a smooth ramp: no combing, every row kept but the
     // last, which the deinterlacer does not write.
     EXPECT_EQ(p.pY[10 * 40 + 3], 13);
@@ -163,25 +157,25 @@ TEST_F(FrameDecoderTest, DeinterlaceFlagIsConsumed)
 TEST_F(FrameDecoderTest, CodecFailureOrMissingFactoryGivesNothing)
 {
     FramePtr bad = Encoded(kFrameTypeKey, 1, 32, 32, 0, 0xEE);
-    EXPECT_FALSE(FramePtr(decoder.DecodeFrame(bad.get())));
+    EXPECT_FALSE(FramePtr::Adopt(decoder.DecodeFrame(bad.Get())));
     FramePtr unknown = Encoded(kFrameTypeKey, 9, 32, 32);
-    EXPECT_FALSE(FramePtr(decoder.DecodeFrame(unknown.get())));
+    EXPECT_FALSE(FramePtr::Adopt(decoder.DecodeFrame(unknown.Get())));
 }
 
 TEST(FrameCopy, CopiesPicturesAndOtherFrames)
 {
     CFrameAllocator allocator;
-    FramePtr pic(AllocPlanarFrame(&allocator, 8, 4));
+    auto pic = FramePtr::Adopt(AllocPlanarFrame(&allocator, 8, 4));
     ASSERT_TRUE(pic);
     pic->GetData()[9] = 77;
     pic->GetMeta()->SetSource(5);
-    FramePtr copy(CopyFrame(&allocator, pic.get()));
+    auto copy = FramePtr::Adopt(CopyFrame(&allocator, pic.Get()));
     ASSERT_TRUE(copy);
-    EXPECT_NE(copy.get(), pic.get());
+    EXPECT_NE(copy.Get(), pic.Get());
     EXPECT_EQ(copy->GetData()[9], 77);
     EXPECT_EQ(copy->GetMeta()->GetSource(), 5);
-    FramePtr text(MakeTextFrame(&allocator, 1, 2, "abc", 0, 0));
-    FramePtr textCopy(CopyFrame(&allocator, text.get()));
+    auto text = FramePtr::Adopt(MakeTextFrame(&allocator, 1, 2, "abc", 0, 0));
+    auto textCopy = FramePtr::Adopt(CopyFrame(&allocator, text.Get()));
     ASSERT_TRUE(textCopy);
     EXPECT_EQ(std::memcmp(textCopy->GetData(), text->GetData(), text->GetSize()), 0);
     EXPECT_FALSE(AllocPlanarFrame(&allocator, 7, 4));
@@ -203,9 +197,9 @@ TEST(CameraBufferDecoding, PicturesOfTheCodecReachTheBuffer)
         CFrameAllocator allocator;
         CEncodedFrameBuffer buffer(nullptr, &allocator, std::make_unique<CFrameDecoder>(&allocator));
         const BYTE payload[4] = {1, 2, 3, 4};
-        FramePtr key(MakeFrameFromPacket(&allocator, 2, 42, 1, kFrameTypeKey, 48, 32, payload, sizeof payload, 0, 0, 0,
-                                         0, nullptr, 0));
-        buffer.Decode(key.get());
+        auto key = FramePtr::Adopt(MakeFrameFromPacket(&allocator, 2, 42, 1, kFrameTypeKey, 48, 32, payload,
+                                                       sizeof payload, 0, 0, 0, 0, nullptr, 0));
+        buffer.Decode(key.Get());
         buffer.LockRead();
         EXPECT_EQ(buffer.GetTime(), 42);
         EXPECT_EQ(buffer.GetLayout()->biWidth, 48);

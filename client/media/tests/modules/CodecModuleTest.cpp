@@ -10,6 +10,7 @@
 #include "client/media/FrameHeaderInfo.h"
 #include "client/media/SoundCodec.h"
 #include "client/media/VideoDecoder.h"
+#include "framework/ComPtr.h"
 #include "tools/simulator/AudioPacket.h"
 #include "tools/simulator/MediaSource.h"
 
@@ -29,14 +30,7 @@ extern "C" {
 
 namespace {
 
-struct FrameDeleter {
-    void operator()(IFrame* f) const
-    {
-        if (f)
-            f->Release();
-    }
-};
-using FramePtr = std::unique_ptr<IFrame, FrameDeleter>;
+using FramePtr = TComPtr<IFrame>; // adopts the reference a maker hands out
 
 // The source picture: a luma ramp moving with n, Cb 90 and Cr 170 (far
 // apart, so swapped chroma planes cannot pass).
@@ -133,15 +127,16 @@ protected:
         CFrameDecoder decoder(&m_allocator);
         int n = 0;
         for (const Packet& p : clip) {
-            FramePtr in(MakeFrameFromPacket(&m_allocator, 3, 1000 + n, codecId, p.key ? kFrameTypeKey : kFrameTypeDelta,
-                                            width, height, p.data.data(), static_cast<DWORD>(p.data.size()), 0, 0, 0,
-                                            0, nullptr, 0));
-            FramePtr out(decoder.DecodeFrame(in.get()));
+            auto in = FramePtr::Adopt(MakeFrameFromPacket(&m_allocator, 3, 1000 + n, codecId,
+                                                          p.key ? kFrameTypeKey : kFrameTypeDelta, width, height,
+                                                          p.data.data(), static_cast<DWORD>(p.data.size()), 0, 0, 0,
+                                                          0, nullptr, 0));
+            auto out = FramePtr::Adopt(decoder.DecodeFrame(in.Get()));
             ASSERT_TRUE(out) << "codec " << codecId << ": no picture for packet " << n;
             ASSERT_EQ(out->GetMeta()->GetType(), kFrameTypePicture);
             ASSERT_EQ(out->GetMeta()->GetWidth(), width);
             ASSERT_EQ(out->GetMeta()->GetHeight(), height);
-            const CPlanePointers pic = GetFramePicture(out.get());
+            const CPlanePointers pic = GetFramePicture(out.Get());
             const int frameIndex = n;
             EXPECT_LT(MeanDiff(pic.pY, pic.strideY, width, height,
                                [&](int x, int y) { return LumaAt(x, y, frameIndex); }),
@@ -361,10 +356,11 @@ TEST_F(CodecModules, SimulatorH264StreamDecodesIntoWatermarkedPictures)
         header.Parse(payload, pictureSize);
         ASSERT_EQ(header.GetCodec(), 1);
         ASSERT_EQ(header.GetWidth(), 320);
-        FramePtr in(MakeFrameFromPacket(&m_allocator, 0, 1, header.GetCodec(), (flags & 1) ? kFrameTypeKey : kFrameTypeDelta,
-                                        header.GetWidth(), header.GetHeight(), payload + 8, pictureSize - 8, 0,
-                                        static_cast<BYTE>(header.GetWord2() >> 24), 0, 0, nullptr, 0));
-        FramePtr out(decoder.DecodeFrame(in.get()));
+        auto in = FramePtr::Adopt(MakeFrameFromPacket(&m_allocator, 0, 1, header.GetCodec(),
+                                                      (flags & 1) ? kFrameTypeKey : kFrameTypeDelta, header.GetWidth(),
+                                                      header.GetHeight(), payload + 8, pictureSize - 8, 0,
+                                                      static_cast<BYTE>(header.GetWord2() >> 24), 0, 0, nullptr, 0));
+        auto out = FramePtr::Adopt(decoder.DecodeFrame(in.Get()));
         ASSERT_TRUE(out) << "frame " << i;
         EXPECT_EQ(out->GetMeta()->GetWidth(), 320);
         EXPECT_EQ(out->GetMeta()->GetHeight(), 240);

@@ -3,6 +3,7 @@
 #include "client/media/Frame.h"
 #include "client/media/FrameAllocator.h"
 #include "client/media/FrameList.h"
+#include "framework/ComPtr.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,7 @@
 
 namespace {
 
-// Releases on scope exit.
-struct FramePtr {
-    IFrame* p = nullptr;
-    FramePtr() = default;
-    explicit FramePtr(IFrame* f) : p(f) {}
-    ~FramePtr()
-    {
-        if (p)
-            p->Release();
-    }
-    FramePtr(const FramePtr&) = delete;
-    FramePtr& operator=(const FramePtr&) = delete;
-    IFrame* operator->() const { return p; }
-};
+using FramePtr = TComPtr<IFrame>; // adopts the reference a maker hands out
 
 bool BlockIsZero(IFrame* frame)
 {
@@ -102,10 +90,10 @@ TEST(Frame, RecycledFrameComesBackLikeNew)
     EXPECT_EQ(pool.GetFreeCount(), 1);
     EXPECT_EQ(pool.GetInUseCount(), 0);
 
-    FramePtr again(pool.Get(17));
-    ASSERT_EQ(again.p, first) << "the pool must hand out the frame it kept";
+    auto again = FramePtr::Adopt(pool.Get(17));
+    ASSERT_EQ(again.Get(), first) << "the pool must hand out the frame it kept";
     EXPECT_EQ(again->GetCapacity(), 5000u);
-    ExpectClean(again.p, 17);
+    ExpectClean(again.Get(), 17);
     EXPECT_EQ(pool.GetFreeCount(), 0);
     EXPECT_EQ(pool.GetInUseCount(), 1);
 }
@@ -113,10 +101,10 @@ TEST(Frame, RecycledFrameComesBackLikeNew)
 TEST(Frame, QueryAnswersUnknownAndFrameOnly)
 {
     CFrameAllocator allocator;
-    FramePtr frame(allocator.Alloc(10));
+    auto frame = FramePtr::Adopt(allocator.Alloc(10));
     void* out = nullptr;
     EXPECT_EQ(frame->QueryInterface(IID_IFrame, &out), S_OK);
-    EXPECT_EQ(out, frame.p);
+    EXPECT_EQ(out, frame.Get());
     frame->Release();
     EXPECT_EQ(frame->QueryInterface(IID_IUnknown, &out), S_OK);
     frame->Release();
@@ -142,8 +130,8 @@ TEST(FrameMeta, FormatDropsTheCodecOfTextAndPictureTypes)
 TEST(FrameMeta, CopyFromTakesEveryFieldAndTheExtraData)
 {
     CFrameAllocator allocator;
-    FramePtr a(allocator.Alloc(10));
-    Dirty(a.p);
+    auto a = FramePtr::Adopt(allocator.Alloc(10));
+    Dirty(a.Get());
     CFrameMeta copy;
     EXPECT_EQ(copy.CopyFrom(nullptr), 0);
     EXPECT_EQ(copy.CopyFrom(a->GetMeta()), 1);
@@ -222,8 +210,8 @@ TEST(FrameAllocator, ClassSelectionTable)
     };
     CFrameAllocator allocator;
     for (const Case& c : cases) {
-        FramePtr frame(allocator.Alloc(c.size));
-        ASSERT_NE(frame.p, nullptr) << c.size;
+        auto frame = FramePtr::Adopt(allocator.Alloc(c.size));
+        ASSERT_NE(frame.Get(), nullptr) << c.size;
         EXPECT_EQ(frame->GetCapacity(), c.capacity) << "size " << c.size;
         EXPECT_EQ(frame->GetSize(), c.size);
     }
@@ -338,7 +326,7 @@ TEST(FrameReaders, TextFrameTable)
         {"key frame", 104, 1, true, false},
     };
     for (const Case& c : cases) {
-        FramePtr f(allocator.Alloc(c.size));
+        auto f = FramePtr::Adopt(allocator.Alloc(c.size));
         f->GetMeta()->SetFormat(0, c.type);
         BYTE* d = f->GetData();
         std::memset(d + 4, 'x', 100);
@@ -348,8 +336,8 @@ TEST(FrameReaders, TextFrameTable)
         }
         char text[256] = "junk";
         WCHAR wide[256] = u"junk";
-        EXPECT_EQ(GetFrameText(f.p, text), c.expected) << c.name;
-        EXPECT_EQ(GetFrameTextW(f.p, wide), c.expected) << c.name;
+        EXPECT_EQ(GetFrameText(f.Get(), text), c.expected) << c.name;
+        EXPECT_EQ(GetFrameTextW(f.Get(), wide), c.expected) << c.name;
         if (c.expected) {
             EXPECT_STREQ(text, "xxxxx");
             EXPECT_EQ(std::u16string(wide), u"xxxxx");
@@ -366,19 +354,19 @@ TEST(FrameReaders, TextFrameTable)
 TEST(FrameReaders, TextIsConvertedFromTheSystemCodePage)
 {
     CFrameAllocator allocator;
-    FramePtr f(allocator.Alloc(104));
+    auto f = FramePtr::Adopt(allocator.Alloc(104));
     f->GetMeta()->SetFormat(0, 3);
     const char latin[] = "Stra\xDF" "e \xC4";
     std::memcpy(f->GetData() + 4, latin, sizeof latin);
     WCHAR wide[256];
-    ASSERT_TRUE(GetFrameTextW(f.p, wide));
+    ASSERT_TRUE(GetFrameTextW(f.Get(), wide));
     EXPECT_EQ(std::u16string(wide), u"Stra\u00DFe \u00C4");
 }
 
 TEST(FrameReaders, PlanesOnlyForPictures)
 {
     CFrameAllocator allocator;
-    FramePtr f(allocator.Alloc(640 * 480 * 3 / 2));
+    auto f = FramePtr::Adopt(allocator.Alloc(640 * 480 * 3 / 2));
     IFrameRaw* raw = f->GetRaw();
     raw->SetPlane(0, 0);
     raw->SetPlane(1, 640 * 480);
@@ -388,25 +376,25 @@ TEST(FrameReaders, PlanesOnlyForPictures)
     raw->SetStride(2, 320);
 
     f->GetMeta()->SetFormat(0, 2);
-    CPlanePointers none = GetFramePicture(f.p);
+    CPlanePointers none = GetFramePicture(f.Get());
     EXPECT_EQ(none.pY, nullptr);
     EXPECT_EQ(none.strideU, 0);
     BYTE* y = reinterpret_cast<BYTE*>(1);
     BYTE* u = y;
     BYTE* v = y;
-    EXPECT_EQ(GetFramePlanes(f.p, &y, &u, &v), 0);
+    EXPECT_EQ(GetFramePlanes(f.Get(), &y, &u, &v), 0);
     EXPECT_EQ(y, nullptr);
 
     f->GetMeta()->SetFormat(0, 16);
-    const CPlanePointers p = GetFramePicture(f.p);
+    const CPlanePointers p = GetFramePicture(f.Get());
     EXPECT_EQ(p.pY, f->GetData());
     EXPECT_EQ(p.pU, f->GetData() + 640 * 480);
     EXPECT_EQ(p.pV, f->GetData() + 640 * 480 * 5 / 4);
     EXPECT_EQ(p.strideY, 640);
     LONG sy = 0, su = 0, sv = 0;
-    EXPECT_EQ(GetFrameStrides(f.p, &sy, &su, &sv), 1);
+    EXPECT_EQ(GetFrameStrides(f.Get(), &sy, &su, &sv), 1);
     EXPECT_EQ(sv, 320);
-    EXPECT_EQ(GetFramePlanes(f.p, &y, &u, &v), 1);
+    EXPECT_EQ(GetFramePlanes(f.Get(), &y, &u, &v), 1);
     EXPECT_EQ(v, p.pV);
     EXPECT_EQ(GetFramePlanes(nullptr, &y, &u, &v), 0);
 }
