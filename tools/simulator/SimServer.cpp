@@ -217,7 +217,6 @@ struct SimServer::Impl {
             [[maybe_unused]] auto n = ::write(wakeFd, &one, sizeof one);
     }
 
-    // Runs fn on the I/O thread and waits for it; inline when not running.
     // Runs fn on the I/O thread and waits for it. When the server is not
     // running, fn runs on the caller's thread under the life lock, which
     // Start and Stop hold while they build and tear down what fn touches.
