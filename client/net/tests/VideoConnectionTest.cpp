@@ -109,6 +109,19 @@ protected:
         return link.WaitUntil([&] { return link.videoLoggedIn; });
     }
 
+    // Queues the requests for one camera's video: message 11 with 1, then
+    // message 40 with the camera and 1.
+    void RequestVideo(LONG camera)
+    {
+        BYTE one[4];
+        WriteLe32(one, 1);
+        ASSERT_TRUE(buffer.Append(11, one, 4));
+        BYTE wanted[16] = {};
+        WriteLe32(wanted, camera);
+        WriteLe32(wanted + 4, 1);
+        ASSERT_TRUE(buffer.Append(40, wanted, 16));
+    }
+
     CSocketVideoBuffer buffer;
     RecordingVideoModels models{link};
     CSocketVideoThread* video = nullptr;
@@ -239,12 +252,7 @@ TEST_F(VideoConnectionTest, FramesOnTheVideoConnectionAndBadTrailersAreDroppedAn
     server->SetWriteChunk(5); // frames cut across many segments
     StartClient();
     ASSERT_TRUE(LoggedIn());
-    BYTE one[4];
-    WriteLe32(one, 1);
-    ASSERT_TRUE(buffer.Append(11, one, 4));
-    BYTE wanted[16] = {};
-    WriteLe32(wanted + 4, 1);
-    ASSERT_TRUE(buffer.Append(40, wanted, 16));
+    ASSERT_NO_FATAL_FAILURE(RequestVideo(0));
     ASSERT_TRUE(link.WaitUntil([&] { return models.frames[0] > 0; }));
     server->SendBadFrame(0, zem::sim::BadFrame::TrailerTooLong);
     const auto before = [&] {
@@ -345,13 +353,7 @@ TEST_F(VideoConnectionTest, BatchedFramesAreAllDelivered)
     StartServer();
     StartClient();
     ASSERT_TRUE(LoggedIn());
-    BYTE one[4];
-    WriteLe32(one, 1);
-    ASSERT_TRUE(buffer.Append(11, one, 4));
-    BYTE wanted[16] = {};
-    WriteLe32(wanted, 1);
-    WriteLe32(wanted + 4, 1);
-    ASSERT_TRUE(buffer.Append(40, wanted, 16));
+    ASSERT_NO_FATAL_FAILURE(RequestVideo(1));
     ASSERT_TRUE(link.WaitUntil([&] { return models.frames[1] > 0; }));
     const auto sentBefore = server->FramesSent(1);
     server->SendBurst(1, 30);
