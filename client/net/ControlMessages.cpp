@@ -15,19 +15,6 @@ ULONGLONG U64(const BYTE* p)
     return static_cast<ULONGLONG>(U32(p)) | static_cast<ULONGLONG>(U32(p + 4)) << 32;
 }
 
-// UTF-16LE text of at most maxUnits units, up to the first zero unit.
-std::u16string WideField(const BYTE* p, size_t maxUnits)
-{
-    std::u16string text;
-    for (size_t i = 0; i < maxUnits; ++i) {
-        const char16_t unit = static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8);
-        if (unit == 0)
-            break;
-        text.push_back(unit);
-    }
-    return text;
-}
-
 void OnEvent(IControlModels& models, DWORD event, DWORD index)
 {
     if (!IsItem(index))
@@ -76,7 +63,7 @@ void OnDomeNames(IControlModels& models, const BYTE* body, LONG length)
         const DWORD camera = U32(r), code = U32(r + 4), kind = U32(r + 8);
         if (!IsItem(camera) || code >= static_cast<DWORD>(kDomeCommandCount))
             continue;
-        models.SetDomeCommandInfo(static_cast<int>(camera), static_cast<int>(code), kind, WideField(r + 16, 32));
+        models.SetDomeCommandInfo(static_cast<int>(camera), static_cast<int>(code), kind, ReadWideField(r + 16, 32));
     }
 }
 
@@ -87,7 +74,7 @@ void OnText(IControlModels& models, const BYTE* body)
     // named, so a bad index can never make the list grow.
     if (kind != 1 || !IsItem(index))
         return;
-    models.SetAudioChannelName(static_cast<int>(index), WideToAnsi(WideField(body + 16, 127)));
+    models.SetAudioChannelName(static_cast<int>(index), WideToAnsi(ReadWideField(body + 16, 127)));
 }
 
 } // namespace

@@ -52,17 +52,7 @@ std::vector<BYTE> BuildChallengeLogin(const std::string& user, const std::string
     return body;
 }
 
-std::u16string ReadChallengeText(const BYTE* body)
-{
-    std::u16string text;
-    for (size_t i = 0; i < kChallengeUnits; ++i) {
-        const char16_t unit = static_cast<char16_t>(body[2 * i] | body[2 * i + 1] << 8);
-        if (unit == 0)
-            break;
-        text.push_back(unit);
-    }
-    return text;
-}
+std::u16string ReadChallengeText(const BYTE* body) { return ReadWideField(body, kChallengeUnits); }
 
 LONG LoginRefusal(DWORD status, bool afterCredentials)
 {

@@ -22,3 +22,15 @@ bool AppendMessage(CByteFifo& fifo, LONG type, const void* p1, LONG n1, const vo
             ok = fifo.Append(parts[i], lengths[i]) && ok;
     return ok; // cannot fail after CanAppend: the fifo has one owner at a time
 }
+
+std::u16string ReadWideField(const BYTE* p, size_t maxUnits)
+{
+    std::u16string text;
+    for (size_t i = 0; i < maxUnits; ++i) {
+        const char16_t unit = static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8);
+        if (unit == 0)
+            break;
+        text.push_back(unit);
+    }
+    return text;
+}

@@ -7,6 +7,7 @@
 #include "platform/base/Types.h"
 
 #include <cstring>
+#include <string>
 
 inline constexpr LONG kMsgHeaderSize = 8;
 inline constexpr LONG kMaxMsgType = 10000;
@@ -35,6 +36,9 @@ inline void WriteLe32(BYTE* p, LONG v)
 }
 
 inline MsgHeader ReadMsgHeader(const BYTE* p) { return MsgHeader{ReadLe32(p), ReadLe32(p + 4)}; }
+
+// UTF-16LE text of a field of maxUnits units, up to the first zero unit.
+std::u16string ReadWideField(const BYTE* p, size_t maxUnits);
 
 // Appends one message whose body is the concatenation of up to three parts
 // (parts with a null pointer or a length of 0 or less are skipped), whole or
