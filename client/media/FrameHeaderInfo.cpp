@@ -1,6 +1,7 @@
 #include "client/media/FrameHeaderInfo.h"
 
 #include "client/media/JpegDecoder.h"
+#include "platform/base/ByteOrder.h"
 
 #include <cstring>
 
@@ -9,11 +10,7 @@ namespace {
 // SOI, APP0 with its length 16, and the JFIF identifier.
 constexpr BYTE kJfifStart[10] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F'};
 
-DWORD ReadU32(const BYTE* p)
-{
-    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-           static_cast<DWORD>(p[3]) << 24;
-}
+DWORD ReadU32(const BYTE* p) { return static_cast<DWORD>(GetLe(p, 4)); }
 
 bool IsJfifAt(const BYTE* p)
 {

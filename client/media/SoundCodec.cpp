@@ -1,6 +1,7 @@
 #include "client/media/SoundCodec.h"
 
 #include "client/media/CodecRegistry.h"
+#include "platform/base/ByteOrder.h"
 
 CSoundCodec::~CSoundCodec() { Replace(nullptr); }
 
@@ -15,7 +16,7 @@ LONG CSoundDecoder::DecodePacket(const BYTE* packet, LONG length, LONG capacity,
 {
     if (!packet || length <= kHeaderSize || !out || capacity <= 0)
         return 0;
-    const DWORD header = DWORD(packet[0]) | DWORD(packet[1]) << 8 | DWORD(packet[2]) << 16 | DWORD(packet[3]) << 24;
+    const DWORD header = static_cast<DWORD>(GetLe(packet, 4));
     const LONG parameter = static_cast<LONG>(header & 0xFFFF);
     const LONG codecId = static_cast<LONG>((header >> 16) & 0xFF);
     return Decode(codecId, parameter, packet + kHeaderSize, length - kHeaderSize, capacity, out, count);

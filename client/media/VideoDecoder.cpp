@@ -2,6 +2,7 @@
 
 #include "client/media/CodecRegistry.h"
 #include "framework/ZureIni.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/media/Crc32.h"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ LONG CheckVideoWatermark(LONG codecId, const BYTE* data, size_t size)
     GetVideoWatermarkKey(key);
     const DWORD crc = imagekit::Crc32(imagekit::Crc32(0, key, sizeof key), data, p);
     const BYTE* stored = data + p + sizeof kSeiStart + kWatermarkIdSize;
-    const DWORD mark = DWORD(stored[0]) | DWORD(stored[1]) << 8 | DWORD(stored[2]) << 16 | DWORD(stored[3]) << 24;
+    const DWORD mark = static_cast<DWORD>(GetLe(stored, 4));
     return mark == crc ? 1 : 0;
 }
 

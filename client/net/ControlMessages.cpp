@@ -2,6 +2,7 @@
 
 #include "client/net/AnalyticsEvent.h"
 #include "client/net/MessageHeader.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
 
 namespace {
@@ -10,10 +11,7 @@ bool IsItem(DWORD index) { return index < static_cast<DWORD>(kItemsPerConnection
 bool Bit(DWORD mask, int i) { return ((mask >> i) & 1u) != 0; }
 DWORD U32(const BYTE* p) { return static_cast<DWORD>(ReadLe32(p)); }
 
-ULONGLONG U64(const BYTE* p)
-{
-    return static_cast<ULONGLONG>(U32(p)) | static_cast<ULONGLONG>(U32(p + 4)) << 32;
-}
+ULONGLONG U64(const BYTE* p) { return GetLe(p, 8); }
 
 void OnEvent(IControlModels& models, DWORD event, DWORD index)
 {

@@ -1,6 +1,7 @@
 #include "client/net/MediaFrame.h"
 
 #include "client/net/MessageHeader.h"
+#include "platform/base/ByteOrder.h"
 
 int MediaFrameKind(WORD flags)
 {
@@ -27,7 +28,7 @@ MediaFrameCheck ParseMediaFrame(const BYTE* body, LONG length, MediaFrameInfo& i
     if (m > n)
         return MediaFrameCheck::BadTrailer;
     info.camera = body[14];
-    info.flags = static_cast<WORD>(body[15] | body[16] << 8);
+    info.flags = static_cast<WORD>(GetLe(body + 15, 2));
     info.kind = MediaFrameKind(info.flags);
     info.picture = body + kMediaFrameHeader;
     info.pictureLength = n - m;

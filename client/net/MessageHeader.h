@@ -4,6 +4,7 @@
 // the body. One reader of it, used by the sockets and the send buffers.
 
 #include "framework/ByteFifo.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/base/Types.h"
 
 #include <cstring>
@@ -20,20 +21,9 @@ struct MsgHeader {
     bool IsValid() const { return type >= 0 && type <= kMaxMsgType && length >= 0 && length <= kMaxMsgLength; }
 };
 
-inline LONG ReadLe32(const BYTE* p)
-{
-    return static_cast<LONG>(static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 |
-                             static_cast<DWORD>(p[2]) << 16 | static_cast<DWORD>(p[3]) << 24);
-}
+inline LONG ReadLe32(const BYTE* p) { return static_cast<LONG>(static_cast<DWORD>(GetLe(p, 4))); }
 
-inline void WriteLe32(BYTE* p, LONG v)
-{
-    const DWORD u = static_cast<DWORD>(v);
-    p[0] = static_cast<BYTE>(u);
-    p[1] = static_cast<BYTE>(u >> 8);
-    p[2] = static_cast<BYTE>(u >> 16);
-    p[3] = static_cast<BYTE>(u >> 24);
-}
+inline void WriteLe32(BYTE* p, LONG v) { PutLe(p, static_cast<DWORD>(v), 4); }
 
 inline MsgHeader ReadMsgHeader(const BYTE* p) { return MsgHeader{ReadLe32(p), ReadLe32(p + 4)}; }
 

@@ -1,6 +1,7 @@
 #include "client/net/NetworkEventList.h"
 
 #include "client/net/MessageHeader.h"
+#include "platform/base/ByteOrder.h"
 
 #include <cstring>
 
@@ -14,7 +15,7 @@ std::string ReadText(const BYTE* p, size_t size)
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
-WORD ReadLe16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
+WORD ReadLe16(const BYTE* p) { return static_cast<WORD>(GetLe(p, 2)); }
 
 } // namespace
 
