@@ -7,20 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-bool SameRect(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-bool IsEmptyRect(const RECT& r)
-{
-    return r.right <= r.left || r.bottom <= r.top;
-}
-
-} // namespace
-
 CMonitorList::CMonitorList()
 {
     Refresh();
@@ -34,7 +20,7 @@ void CMonitorList::Refresh()
 int CMonitorList::IndexOf(const RECT& monitor) const
 {
     for (size_t i = 0; i < m_monitors.size(); ++i) {
-        if (SameRect(m_monitors[i].monitor, monitor))
+        if (m_monitors[i].monitor == monitor)
             return static_cast<int>(i);
     }
     return -1;
@@ -51,7 +37,7 @@ bool CMonitorList::GetMonitorRect(int n, RECT& out) const
 void CMonitorList::MoveWindowToMonitor(QWidget* window, int n, BOOL fill) const
 {
     RECT monitor{};
-    if (!window || !GetMonitorRect(n, monitor) || IsEmptyRect(monitor))
+    if (!window || !GetMonitorRect(n, monitor) || IsRectEmpty(&monitor))
         return;
     const int mw = monitor.right - monitor.left;
     const int mh = monitor.bottom - monitor.top;
@@ -88,8 +74,7 @@ RECT GetWindowRectOf(const QWidget* window)
 {
     if (!window)
         return RECT{};
-    const QRect r = window->frameGeometry();
-    return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    return FromQRect(window->frameGeometry());
 }
 
 int MonitorFromWindowNearest(const QWidget* window)

@@ -1,6 +1,7 @@
 #include "framework/WndPlacement.h"
 
 #include "framework/MonitorList.h"
+#include "platform/ui/GdiTypes.h"
 
 #include <QWidget>
 
@@ -18,13 +19,12 @@ UINT CurrentShowCommand(const QWidget& window)
 RECT NormalRect(const QWidget& window)
 {
     // The rectangle the window has when neither maximised nor minimised.
-    const QRect r = (window.isMaximized() || window.isMinimized()) ? window.normalGeometry() : window.geometry();
-    return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    return FromQRect((window.isMaximized() || window.isMinimized()) ? window.normalGeometry() : window.geometry());
 }
 
 void Apply(QWidget& window, const RECT& rect, UINT showCmd)
 {
-    window.setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    window.setGeometry(ToQRect(rect));
     switch (showCmd) {
     case SW_HIDE:
         window.hide();
