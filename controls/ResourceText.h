@@ -6,6 +6,7 @@
 
 #include "framework/ResourceText.h"
 #include "platform/base/Types.h"
+#include "platform/ui/QtText.h"
 
 #include <QImage>
 #include <QString>
@@ -19,7 +20,3 @@ QString LoadResourceQText(UINT id);
 // resource module first, then the program's own. Null when neither has it.
 QImage LoadResourceIcon(UINT id);
 QImage LoadResourceBitmap(UINT id);
-
-// ANSI text in the process code page to QString and back.
-QString AnsiToQString(const std::string& ansi);
-std::string QStringToAnsi(const QString& text);

@@ -1,6 +1,6 @@
 #include "framework/MonitorList.h"
 
-#include "platform/base/CodePage.h"
+#include "platform/ui/QtText.h"
 
 #include <QWidget>
 
@@ -105,7 +105,5 @@ void GetWindowTextString(std::string& out, const QWidget* window)
     out.clear();
     if (!window)
         return;
-    const QString title = window->windowTitle();
-    out = WideToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(title.utf16()),
-                                         static_cast<size_t>(title.size())));
+    out = QStringToAnsi(window->windowTitle());
 }

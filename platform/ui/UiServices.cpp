@@ -1,6 +1,6 @@
 #include "platform/ui/UiServices.h"
 
-#include "platform/base/CodePage.h"
+#include "platform/ui/QtText.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -18,24 +18,13 @@
 
 namespace {
 
-QString Q(const std::string& ansi)
-{
-    const std::u16string wide = AnsiToWide(ansi);
-    return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
-}
-
-std::string A(const QString& s)
-{
-    return WideToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), s.size()));
-}
-
 class QtMessageBox final : public IMessageBoxService {
 public:
     int Show(QWidget* owner, const std::string& text, const std::string& caption, UINT type) override
     {
         QMessageBox box(owner);
-        box.setText(Q(text));
-        box.setWindowTitle(Q(caption));
+        box.setText(AnsiToQString(text));
+        box.setWindowTitle(AnsiToQString(caption));
         switch (type & MB_ICONMASK) {
         case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
         case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -85,36 +74,38 @@ public:
     std::optional<std::string> BrowseForFolder(QWidget* owner, const std::string& title,
                                                const std::string& start) override
     {
-        const QString dir = QFileDialog::getExistingDirectory(owner, Q(title), Q(start));
+        const QString dir = QFileDialog::getExistingDirectory(owner, AnsiToQString(title), AnsiToQString(start));
         if (dir.isEmpty())
             return std::nullopt;
-        return A(dir);
+        return QStringToAnsi(dir);
     }
     std::optional<std::string> OpenFileName(QWidget* owner, const std::string& title, const std::string& start,
                                             const std::string& filter) override
     {
-        const QString file = QFileDialog::getOpenFileName(owner, Q(title), Q(start), Q(filter));
+        const QString file =
+            QFileDialog::getOpenFileName(owner, AnsiToQString(title), AnsiToQString(start), AnsiToQString(filter));
         if (file.isEmpty())
             return std::nullopt;
-        return A(file);
+        return QStringToAnsi(file);
     }
     std::optional<std::string> SaveFileName(QWidget* owner, const std::string& title, const std::string& start,
                                             const std::string& filter) override
     {
-        const QString file = QFileDialog::getSaveFileName(owner, Q(title), Q(start), Q(filter));
+        const QString file =
+            QFileDialog::getSaveFileName(owner, AnsiToQString(title), AnsiToQString(start), AnsiToQString(filter));
         if (file.isEmpty())
             return std::nullopt;
-        return A(file);
+        return QStringToAnsi(file);
     }
     std::optional<std::string> ChoosePrinter(QWidget* owner, const std::string& current) override
     {
         QPrinter printer;
         if (!current.empty())
-            printer.setPrinterName(Q(current));
+            printer.setPrinterName(AnsiToQString(current));
         QPrintDialog dialog(&printer, owner);
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
-        return A(printer.printerName());
+        return QStringToAnsi(printer.printerName());
     }
 };
 
@@ -128,7 +119,7 @@ public:
         // Owned by the application object, so that an icon nobody removed
         // goes with it and not at static destruction after it.
         QPointer<QSystemTrayIcon> tray = new QSystemTrayIcon(QIcon(QPixmap::fromImage(icon)), qApp);
-        tray->setToolTip(Q(tip));
+        tray->setToolTip(AnsiToQString(tip));
         QObject::connect(tray, &QSystemTrayIcon::activated, tray,
                          [id, onEvent](QSystemTrayIcon::ActivationReason reason) {
                              if (!onEvent)
@@ -155,7 +146,7 @@ public:
             return false;
         if (!icon.isNull())
             it->second->setIcon(QIcon(QPixmap::fromImage(icon)));
-        it->second->setToolTip(Q(tip));
+        it->second->setToolTip(AnsiToQString(tip));
         return true;
     }
     bool ShowBalloon(UINT id, const std::string& title, const std::string& text, UINT timeoutMs, int icon) override
@@ -170,7 +161,8 @@ public:
             kind = QSystemTrayIcon::Warning;
         else if (icon == NIIF_ERROR)
             kind = QSystemTrayIcon::Critical;
-        it->second->showMessage(Q(title), Q(text), kind, static_cast<int>(std::min<UINT>(timeoutMs, INT_MAX)));
+        it->second->showMessage(AnsiToQString(title), AnsiToQString(text), kind,
+                                static_cast<int>(std::min<UINT>(timeoutMs, INT_MAX)));
         return true;
     }
     bool Remove(UINT id) override
@@ -205,7 +197,8 @@ public:
 private:
     static MonitorInfo Info(const QScreen* s, bool primary)
     {
-        return MonitorInfo{FromQRect(s->geometry()), FromQRect(s->availableGeometry()), primary, A(s->name())};
+        return MonitorInfo{FromQRect(s->geometry()), FromQRect(s->availableGeometry()), primary,
+                           QStringToAnsi(s->name())};
     }
 };
 
@@ -248,18 +241,18 @@ public:
     {
         std::vector<std::string> out;
         for (const QString& name : QPrinterInfo::availablePrinterNames())
-            out.push_back(A(name));
+            out.push_back(QStringToAnsi(name));
         return out;
     }
-    std::string DefaultPrinter() override { return A(QPrinterInfo::defaultPrinterName()); }
+    std::string DefaultPrinter() override { return QStringToAnsi(QPrinterInfo::defaultPrinterName()); }
     std::unique_ptr<IPrintJob> StartDoc(const std::string& printer, const std::string& docName,
                                         bool landscape) override
     {
-        const QPrinterInfo info = QPrinterInfo::printerInfo(Q(printer));
+        const QPrinterInfo info = QPrinterInfo::printerInfo(AnsiToQString(printer));
         if (info.isNull())
             return nullptr;
         auto qprinter = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-        qprinter->setDocName(Q(docName));
+        qprinter->setDocName(AnsiToQString(docName));
         qprinter->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         auto job = std::make_unique<QtPrintJob>(std::move(qprinter));
         if (!job->Started())
