@@ -7,9 +7,6 @@
 
 namespace {
 
-// EXCEPTION_NONCONTINUABLE_EXCEPTION in the crash report.
-constexpr DWORD kFatalTaskErrorCode = 0xC0000025;
-
 int ProcessorCount()
 {
     SYSTEM_INFO info{};
@@ -63,5 +60,5 @@ void CAppImpl::OnTaskError(const char* text, DWORD /*error*/, BOOL fatal)
     // A lost wake-up packet leaves tasks that will never run: the process
     // ends as on an unhandled fault, with the crash report naming the code
     // of a failure it cannot continue from and the caller's address.
-    AbortWithCrashReport(kFatalTaskErrorCode, reinterpret_cast<ULONG_PTR>(__builtin_return_address(0)));
+    AbortWithCrashReport(kNoncontinuableExceptionCode, reinterpret_cast<ULONG_PTR>(__builtin_return_address(0)));
 }

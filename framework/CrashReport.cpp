@@ -45,7 +45,6 @@ constexpr NamedCode kExceptionNames[] = {
 };
 
 constexpr int kCrashExitStatus = 3;
-constexpr DWORD kTerminateCode = 0xC0000025; // a failure the program cannot continue from
 
 // Prepared at install time, read by the writer: fixed buffers only.
 char g_reportPath[4096];
@@ -88,7 +87,7 @@ void OnCrashSignal(const CrashInfo& info)
 
 void OnTerminate()
 {
-    AbortWithCrashReport(kTerminateCode, reinterpret_cast<ULONG_PTR>(__builtin_return_address(0)));
+    AbortWithCrashReport(kNoncontinuableExceptionCode, reinterpret_cast<ULONG_PTR>(__builtin_return_address(0)));
 }
 
 } // namespace

@@ -16,6 +16,10 @@
 
 #include <string>
 
+// EXCEPTION_NONCONTINUABLE_EXCEPTION: the code the report names for a fatal
+// error the program cannot continue from (a terminate, a lost task wake-up).
+inline constexpr DWORD kNoncontinuableExceptionCode = 0xC0000025;
+
 // The Windows name of an exception code, null when it has none.
 const char* ExceptionName(DWORD code);
 // The four lines as the writer writes them (without the line ends).
