@@ -2,8 +2,6 @@
 
 #include "client/core/Appc.h"
 
-CAppcGuiSound::CAppcGuiSound(IAppObject* gui, CAppEnvironment* environment) : CAppNode(gui, environment, u"sound") {}
-
 CAppcGuiDisplay::CAppcGuiDisplay(IAppObject* gui, CAppEnvironment* environment)
     : CAppNode(gui, environment, u"display")
 {

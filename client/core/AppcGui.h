@@ -4,15 +4,11 @@
 // the nodes hold their place in the tree.
 
 #include "client/core/AppObject.h"
+#include "client/core/AppcGuiSound.h"
 
 #include <memory>
 
 class CAppc;
-
-class CAppcGuiSound : public CAppNode {
-public:
-    explicit CAppcGuiSound(IAppObject* gui, CAppEnvironment* environment);
-};
 
 class CAppcGuiDisplay : public CAppNode {
 public:
