@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the main program, with the recording-server
-# simulator playing the servers of the demo (tools/simulator/example.ini,
-# its first server "yard" with 16 cameras).
+# Sets up, builds and starts the operator client ZEM-C, with the
+# recording-server simulator playing the demo's server: one server with 16
+# cameras on 127.0.0.1:9000 that takes any login, so no password is stored
+# anywhere. ZEM-C runs on a throw-away registry (build/demo-registry) seeded
+# with the demo's settings: the group "Demo" with that server, connected at
+# start, English, the 4x3 screen format; the 16 cameras show in a 4x4 layout.
 #
-# Until the operator client's main window exists, the live view
-# (tools/liveview) stands in for it: the client core connected to "yard",
-# its 16 cameras live in a window. Without a display (no DISPLAY) it runs in
-# a virtual X display, saves a screenshot to build/liveview.png once every
-# camera shows a picture, and ends. Further arguments go to zem_liveview.
+# Without a display (no DISPLAY) ZEM-C runs in a virtual X display for
+# ZEM_RUN_SECONDS (default 20) and is then ended as a desktop session ends
+# it (SIGTERM: it saves its settings and shuts down). Further arguments go to
+# ZEM-C (its options: ZEM-C -help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh build
 
 SIM_LOG=build/zem_simulator.log
-build/bin/zem_simulator -c tools/simulator/example.ini --cameras 16 </dev/null >"$SIM_LOG" 2>&1 &
+build/bin/zem_simulator --port 9000 --cameras 16 </dev/null >"$SIM_LOG" 2>&1 &
 SIMULATOR_PID=$!
 trap 'kill "$SIMULATOR_PID" 2>/dev/null || true' EXIT
 # The simulator says "ready" once it listens on its ports.
@@ -26,14 +28,24 @@ done
 grep -q '^ready' "$SIM_LOG" || { echo "run: the simulator is not ready (log in $SIM_LOG)"; exit 1; }
 echo "run: simulator started (log in $SIM_LOG)"
 
-# The demo server's operator login (example.ini); the password goes through
-# the environment, never the command line.
-export ZEM_LIVEVIEW_PASSWORD=secret
-LIVEVIEW=(build/bin/zem_liveview --host 127.0.0.1 --port 9000 --user operator --cameras 16)
+export ZEM_REGISTRY_DIR=$PWD/build/demo-registry
+rm -rf "$ZEM_REGISTRY_DIR"
+mkdir -p "$ZEM_REGISTRY_DIR"
+build/bin/zem_demo_seed --host 127.0.0.1 --port 9000
+
 if [ -n "${DISPLAY:-}" ]; then
-  "${LIVEVIEW[@]}" "$@"
+  build/bin/ZEM-C "$@"
 else
-  echo "run: no DISPLAY; the live view runs in a virtual X display and saves build/liveview.png"
-  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "${LIVEVIEW[@]}" --screenshot build/liveview.png "$@"
+  SECONDS_TO_RUN=${ZEM_RUN_SECONDS:-20}
+  echo "run: no DISPLAY; ZEM-C runs in a virtual X display for $SECONDS_TO_RUN s"
+  echo "run: (scripts/screenshot-zemc.sh saves a picture of its main window)"
+  status=0
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24" \
+    timeout -s TERM "$SECONDS_TO_RUN" build/bin/ZEM-C "$@" || status=$?
+  # 124: ended by the time-out's SIGTERM, the expected way here.
+  if [ "$status" -ne 0 ] && [ "$status" -ne 124 ]; then
+    echo "run: ZEM-C ended with status $status"
+    exit "$status"
+  fi
+  echo "run: ZEM-C ran and shut down"
 fi

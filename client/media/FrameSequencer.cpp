@@ -27,15 +27,16 @@ LONGLONG InitFrameMemoryLimit()
 {
     MEMORYSTATUSEX ms{};
     ms.dwLength = sizeof ms;
-    LONGLONG limit = kMaxLimitKiB;
-    if (GlobalMemoryStatusEx(&ms)) {
-        // A quarter of the memory, counted in KiB.
-        const LONGLONG quarter = static_cast<LONGLONG>(ms.ullTotalPhys / 4096);
-        if (quarter < limit)
-            limit = quarter;
-    }
+    const LONGLONG limit = GlobalMemoryStatusEx(&ms) ? ComputeFrameMemoryLimitKiB(ms.ullTotalPhys) : kMaxLimitKiB;
     SetFrameMemoryLimitKiB(limit);
     return limit;
+}
+
+LONGLONG ComputeFrameMemoryLimitKiB(ULONGLONG totalPhysicalBytes)
+{
+    // A quarter of the memory, counted in KiB.
+    const LONGLONG quarter = static_cast<LONGLONG>(totalPhysicalBytes / 4096);
+    return quarter < kMaxLimitKiB ? quarter : kMaxLimitKiB;
 }
 
 LONGLONG GetFrameMemoryLimitKiB()

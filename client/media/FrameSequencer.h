@@ -27,6 +27,8 @@
 // The limit: a quarter of the physical memory in KiB, at most 512 MiB.
 // Computed by the start-up; returns the limit it set.
 LONGLONG InitFrameMemoryLimit();
+// The limit for a machine with that much physical memory.
+LONGLONG ComputeFrameMemoryLimitKiB(ULONGLONG totalPhysicalBytes);
 LONGLONG GetFrameMemoryLimitKiB();
 // For start-up code and tests that need another limit.
 void SetFrameMemoryLimitKiB(LONGLONG limit);

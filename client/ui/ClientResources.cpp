@@ -16,10 +16,21 @@ struct Text {
 
 // Texts of the program's windows (English).
 constexpr Text kTexts[] = {
+    {106, "Windows sockets initialization failed."},
+    {127, "Break the current connection?"},
     {451, "Yes"},
     {452, "No"},
     {453, "Cancel"},
     {454, "OK"},
+    {455, "Close"},
+    {5203, "Repairing database - loaded %d items.\r\n Please wait ..."},
+    {5204, "Archive index corrupted. Please repair database !"},
+    {5205, "Can't open media archive. Archive is open by other application."},
+    // Shown on a connection's cameras while it connects, is up or failed.
+    {10901, "Connecting ..."},
+    {10902, "Connected"},
+    {10903, "Error"},
+    {10904, "Connection has expired."},
     // Branding defaults: the client's and the server product's short names,
     // the two editions' captions, the maker and the about box's texts.
     {50000, "ZEM-C"},
@@ -48,6 +59,50 @@ QImage Picture(int w, int h, QColor tint)
     p.setBrush(Qt::NoBrush);
     const int r = std::min(w, h) / 4;
     p.drawEllipse(QPoint(w / 2, h / 2), r, r);
+    return image;
+}
+
+// The main window's side strips (777 left, 50 x 600; 778 right, 69 x 600):
+// a dark band with a light bevel along the edge that faces the video. The
+// frame stretches them by one row (575 and 560), so those rows are plain.
+QImage Strip(int w, int h, bool bevelRight)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    const QColor base(58, 62, 68), light(122, 123, 127), dark(38, 38, 38);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int edge = bevelRight ? w - 1 - x : x;
+            QColor c = base;
+            if (edge == 0)
+                c = dark;
+            else if (edge == 1)
+                c = light;
+            else if (edge < 6)
+                c = base.lighter(100 + (6 - edge) * 4);
+            row[x] = c.rgb();
+        }
+    }
+    return image;
+}
+
+// 708: the emblem in the left strip, 32 x 300: a column of lenses in the
+// product's accent colour.
+QImage Emblem()
+{
+    QImage image(32, 300, QImage::Format_RGB32);
+    image.fill(QColor(58, 62, 68));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(122, 123, 127), 1));
+    p.drawLine(16, 10, 16, 290);
+    for (int i = 0; i < 5; ++i) {
+        const int cy = 30 + i * 60;
+        p.setBrush(i == 0 ? QColor(255, 149, 107) : QColor(111, 119, 128));
+        p.drawEllipse(QPoint(16, cy), 11, 11);
+        p.setBrush(QColor(38, 38, 38));
+        p.drawEllipse(QPoint(16, cy), 4, 4);
+    }
     return image;
 }
 
@@ -82,6 +137,9 @@ std::shared_ptr<CResourceModule> Build()
     module->AddBitmap("DEALER_BITMAP_DEALER", Picture(200, 60, dealer));
     module->AddIcon("DEALER_ICON_APP_C", Icon(QColor(255, 149, 107)));
     module->AddIcon("DEALER_ICON_APP_S", Icon(QColor(144, 154, 166)));
+    module->AddBitmap(ResourceIdName(777), Strip(50, 600, true));
+    module->AddBitmap(ResourceIdName(778), Strip(69, 600, false));
+    module->AddBitmap(ResourceIdName(708), Emblem());
     // Icon 133: the caption icon of the message boxes.
     module->AddIcon(ResourceIdName(133), Icon(QColor(255, 149, 107)));
     return module;

@@ -1,0 +1,626 @@
+#include "client/ui/app/MainDlg.h"
+
+#include "client/core/Appc.h"
+#include "client/core/AppcCore.h"
+#include "client/core/AppcCoreConnection.h"
+#include "client/core/AppcCoreNetwork.h"
+#include "client/core/AppcCoreVideo.h"
+#include "client/core/CameraState.h"
+#include "client/core/ConnectionStatus.h"
+#include "client/core/MultiServerConnector.h"
+#include "client/core/NetworkModel.h"
+#include "client/core/UserState.h"
+#include "client/display/DisplaySurface.h"
+#include "client/display/DisplayWidget.h"
+#include "client/net/NetworkEventList.h"
+#include "client/ui/app/MainDisplay.h"
+#include "client/ui/app/MediaArchive.h"
+#include "controls/Branding.h"
+#include "controls/MessageBox.h"
+#include "controls/ResourceText.h"
+#include "framework/GuiModule.h"
+#include "framework/InterfaceIds.h"
+#include "framework/RasDialer.h"
+#include "framework/SystemUtil.h"
+#include "framework/ZureIni.h"
+#include "platform/msg/MessageQueue.h"
+#include "platform/sys/WindowBus.h"
+
+#include "platform/base/Time.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QSocketNotifier>
+
+namespace {
+
+// Counts timer 102's ticks for the whole process.
+std::atomic<DWORD> g_tickCount{0};
+
+} // namespace
+
+// The progress part: the archive module reports from the worker that opens
+// the archive, so the report only posts its text to the GUI thread.
+class CZemora_CDlg::CProgressPart final : public IProgressCallback {
+public:
+    explicit CProgressPart(CZemora_CDlg* owner) : m_owner(owner) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override { return m_owner->QueryInterface(iid, out); }
+    ULONG AddRef() override { return ++m_owner->m_refs; }
+    ULONG Release() override { return --m_owner->m_refs; }
+    // The first value is the count of items done. Reports within 300 ms of
+    // the last one shown change nothing.
+    LONG OnProgress(LONG, LONG_PTR first, LONG_PTR, LONG) override
+    {
+        const DWORD now = GetTickCount();
+        {
+            std::lock_guard lock(m_lock);
+            if (m_shown && now - m_shownAt <= kProgressIntervalMs)
+                return 1;
+            m_shown = true;
+            m_shownAt = now;
+            m_value = static_cast<LONG>(first);
+            m_pending = true;
+        }
+        PostMessage(m_window, kMsgArchiveProgress, 0, 0);
+        return 1;
+    }
+    // The newest value not shown yet.
+    bool TakeValue(LONG& value)
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_pending)
+            return false;
+        m_pending = false;
+        value = m_value;
+        return true;
+    }
+    HWND m_window = nullptr;
+
+private:
+    static constexpr DWORD kProgressIntervalMs = 300;
+    CZemora_CDlg* m_owner;
+    std::mutex m_lock;
+    // Guarded by m_lock:
+    bool m_shown = false;
+    DWORD m_shownAt = 0;
+    LONG m_value = 0;
+    bool m_pending = false;
+};
+
+// The camera notification part: registered with every camera's callback
+// list, run on the GUI thread's task queue.
+class CZemora_CDlg::CCallbackPart final : public ICallbackEx {
+public:
+    explicit CCallbackPart(CZemora_CDlg* owner) : m_owner(owner) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override { return m_owner->QueryInterface(iid, out); }
+    ULONG AddRef() override { return ++m_owner->m_refs; }
+    ULONG Release() override { return --m_owner->m_refs; }
+    HRESULT OnNotify(IUnknown*, INT64, IUnknown*, UINT64, INT64) override { return S_OK; }
+
+private:
+    CZemora_CDlg* m_owner;
+};
+
+CZemora_CDlg::CZemora_CDlg(CAppc* app, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_pApp(app)
+{
+    if (m_pApp) {
+        m_pCore = m_pApp->GetCore();
+        m_pGui = m_pApp->GetGui();
+    }
+    m_pNetwork = m_pCore ? m_pCore->GetNetwork() : nullptr;
+    m_pHolder = GetAppCoreHolder();
+    m_frameLeft = LoadResourceBitmap(IDB_FRAME_LEFT);
+    m_frameRight = LoadResourceBitmap(IDB_FRAME_RIGHT);
+    m_icon = LoadBrandingIcon(BRANDING_ICON_APP_C);
+    m_joystickAlways = GetZureServerInt("joystick_always", 0);
+    m_refreshInterval = GetZureClientInt("display.refresh_interval", 0);
+    m_joystickTimer = GetZureServerInt("joystick_timer", 100);
+    m_pProgress = std::make_unique<CProgressPart>(this);
+    m_pCallback = std::make_unique<CCallbackPart>(this);
+    m_pWaitDlg = std::make_unique<CWaitDlg>();
+    setMinimumSize(kMinTrackSize, kMinTrackSize);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_shutdown = [] { ShutdownSystem(); };
+}
+
+CZemora_CDlg::~CZemora_CDlg()
+{
+    OnDestroy();
+    m_pWaitDlg.reset();
+}
+
+HWND CZemora_CDlg::GetSafeHwnd() const
+{
+    return m_pWindow ? m_pWindow->GetSafeHwnd() : nullptr;
+}
+
+HRESULT CZemora_CDlg::QueryInterface(REFIID iid, void** out)
+{
+    if (!out)
+        return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IProgressCallback) {
+        *out = static_cast<IProgressCallback*>(m_pProgress.get());
+    } else if (iid == IID_ICallbackEx) {
+        *out = static_cast<ICallbackEx*>(m_pCallback.get());
+    } else {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    static_cast<IUnknown*>(*out)->AddRef();
+    return S_OK;
+}
+
+INT_PTR CZemora_CDlg::DoModal()
+{
+    OnInitDialog();
+    const int result = exec();
+    OnDestroy();
+    return result;
+}
+
+int CZemora_CDlg::Ask(UINT textId, UINT type)
+{
+    if (m_ask)
+        return m_ask(textId, type);
+    return ShowMessageBoxById(textId, type, nullptr);
+}
+
+BOOL CZemora_CDlg::OnInitDialog()
+{
+    if (m_initialized)
+        return TRUE;
+    m_initialized = true;
+    m_destroyed = false;
+
+    // 1. Title (the launcher finds a running client by it), wait dialog,
+    // caption, icons.
+    setWindowTitle(QString::fromLatin1(kMainWindowTitle));
+    m_pEndpoint = CWindowEndpoint::Publish(kMainWindowTitle);
+    if (m_pEndpoint) {
+        m_pEndpointNotifier =
+            std::make_unique<QSocketNotifier>(m_pEndpoint->Descriptor(), QSocketNotifier::Read);
+        QObject::connect(m_pEndpointNotifier.get(), &QSocketNotifier::activated, this, [this] {
+            m_pEndpoint->Pump([this](const WindowRequest& request) {
+                if (request.kind == WindowRequest::Kind::BringToFront) {
+                    show();
+                    raise();
+                    activateWindow();
+                } else if (request.kind == WindowRequest::Kind::Close) {
+                    CloseWithoutQuestion();
+                }
+            });
+        });
+    }
+    m_pWindow = std::make_unique<CNotifyWnd2>(static_cast<CNotifyTarget2*>(this));
+    m_pProgress->m_window = m_pWindow->GetSafeHwnd();
+    m_pWaitDlg->Create(this);
+    UpdateGroupCaption();
+    if (!m_icon.isNull())
+        setWindowIcon(QIcon(QPixmap::fromImage(m_icon)));
+
+    // 2. The tree's notices come to this window.
+    BuildSubscriptions();
+    Subscribe(true);
+    SubscribeCameras(true);
+
+    // 3.-6. The furniture of the main window; what exists is placed by the
+    // layout.
+    m_autoShow.SetWindow(this);
+    m_pDisplay = std::make_unique<CMainDisplay>(m_pCore, this);
+    m_pSurface = m_pDisplay->GetSurface();
+    m_layout.SetMainWindow(this);
+    m_layout.SetAttachFunction([this](const RECT& video) { return m_pDisplay->Attach(video); });
+
+    // 7. The settings of the whole tree.
+    if (m_pHolder) {
+        m_pHolder->LoadDefaultSettings();
+        m_pHolder->LoadSettingsSet(0);
+    }
+
+    // 9. Placement and mode, then the first layout.
+    m_layout.Load();
+    m_layout.SetActive(TRUE);
+    m_layout.UpdateNow();
+
+    // 10. The client's media archive.
+    OpenMediaArchive();
+
+    // 11. Timers.
+    if (HWND window = m_pWindow->GetSafeHwnd()) {
+        SetTimer(window, kTimerTick, kTickMs, nullptr);
+        SetTimer(window, kTimerJoystick, static_cast<UINT>(std::max(m_joystickTimer, 1)), nullptr);
+        SetTimer(window, kTimerSlow, kSlowMs, nullptr);
+    }
+
+    // 14. The saved group, or the connect dialog.
+    if (m_pCore && m_pCore->GetSystem()->GetSettings().GetAutoConnect())
+        AutoConnect(std::string());
+    else
+        ConnectDialog();
+    return TRUE;
+}
+
+void CZemora_CDlg::BuildSubscriptions()
+{
+    m_subscriptions.clear();
+    if (!m_pNetwork)
+        return;
+    auto add = [this](CNotify& notify, UINT message, WPARAM wParam, LPARAM lParam) {
+        m_subscriptions.push_back({notify.GetNotifyMessage(), message, wParam, lParam});
+    };
+    for (int c = 0; c < m_pNetwork->GetConnectionCount(); ++c) {
+        CAppcCoreConnection* connection = m_pNetwork->GetConnection(c);
+        if (!connection)
+            continue;
+        CConnectionStatus* status = connection->GetStatus();
+        add(status->GetStateNotify(), kMsgConnectionState, 0, c);
+        add(status->GetTimeLimitNotify(), kMsgTimeLimit, 0, c);
+        add(connection->GetState()->GetUserState()->GetNotify(), kMsgUserState, 0, c);
+        CAppcCoreVideo* video = connection->GetState()->GetVideo();
+        if (!video)
+            continue;
+        for (int i = 0; i < video->GetCameraCount(); ++i) {
+            CAppcCoreVideoCamera* camera = video->GetCamera(i);
+            if (!camera)
+                continue;
+            add(camera->GetState()->GetMotionNotify(), kMsgMotion, static_cast<WPARAM>(c), i);
+            add(camera->GetState()->GetSignalNotify(), kMsgSignal, static_cast<WPARAM>(c), i);
+        }
+    }
+    if (CAppcCoreNetworkEvents* events = m_pNetwork->GetNetworkEvents()) {
+        add(events->GetEventList()->GetAddedNotify(), kMsgEvents, 0, 0);
+        add(events->GetEventList()->GetClearedNotify(), kMsgEvents, 0, 0);
+    }
+    add(m_pNetwork->GetModel()->GetStateNotify(), kMsgGroupState, 0, 0);
+}
+
+void CZemora_CDlg::Subscribe(bool add)
+{
+    HWND window = GetSafeHwnd();
+    for (const Subscription& s : m_subscriptions) {
+        if (add)
+            s.source->Add(window, s.message, s.wParam, s.lParam);
+        else
+            s.source->Remove(window, s.message, s.wParam, s.lParam);
+    }
+    if (m_pNetwork)
+        m_pNetwork->GetDialer()->SetNotifyWindow(add ? window : nullptr, add ? kMsgDialup : 0);
+}
+
+void CZemora_CDlg::SubscribeCameras(bool add)
+{
+    if (!m_pNetwork)
+        return;
+    for (int c = 0; c < m_pNetwork->GetConnectionCount(); ++c) {
+        CAppcCoreConnection* connection = m_pNetwork->GetConnection(c);
+        CAppcCoreVideo* video = connection ? connection->GetState()->GetVideo() : nullptr;
+        if (!video)
+            continue;
+        for (int i = 0; i < video->GetCameraCount(); ++i) {
+            CAppcCoreVideoCamera* camera = video->GetCamera(i);
+            if (!camera)
+                continue;
+            if (add) {
+                if (camera->GetAnalyticsNotify()->SubscribeEx(m_pCallback.get(), nullptr, c, nullptr, TRUE))
+                    ++m_cameraCallbacks;
+            } else if (camera->GetAnalyticsNotify()->Unsubscribe(m_pCallback.get(), nullptr, c)) {
+                --m_cameraCallbacks;
+            }
+        }
+    }
+}
+
+void CZemora_CDlg::OnDestroy()
+{
+    if (!m_initialized || m_destroyed)
+        return;
+    m_destroyed = true;
+    // 1.-2. No more notices, camera callbacks or dial-up reports.
+    Subscribe(false);
+    SubscribeCameras(false);
+    if (HWND window = GetSafeHwnd()) {
+        KillTimer(window, kTimerTick);
+        KillTimer(window, kTimerJoystick);
+        KillTimer(window, kTimerSlow);
+    }
+    // 4. Every server goes, and a dial-up link with them.
+    if (m_pNetwork) {
+        if (CMultiServerConnector* connector = m_pNetwork->GetConnector())
+            connector->DisconnectAll();
+        m_pNetwork->GetDialer()->Reset();
+    }
+    // 7. The placement, then the video area leaves the window.
+    m_layout.Save();
+    if (m_pDisplay)
+        m_pDisplay->Attach(RECT{});
+    // 10. The archive, once its opening has ended.
+    CloseMediaArchive();
+    // 11. A kiosk whose shell is this program has nothing to return to.
+    if (IsKioskShell() && m_shutdown)
+        m_shutdown();
+    m_pEndpointNotifier.reset();
+    m_pEndpoint.reset();
+    m_pDisplay.reset();
+    m_pSurface = nullptr;
+    m_pWindow.reset();
+}
+
+bool CZemora_CDlg::IsKioskShell() const
+{
+    // Shutting the machine down is the kiosk's own decision: only with the
+    // setting on, and only when no task bar is there and this program is
+    // the logon shell.
+    if (GetZureClientInt("kiosk_shutdown", 0) == 0 || IsTaskbarPresent())
+        return false;
+    std::string program, shell;
+    GetProgramPath(program);
+    GetWinlogonShell(shell);
+    return !shell.empty() && program == shell;
+}
+
+void CZemora_CDlg::SaveSettings()
+{
+    if (!m_pHolder)
+        return;
+    m_pHolder->SaveDefaultSettings();
+    CNetworkModel* model = m_pNetwork ? m_pNetwork->GetModel() : nullptr;
+    if (model && model->GetState() == CNetworkModel::kStateGroupConnected && m_pNetwork->GetConnector())
+        m_pNetwork->GetConnector()->SaveGroupSettings();
+    else
+        m_pHolder->SaveSettingsSet(0);
+}
+
+void CZemora_CDlg::Exit()
+{
+    CNetworkModel* model = m_pNetwork ? m_pNetwork->GetModel() : nullptr;
+    if (model && model->GetState() != CNetworkModel::kStateNoGroup && Ask(IDS_BREAK_CONNECTION, MB_YESNO) != IDYES)
+        return;
+    SaveSettings();
+    done(QDialog::Accepted);
+}
+
+void CZemora_CDlg::CloseWithoutQuestion()
+{
+    if (!isVisible() && result() != 0)
+        return;
+    SaveSettings();
+    done(QDialog::Accepted);
+}
+
+void CZemora_CDlg::closeEvent(QCloseEvent* event)
+{
+    // A close from the window manager: what Exit saves is saved, without
+    // asking (the session may be ending).
+    event->ignore();
+    CloseWithoutQuestion();
+}
+
+void CZemora_CDlg::reject()
+{
+    // Escape does not end the program.
+}
+
+void CZemora_CDlg::UpdateGroupCaption()
+{
+    // The panel strip shows the connected group's name once it exists.
+}
+
+void CZemora_CDlg::ConnectDialog()
+{
+    if (m_connectDialog)
+        m_connectDialog();
+}
+
+void CZemora_CDlg::AutoConnect(const std::string& name)
+{
+    if (!m_pNetwork)
+        return;
+    CAddressGroupList* groups = m_pNetwork->GetGroups();
+    if (groups->GetCount() == 0) {
+        ConnectDialog();
+        return;
+    }
+    const int found = name.empty() ? -1 : groups->FindByName(name);
+    ConnectGroup(found < 0 ? 0 : found);
+}
+
+void CZemora_CDlg::ConnectGroup(int index)
+{
+    const CAddressGroup group = m_pNetwork->GetGroups()->GetAt(index);
+    std::vector<CAddress1> servers;
+    group.ResolveServers(*m_pNetwork->GetAddressBook(), servers);
+    m_group = group;
+    m_groupServers = servers;
+    if (!group.GetDialupEntry().empty()) {
+        // The servers follow when the dialer reports the link up.
+        CRasDialer* dialer = m_pNetwork->GetDialer();
+        dialer->HangUpByEntryName();
+        dialer->Dial(group.GetDialupEntry(), std::string(), std::string(), TRUE);
+        return;
+    }
+    m_pWaitDlg->hide();
+    if (CMultiServerConnector* connector = m_pNetwork->GetConnector())
+        connector->ConnectGroup(group, servers);
+}
+
+LRESULT CZemora_CDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    (void)lParam;
+    switch (message) {
+    case WM_TIMER:
+        OnTimer(static_cast<UINT>(wParam));
+        break;
+    case kMsgRepaint:
+        update();
+        break;
+    case kMsgDialup:
+        // Code 5: the link is up, the kept group's servers are connected.
+        if (wParam == 5 && m_pNetwork && m_pNetwork->GetConnector()) {
+            m_pWaitDlg->hide();
+            m_pNetwork->GetConnector()->ConnectGroup(m_group, m_groupServers);
+        }
+        break;
+    case kMsgArchiveProgress: {
+        LONG items = 0;
+        if (m_pProgress->TakeValue(items)) {
+            char text[512];
+            std::snprintf(text, sizeof text, LoadResourceText(IDS_REPAIRING).c_str(), static_cast<int>(items));
+            m_pWaitDlg->Show(text, nullptr, 0, 0, CWaitDlg::kKindCancel, 0);
+        }
+        if (m_archiveDone.load() && m_archiveWorker.joinable()) {
+            m_archiveWorker.join();
+            OnArchiveOpened(m_archiveResult);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+DWORD CZemora_CDlg::GetTickCountOfTimer()
+{
+    return g_tickCount.load();
+}
+
+void CZemora_CDlg::OnTimer(UINT id)
+{
+    if (id == kTimerTick) {
+        const DWORD ticks = ++g_tickCount;
+        m_autoShow.OnTimer();
+        // The windows of the further monitors are made again now and then
+        // (some drivers lose them); a monitor without a window is skipped.
+        (void)ticks;
+    }
+    m_layout.OnTimerTick();
+}
+
+void CZemora_CDlg::OpenMediaArchive()
+{
+    CModuleManager* modules = m_pApp ? m_pApp->GetModuleManager() : nullptr;
+    IUnknown* object = modules ? modules->GetArchive() : nullptr;
+    if (!object || m_archiveWorker.joinable())
+        return;
+    void* archive = nullptr;
+    if (FAILED(object->QueryInterface(IID_IMediaArchive, &archive)) || !archive)
+        return;
+    m_pArchive = static_cast<IMediaArchive*>(archive);
+    std::string path;
+    GetArchivesPath(path);
+    m_archiveDone = false;
+    // Opening checks the whole index and may take minutes: a worker does it
+    // and posts the result; the window stays alive meanwhile.
+    HWND window = GetSafeHwnd();
+    IProgressCallback* progress = m_pProgress.get();
+    IMediaArchive* target = m_pArchive;
+    m_archiveWorker = std::thread([this, target, path, progress, window] {
+        m_archiveResult = target->Open(path.c_str(), 0, 1, 0, progress, 0, 0);
+        m_archiveDone = true;
+        PostMessage(window, kMsgArchiveProgress, 0, 0);
+    });
+}
+
+void CZemora_CDlg::OnArchiveOpened(LONG result)
+{
+    m_pWaitDlg->hide();
+    if (result == 0) {
+        m_archiveOpen = true;
+        m_pArchive->Start();
+    } else if (result == kArchiveOpenCorrupted) {
+        Ask(IDS_ARCHIVE_CORRUPTED, MB_OK);
+    } else if (result == kArchiveOpenInUse) {
+        Ask(IDS_ARCHIVE_IN_USE, MB_OK);
+    }
+}
+
+void CZemora_CDlg::CloseMediaArchive()
+{
+    if (m_archiveWorker.joinable())
+        m_archiveWorker.join();
+    if (m_pArchive) {
+        m_pArchive->Close();
+        m_pArchive->Release();
+        m_pArchive = nullptr;
+    }
+    m_archiveOpen = false;
+}
+
+void CZemora_CDlg::KeepAspectOnSizing(UINT edge, RECT& r)
+{
+    constexpr UINT kLeft = 1, kRight = 2, kTop = 3, kTopLeft = 4, kTopRight = 5, kBottom = 6, kBottomLeft = 7,
+                   kBottomRight = 8;
+    switch (edge) {
+    case kLeft:
+    case kRight:
+        r.bottom = r.top + (r.right - r.left) * 3 / 4;
+        break;
+    case kTop:
+    case kBottom:
+    case kTopRight:
+    case kBottomRight:
+        r.right = r.left + (r.bottom - r.top) * 4 / 3;
+        break;
+    case kTopLeft:
+    case kBottomLeft:
+        r.left = r.right - (r.bottom - r.top) * 4 / 3;
+        break;
+    default:
+        break;
+    }
+}
+
+void CZemora_CDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    m_layout.Invalidate();
+}
+
+void CZemora_CDlg::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    if (m_pSurface)
+        m_pSurface->Redraw();
+}
+
+void CZemora_CDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    OnShown(true);
+}
+
+void CZemora_CDlg::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    OnShown(false);
+}
+
+void CZemora_CDlg::OnShown(bool shown)
+{
+    if (m_pSurface)
+        m_pSurface->SetShown(shown);
+    CModuleManager* modules = m_pApp ? m_pApp->GetModuleManager() : nullptr;
+    if (auto* module = modules ? static_cast<IMainWindowModule*>(modules->GetModuleInterface11()) : nullptr)
+        module->SetShownState(shown ? 1 : 0);
+}
+
+void CZemora_CDlg::SetMonitorState(int activeMonitor, int monitorCount)
+{
+    m_activeMonitor = activeMonitor;
+    m_monitorCount = monitorCount;
+    update();
+}
+
+void CZemora_CDlg::mousePressEvent(QMouseEvent* event)
+{
+    // The operator took over: an alarm's window stays up.
+    m_autoShow.Reset();
+    QDialog::mousePressEvent(event);
+}
+
+void CZemora_CDlg::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+}

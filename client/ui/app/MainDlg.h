@@ -1,0 +1,242 @@
+#pragma once
+// CZemora_CDlg: the main window of ZEM-C. Its modal loop is the program's
+// main loop. It frames the video area of the main monitor with its own
+// furniture, receives the object tree's notices as posted WM_APP messages
+// on its message-only window, runs the timers 102 (500 ms), 103 (joystick)
+// and 109 (30 s) there, opens the client's media archive, connects the
+// saved server group at start, and undoes all of it when it is destroyed.
+//
+// The window has no system frame in any mode and publishes its title
+// "ZUVIZ-IRUDUD-A" on the window bus, where the launcher looks for a
+// running client.
+//
+// Life: made by the program (or the gui node) after the tree's Init, run by
+// DoModal, deleted before the tree's Uninit. OnInitDialog runs at the start
+// of DoModal, OnDestroy when the modal loop has ended.
+//
+// GUI thread only, except the progress part, which the archive's worker
+// calls and which only posts to the GUI thread.
+
+#include "client/core/AddressGroup.h"
+#include "client/ui/app/AutoShow.h"
+#include "client/ui/app/MainWindowLayout.h"
+#include "client/ui/app/WaitDlg.h"
+#include "framework/DllManager.h"
+#include "framework/Notify.h"
+#include "framework/NotifyWnd.h"
+#include "platform/ui/GdiTypes.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CAppc;
+class CAppcCore;
+class CAppcCoreNetwork;
+class CAppcGui;
+class CAppcHolder;
+class CDisplaySurface;
+class CMainDisplay;
+class CWindowEndpoint;
+struct IMediaArchive;
+class QSocketNotifier;
+
+inline constexpr const char* kMainWindowTitle = "ZUVIZ-IRUDUD-A";
+inline constexpr UINT IDD_ZEMORA_C_DIALOG = 102;
+
+// The texts and pictures of the main window.
+inline constexpr UINT IDS_BREAK_CONNECTION = 127;
+inline constexpr UINT IDS_REPAIRING = 5203;
+inline constexpr UINT IDS_ARCHIVE_CORRUPTED = 5204;
+inline constexpr UINT IDS_ARCHIVE_IN_USE = 5205;
+inline constexpr UINT IDB_FRAME_LEFT = 777;
+inline constexpr UINT IDB_FRAME_RIGHT = 778;
+inline constexpr UINT IDB_EMBLEM = 708;
+
+class CZemora_CDlg : public QDialog, private CNotifyTarget2 {
+public:
+    // The window's messages (wParam, lParam as the notifier posts them).
+    static constexpr UINT kMsgConnectionState = WM_APP + 108;
+    static constexpr UINT kMsgGroupState = WM_APP + 109;
+    static constexpr UINT kMsgDialup = WM_APP + 112;
+    static constexpr UINT kMsgDialupAnswer = WM_APP + 113;
+    static constexpr UINT kMsgMotion = WM_APP + 114;
+    static constexpr UINT kMsgTray = WM_APP + 115;
+    static constexpr UINT kMsgEvents = WM_APP + 116;
+    static constexpr UINT kMsgBlanking = WM_APP + 124;
+    static constexpr UINT kMsgTimeLimit = WM_APP + 126;
+    static constexpr UINT kMsgLanguage = WM_APP + 127;
+    static constexpr UINT kMsgDateTime = WM_APP + 128;
+    static constexpr UINT kMsgSignal = WM_APP + 129;
+    static constexpr UINT kMsgUserState = WM_APP + 130;
+    static constexpr UINT kMsgRepaint = WM_APP + 131;
+    // Private: the archive worker's progress text and result.
+    static constexpr UINT kMsgArchiveProgress = WM_APP + 140;
+
+    static constexpr UINT kTimerTick = 102;
+    static constexpr UINT kTimerJoystick = 103;
+    static constexpr UINT kTimerSlow = 109;
+    static constexpr UINT kTickMs = 500;
+    static constexpr UINT kSlowMs = 30000;
+    static constexpr int kMinTrackSize = 60;
+
+    // One window target of a notifier, as OnInitDialog adds it and
+    // OnDestroy removes it again.
+    struct Subscription {
+        INotifyMessage* source;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+
+    explicit CZemora_CDlg(CAppc* app, QWidget* parent = nullptr);
+    ~CZemora_CDlg() override;
+
+    // Creates the window and runs it modally; OnDestroy has run when it
+    // returns. The result of done().
+    INT_PTR DoModal();
+    HWND GetSafeHwnd() const;
+
+    // The steps of OnInitDialog; DoModal runs it. TRUE.
+    BOOL OnInitDialog();
+    // The window is going: undoes OnInitDialog. Runs once.
+    void OnDestroy();
+    void OnTimer(UINT id);
+
+    void SaveSettings();
+    // Asks (while a group is connected), saves and ends the dialog.
+    void Exit();
+    void UpdateGroupCaption();
+    // Starts opening the archive on a worker; the answer comes back to the
+    // GUI thread (OnArchiveOpened).
+    void OpenMediaArchive();
+    // Connects the group of that name (empty or unknown: the first one).
+    void AutoConnect(const std::string& name);
+    // The connect dialog; until it exists the operator connects through the
+    // groups kept in the settings.
+    void ConnectDialog();
+
+    // IUnknown-style query of the dialog's interface parts.
+    HRESULT QueryInterface(REFIID iid, void** out);
+
+    // In display mode 2 the window keeps 4:3 while an edge is dragged.
+    static void KeepAspectOnSizing(UINT edge, RECT& rect);
+
+    // Read-outs for the tests.
+    CMainWindowLayout& GetLayout() { return m_layout; }
+    CAutoShow& GetAutoShow() { return m_autoShow; }
+    CWaitDlg& GetWaitDlg() { return *m_pWaitDlg; }
+    CDisplaySurface* GetSurface() const { return m_pSurface; }
+    const std::vector<Subscription>& GetSubscriptions() const { return m_subscriptions; }
+    int GetCameraCallbackCount() const { return m_cameraCallbacks; }
+    bool IsArchiveOpening() const { return m_archiveWorker.joinable() && !m_archiveDone.load(); }
+    // What the last archive opening answered; 1 before any.
+    LONG GetArchiveResult() const { return m_archiveResult.load(); }
+    bool IsDestroyed() const { return m_destroyed; }
+    static DWORD GetTickCountOfTimer();
+    // Whether a paint whose update rectangle is update redraws the surface
+    // attached at attached (both in client coordinates).
+    static bool UpdateTouchesVideo(const RECT& update, const RECT& attached);
+    // Paints the furniture for the client rectangle; answers whether the
+    // video area had to be redrawn.
+    bool PaintFrame(QPainter& painter, const RECT& update);
+    // How often the surface redrew from a paint.
+    int GetSurfaceRedrawCount() const { return m_surfaceRedraws; }
+    RECT GetAttachedRect() const;
+    // The frame lines light up while the main window's monitor (index 0) is
+    // the active one of two or more video monitors.
+    void SetMonitorState(int activeMonitor, int monitorCount);
+    bool IsMainMonitorActive() const { return m_activeMonitor == 0 && m_monitorCount > 1; }
+
+    // Seams: the program's message box (a text id, MB_ type -> ID answer),
+    // the system shutdown of a kiosk, whether the client runs as the
+    // kiosk's shell with the shutdown setting on.
+    using AskFunction = std::function<int(UINT textId, UINT type)>;
+    void SetAskFunction(AskFunction ask) { m_ask = std::move(ask); }
+    void SetShutdownFunction(std::function<void()> shutdown) { m_shutdown = std::move(shutdown); }
+    // The connect dialog (until its window exists, nothing).
+    void SetConnectDialogFunction(std::function<void()> dialog) { m_connectDialog = std::move(dialog); }
+    // Ends the dialog as a window-manager close or SIGTERM does: the settings
+    // are saved without a question.
+    void CloseWithoutQuestion();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void reject() override;
+
+private:
+    class CProgressPart;
+    class CCallbackPart;
+
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void BuildSubscriptions();
+    void Subscribe(bool add);
+    void SubscribeCameras(bool add);
+    void OnShown(bool shown);
+    void OnArchiveOpened(LONG result);
+    void CloseMediaArchive();
+    void ConnectGroup(int index);
+    int Ask(UINT textId, UINT type);
+    bool IsKioskShell() const;
+
+    CAppc* m_pApp;
+    CAppcCore* m_pCore = nullptr;
+    CAppcGui* m_pGui = nullptr;
+    CAppcCoreNetwork* m_pNetwork = nullptr;
+    CAppcHolder* m_pHolder = nullptr;
+
+    QImage m_frameLeft;  // 777
+    QImage m_frameRight; // 778
+    QImage m_icon;
+    int m_joystickTimer = 100;
+    int m_joystickAlways = 0;
+    int m_refreshInterval = 0;
+
+    CMainWindowLayout m_layout;
+    CAutoShow m_autoShow;
+    std::unique_ptr<CWaitDlg> m_pWaitDlg;
+    std::unique_ptr<CMainDisplay> m_pDisplay;
+    CDisplaySurface* m_pSurface = nullptr;
+    std::unique_ptr<CNotifyWnd2> m_pWindow;
+    std::unique_ptr<CWindowEndpoint> m_pEndpoint;
+    std::unique_ptr<QSocketNotifier> m_pEndpointNotifier;
+    std::unique_ptr<CProgressPart> m_pProgress;
+    std::unique_ptr<CCallbackPart> m_pCallback;
+    std::vector<Subscription> m_subscriptions;
+    int m_cameraCallbacks = 0;
+
+    // The media archive: opened on a worker, which posts its result.
+    IMediaArchive* m_pArchive = nullptr;
+    std::thread m_archiveWorker;
+    std::atomic<bool> m_archiveDone{false};
+    std::atomic<LONG> m_archiveResult{1};
+    bool m_archiveOpen = false;
+
+    bool m_initialized = false;
+    bool m_destroyed = false;
+    bool m_firstPaint = true;
+    int m_surfaceRedraws = 0;
+    int m_activeMonitor = 0;
+    int m_monitorCount = 1;
+    std::atomic<ULONG> m_refs{1};
+    // The group being connected and its servers, kept for the dial-up.
+    CAddressGroup m_group;
+    std::vector<CAddress1> m_groupServers;
+    AskFunction m_ask;
+    std::function<void()> m_connectDialog;
+    std::function<void()> m_shutdown;
+};

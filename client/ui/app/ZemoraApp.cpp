@@ -1,0 +1,284 @@
+#include "client/ui/app/ZemoraApp.h"
+
+#include "client/core/Appc.h"
+#include "client/core/AppcCore.h"
+#include "client/core/CameraStateView.h"
+#include "client/core/MediaVideoThreads.h"
+#include "client/display/DisplayFactory.h"
+#include "client/media/FrameSequencer.h"
+#include "client/ui/ClientResources.h"
+#include "client/ui/app/MainDlg.h"
+#include "controls/Branding.h"
+#include "controls/MessageBox.h"
+#include "controls/Theme.h"
+#include "framework/CrashReport.h"
+#include "framework/DateTimeText.h"
+#include "framework/GuiModule.h"
+#include "framework/Language.h"
+#include "framework/RegionalSettings.h"
+#include "framework/ResourceText.h"
+#include "framework/SettingsRoot.h"
+#include "framework/ThemeColors.h"
+#include "framework/ZureIni.h"
+#include "platform/base/CodePage.h"
+#include "platform/ui/UiServices.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+// The multimedia timer resolution has no counterpart here; the flag keeps
+// the start-up's bracket visible.
+std::atomic<bool> g_timerResolutionRaised{false};
+
+// The plain message box of the class library: OK only, the program's name
+// as caption.
+void PlainMessage(const std::string& text)
+{
+    SystemMessageBox(nullptr, text, "ZEM-C", MB_OK);
+}
+
+std::u16string FromWide(const WCHAR* text, size_t capacity)
+{
+    size_t n = 0;
+    while (n < capacity && text[n] != 0)
+        ++n;
+    return std::u16string(text, n);
+}
+
+} // namespace
+
+CZemora_CApp::CZemora_CApp()
+{
+    InstallCrtFailureHandlers();
+    m_log.SetDeleteOnLastRelease(FALSE);
+    m_context.pLog = &m_log;
+    m_context.pCmdLine = &m_cmdLine;
+    m_context.pModuleManager = &m_modules;
+    m_context.pFrameAllocator = &m_allocator;
+}
+
+CZemora_CApp::~CZemora_CApp()
+{
+    Shutdown();
+}
+
+bool CZemora_CApp::IsTimerResolutionRaised()
+{
+    return g_timerResolutionRaised.load();
+}
+
+int CZemora_CApp::Run(const std::vector<std::string>& args)
+{
+    if (!ProcessCommandLine(args))
+        return 0;
+    const BOOL started = InitSystem();
+    if (started) {
+        InitCore();
+        RunMainDialog();
+    }
+    Shutdown();
+    // The class library ended a failed start with status 0; a script or a
+    // service manager must see that the program did not run.
+    return started ? 0 : kExitFailedStart;
+}
+
+BOOL CZemora_CApp::ProcessCommandLine(const std::vector<std::string>& args)
+{
+    SelectSettingsRoot(1);
+    m_cmdLine.ParseCommandLine(args);
+    if (!m_cmdLine.GetClientOptions().help)
+        return TRUE;
+    std::vector<std::string> languages;
+    for (int i = 0; i < kLanguageCount; ++i)
+        languages.push_back(GetLanguageCode(i));
+    CDisplayFactory factory;
+    std::vector<std::string> modes;
+    for (int mode = 0; mode <= 6; ++mode)
+        modes.push_back(factory.GetModeName(mode));
+    std::string usage;
+    m_cmdLine.GetUsageText(usage, languages, modes);
+    PlainMessage(usage);
+    return FALSE;
+}
+
+BOOL CZemora_CApp::InitSystem()
+{
+    m_systemUp = true;
+    // 2.-6. The process: crash report, library path, branding, colours,
+    // the image kit's processor variant.
+    InstallCrashHandler();
+    InitProcessEnvironment();
+    RegisterClientResources();
+    LoadBrandingModule(nullptr, m_libraryFolder);
+    InitThemeColors();
+    ThemeColorTable table{};
+    const ThemeColors& colors = GetThemeColors();
+    std::copy(colors.begin(), colors.end(), table.begin());
+    SetThemeColorTable(table);
+    InitProcessorType(kClientIniFile);
+    // 7.-8. Sockets and COM need no start here.
+
+    // 9.-12. The codec sets, registered with the codec registries.
+    std::string folder = m_libraryFolder;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    m_codecs.Load(folder);
+    // 13. The module set.
+    if (folder.empty())
+        m_modules.Load(&m_allocator);
+    else
+        m_modules.LoadFrom(folder, &m_allocator);
+    // 14.
+    g_timerResolutionRaised = true;
+    // 15.
+    return CheckModules();
+}
+
+BOOL CZemora_CApp::CheckModules()
+{
+    std::string message;
+    if (!CheckCodecLibraries(m_codecs, message)) {
+        PlainMessage(message);
+        return FALSE;
+    }
+    const void* getters[] = {
+        m_modules.GetArchive(),          m_modules.GetArchiveFactory(),  m_modules.GetMessageBoxModule(),
+        m_modules.GetLoginModule(),      m_modules.GetModuleInterface8(), m_modules.GetModuleInterface9(),
+        m_modules.GetRegionalModule(),   m_modules.GetModuleInterface11(),
+    };
+    for (const void* getter : getters) {
+        if (!getter) {
+            PlainMessage(kModulesMissingText);
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+void CZemora_CApp::InitRegionalSettings()
+{
+    const ClientOptions options = m_cmdLine.GetClientOptions();
+    std::string format;
+    LoadDisplayFormat(format);
+    int language = -1, time = 0, date = 0;
+    LoadRegionalLanguage(language);
+    LoadRegionalTime(time);
+    LoadRegionalDate(date);
+    if (options.language)
+        language = FindLanguageIndex(*options.language);
+    if (options.dateFormat)
+        date = *options.dateFormat;
+    if (options.timeFormat)
+        time = *options.timeFormat;
+    if (options.displayFormat)
+        format = *options.displayFormat;
+
+    auto* regional = static_cast<IRegionalModule*>(m_modules.GetRegionalModule());
+    if (regional && (language == -1 || !IsDisplayFormatSet() || options.wizard)) {
+        WCHAR buffer[kRegionalFormatChars] = {};
+        const std::u16string wide = AnsiToWide(format);
+        std::memcpy(buffer, wide.data(), std::min(wide.size(), size_t(kRegionalFormatChars - 1)) * sizeof(WCHAR));
+        LONG l = language, t = time, d = date;
+        regional->RunWizard(&l, &t, &d, buffer, u"zemc", 0);
+        format = WideToAnsi(FromWide(buffer, kRegionalFormatChars));
+        language = l;
+        time = t;
+        date = d;
+        SaveDisplayFormat(format);
+        SaveRegionalLanguage(language);
+        SaveRegionalTime(time);
+        SaveRegionalDate(date);
+    }
+    if (regional) {
+        regional->SetLanguage(language);
+        regional->SetDateFormat(date);
+        regional->SetTimeFormat(time);
+    }
+    SetTimeFormatCode(time);
+    SetDateFormatCode(date);
+    SetLanguageIndex(language);
+    LoadLanguage(kProductTag, false);
+}
+
+BOOL CZemora_CApp::InitCore()
+{
+    SelectSettingsRoot(1);
+    InitRegionalSettings();
+    const ClientOptions options = m_cmdLine.GetClientOptions();
+    if (options.settingsKey) {
+        // "Software\KESTRO\Zemora-C\" and the option's value.
+        SetClientSettingsKey(*options.settingsKey);
+        SelectSettingsRoot(1);
+    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        SetPrimaryScreenSize(screen->size().width(), screen->size().height());
+    CAppcCore::SetTextSource([](UINT id) { return LoadResourceText(id); });
+    InitFrameMemoryLimit();
+    InstallMediaVideoThreads();
+    m_pHolder = std::make_unique<CAppcHolder>(&m_context);
+    m_pHolder->Init();
+    return TRUE;
+}
+
+void CZemora_CApp::ShowSplash()
+{
+    auto* splash = new CMessageDlg(nullptr); // deletes itself when closed
+    splash->Show(std::string(), FALSE, LoadBrandingBitmap(BRANDING_BITMAP_START_C));
+    m_splashShown = true;
+    // The services already run: wait in a loop of the GUI thread instead of
+    // blocking it.
+    QEventLoop wait;
+    QTimer::singleShot(m_splashMs, &wait, &QEventLoop::quit);
+    wait.exec();
+    splash->close();
+}
+
+void CZemora_CApp::RunMainDialog()
+{
+    if (!m_cmdLine.GetClientOptions().noSplash)
+        ShowSplash();
+    if (!m_pHolder)
+        return;
+    if (m_closeRequested)
+        return;
+    CZemora_CDlg dialog(m_pHolder->GetAppc());
+    m_pDialog = &dialog;
+    if (m_dialogHook)
+        QTimer::singleShot(0, &dialog, [this, &dialog] { m_dialogHook(dialog); });
+    dialog.DoModal();
+    m_pDialog = nullptr;
+}
+
+void CZemora_CApp::RequestClose()
+{
+    m_closeRequested = true;
+    if (m_pDialog)
+        m_pDialog->CloseWithoutQuestion();
+}
+
+void CZemora_CApp::Shutdown()
+{
+    if (!m_systemUp)
+        return;
+    m_systemUp = false;
+    // 1. The tree: its nodes stop in reverse order, then it goes.
+    if (m_pHolder) {
+        m_pHolder->Uninit();
+        m_pHolder.reset();
+    }
+    // 2.
+    g_timerResolutionRaised = false;
+    // 3. The modules, then the codec registries and the codec sets (the
+    // registries refer to objects of those libraries).
+    m_modules.Unload();
+    m_codecs.Unload();
+    // 6.
+    FreeBrandingModule();
+}

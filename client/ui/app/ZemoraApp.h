@@ -1,0 +1,97 @@
+#pragma once
+// CZemora_CApp: the application object of ZEM-C. Run does the whole life of
+// the program on the GUI thread: it prepares the process, loads the codec
+// and module libraries, settles the regional settings and the language,
+// builds and initialises the object tree, shows the splash, runs the main
+// dialog as the main loop, and tears everything down in reverse order.
+//
+// A start that fails (no codec library, a module interface missing) shows
+// why in the plain message box, unloads what was loaded and ends with exit
+// status 1; -help shows the usage text and ends with 0 before anything is
+// loaded.
+//
+// The QApplication and the GUI thread's message pump must exist before Run.
+
+#include "client/core/AppObject.h"
+#include "client/media/CodecLibraries.h"
+#include "client/media/FrameAllocator.h"
+#include "client/ui/AppCmdLine.h"
+#include "framework/LogWrapper.h"
+#include "framework/ModuleManager.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAppcHolder;
+class CZemora_CDlg;
+
+// The texts of a failed start, as they stand.
+inline constexpr const char* kModulesMissingText =
+    "Can't find one or more dlls: zemx_module_arch.dll,zemx_module_gui.dll,zemx_system.dll. \r\n"
+    "Please reinstall the application.";
+inline constexpr const char* kProductTag = "zemc";
+
+class CZemora_CApp {
+public:
+    static constexpr int kSplashMs = 3000;
+    static constexpr int kExitFailedStart = 1;
+
+    CZemora_CApp();
+    ~CZemora_CApp();
+    CZemora_CApp(const CZemora_CApp&) = delete;
+    CZemora_CApp& operator=(const CZemora_CApp&) = delete;
+
+    // The program's life; the exit status of the process.
+    int Run(const std::vector<std::string>& args);
+
+    // The steps, for Run and the tests.
+    BOOL ProcessCommandLine(const std::vector<std::string>& args);
+    BOOL InitSystem();
+    BOOL CheckModules();
+    BOOL InitCore();
+    void InitRegionalSettings();
+    void RunMainDialog();
+    void Shutdown();
+
+    // Seams: the folder of the codec and module libraries (default: the
+    // program's libs folder); the splash time; a function that runs with
+    // the main dialog once it is up (tests end it from there).
+    void SetLibraryFolder(const std::string& folder) { m_libraryFolder = folder; }
+    void SetSplashDuration(int milliseconds) { m_splashMs = milliseconds; }
+    void SetMainDialogHook(std::function<void(CZemora_CDlg&)> hook) { m_dialogHook = std::move(hook); }
+
+    // A request to end from outside (SIGTERM): the main dialog ends as on a
+    // window-manager close, saving without a question. Before the dialog
+    // runs, the program ends right after it would have started.
+    void RequestClose();
+
+    CAppcHolder* GetHolder() { return m_pHolder.get(); }
+    CModuleManager& GetModuleManager() { return m_modules; }
+    CCodecLibraries& GetCodecs() { return m_codecs; }
+    CAppCmdLine& GetCommandLine() { return m_cmdLine; }
+    bool WasSplashShown() const { return m_splashShown; }
+    // Whether the 3 ms timer resolution is raised (between steps 14 and the
+    // shutdown).
+    static bool IsTimerResolutionRaised();
+
+private:
+    void ShowSplash();
+
+    std::unique_ptr<CAppcHolder> m_pHolder;
+    CAppEnvironment m_context;
+    CLogTest m_log;
+    CAppCmdLine m_cmdLine;
+    CCodecLibraries m_codecs;
+    CModuleManager m_modules;
+    CFrameAllocator m_allocator;
+
+    std::string m_libraryFolder;
+    int m_splashMs = kSplashMs;
+    bool m_splashShown = false;
+    bool m_systemUp = false;
+    bool m_closeRequested = false;
+    CZemora_CDlg* m_pDialog = nullptr;
+    std::function<void(CZemora_CDlg&)> m_dialogHook;
+};

@@ -1,0 +1,61 @@
+// ZEM-C: the operator client.
+//
+// The program places top-level windows, goes frameless and finds other
+// programs' windows: it runs on X11 unless the environment names another
+// platform. SIGTERM ends it as a window-manager close does: the settings are
+// saved, without a question.
+
+#include "client/ui/app/ZemoraApp.h"
+#include "platform/msg/qt/QtMessagePump.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminate(int)
+{
+    const char byte = 1;
+    // Only a write: the GUI thread does the rest.
+    [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "xcb", 0);
+    QApplication application(argc, argv);
+    QCoreApplication::setApplicationName("ZEM-C");
+    // Hidden windows, timers and the worker threads' posts run on the GUI
+    // thread's queue, drained by Qt's loops.
+    CQtMessagePump pump;
+
+    CZemora_CApp app;
+    std::unique_ptr<QSocketNotifier> terminate;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
+        terminate = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(terminate.get(), &QSocketNotifier::activated, [&app] {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t n = read(g_signalPipe[0], &byte, 1);
+            app.RequestClose();
+        });
+        struct sigaction action {};
+        action.sa_handler = OnTerminate;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGINT, &action, nullptr);
+    }
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return app.Run(args);
+}

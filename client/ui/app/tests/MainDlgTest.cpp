@@ -1,0 +1,366 @@
+// The main dialog on a real object tree (no servers): subscriptions, Exit,
+// the archive opening against fake archive modules, window sizing and the
+// painting of its frame.
+
+#include "client/ui/app/MainDlg.h"
+
+#include "client/core/Appc.h"
+#include "client/core/AppcCore.h"
+#include "client/core/AppcCoreNetwork.h"
+#include "client/core/NetworkModel.h"
+#include "client/display/DisplaySurface.h"
+#include "client/ui/ClientResources.h"
+#include "controls/Theme.h"
+#include "framework/InterfaceIds.h"
+#include "framework/ModuleManager.h"
+#include "framework/RegStorage.h"
+#include "framework/ThemeColors.h"
+#include "framework/tests/SettingsTestEnv.h"
+#include "platform/msg/qt/QtMessagePump.h"
+#include "platform/ui/FakeUiServices.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MainDlgTest : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        SelectSettingsRoot(1);
+        m_guard = m_fakes.Install();
+        InitThemeColors();
+        ThemeColorTable table{};
+        std::copy(GetThemeColors().begin(), GetThemeColors().end(), table.begin());
+        SetThemeColorTable(table);
+        RegisterClientResources();
+        m_environment.pModuleManager = &m_modules;
+        m_holder = std::make_unique<CAppcHolder>(&m_environment);
+    }
+    void TearDown() override
+    {
+        m_dialog.reset();
+        m_holder.reset();
+        m_modules.Unload();
+        m_guard.reset();
+        SettingsTest::TearDown();
+    }
+    CZemora_CDlg& Dialog()
+    {
+        if (!m_dialog) {
+            m_dialog = std::make_unique<CZemora_CDlg>(m_holder->GetAppc());
+            m_dialog->SetAskFunction([this](UINT id, UINT type) {
+                m_asked.emplace_back(id, type);
+                return m_answer;
+            });
+        }
+        return *m_dialog;
+    }
+    CAppcCoreNetwork* Network() { return m_holder->GetAppc()->GetCore()->GetNetwork(); }
+    // Loads the fake archive module, whose archive answers as the path says.
+    void UseFakeArchive(const std::string& path)
+    {
+        const fs::path dir = fs::path(ZEM_FAKE_MODULES_DIR) / "arch";
+        m_modules.LoadFrom(dir.string() + "/", nullptr);
+        ASSERT_NE(m_modules.GetArchive(), nullptr);
+        CRegStorage("archives").WriteString("path", path);
+    }
+
+    CFakeUiServices m_fakes;
+    std::unique_ptr<CScopedUiServices> m_guard;
+    CQtMessagePump m_pump;
+    CModuleManager m_modules;
+    CAppEnvironment m_environment;
+    std::unique_ptr<CAppcHolder> m_holder;
+    std::unique_ptr<CZemora_CDlg> m_dialog;
+    std::vector<std::pair<UINT, UINT>> m_asked;
+    int m_answer = IDNO;
+};
+
+TEST_F(MainDlgTest, SubscriptionsAreRemovedAsTheyWereAdded)
+{
+    CZemora_CDlg& dlg = Dialog();
+    dlg.OnInitDialog();
+    const HWND window = dlg.GetSafeHwnd();
+    ASSERT_NE(window, nullptr);
+    // Per connection: state, time limit, user state, and motion and signal
+    // of each of its 32 cameras; then the event list's two notices and the
+    // group state.
+    const auto& subscriptions = dlg.GetSubscriptions();
+    EXPECT_EQ(subscriptions.size(), 64u * (3 + 2 * 32) + 3);
+    EXPECT_EQ(dlg.GetCameraCallbackCount(), 64 * 32);
+    // Each is in place: removing it changes the set (and it is put back).
+    for (const auto& s : subscriptions) {
+        ASSERT_TRUE(s.source->Remove(window, s.message, s.wParam, s.lParam));
+        s.source->Add(window, s.message, s.wParam, s.lParam);
+    }
+    const auto kept = subscriptions;
+    dlg.OnDestroy();
+    // After the window's end none is left behind.
+    for (const auto& s : kept)
+        EXPECT_FALSE(s.source->Remove(window, s.message, s.wParam, s.lParam));
+    EXPECT_EQ(dlg.GetCameraCallbackCount(), 0);
+}
+
+TEST_F(MainDlgTest, QueryInterfaceGivesTheParts)
+{
+    CZemora_CDlg& dlg = Dialog();
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(dlg.QueryInterface(IID_IProgressCallback, &out), S_OK);
+    void* unknown = nullptr;
+    EXPECT_EQ(dlg.QueryInterface(IID_IUnknown, &unknown), S_OK);
+    EXPECT_EQ(unknown, out);
+    void* callback = nullptr;
+    EXPECT_EQ(dlg.QueryInterface(IID_ICallbackEx, &callback), S_OK);
+    EXPECT_NE(callback, nullptr);
+    EXPECT_NE(callback, out);
+    void* none = reinterpret_cast<void*>(1);
+    EXPECT_EQ(dlg.QueryInterface(IID_IAppLog, &none), E_NOINTERFACE);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(dlg.QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+}
+
+TEST_F(MainDlgTest, ExitWithoutAGroupSavesWithoutAQuestion)
+{
+    CZemora_CDlg& dlg = Dialog();
+    dlg.OnInitDialog();
+    m_holder->GetAppc()->GetCore()->GetSystem()->GetSettings().SetAutoConnect(TRUE);
+    dlg.Exit();
+    EXPECT_TRUE(m_asked.empty());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    CAppEnvironment environment;
+    CAppcHolder fresh(&environment);
+    fresh.LoadDefaultSettings();
+    EXPECT_TRUE(fresh.GetAppc()->GetCore()->GetSystem()->GetSettings().GetAutoConnect());
+}
+
+TEST_F(MainDlgTest, ExitWithAGroupAsksAndNoKeepsEverything)
+{
+    CZemora_CDlg& dlg = Dialog();
+    dlg.OnInitDialog();
+    CAddressGroup group;
+    group.SetName("Yard");
+    Network()->GetModel()->SetGroup(group, {});
+    m_holder->GetAppc()->GetCore()->GetSystem()->GetSettings().SetAutoConnect(TRUE);
+    dlg.setResult(-1);
+    m_answer = IDNO;
+    dlg.Exit();
+    ASSERT_EQ(m_asked.size(), 1u);
+    EXPECT_EQ(m_asked[0], std::make_pair(IDS_BREAK_CONNECTION, MB_YESNO));
+    EXPECT_EQ(dlg.result(), -1);
+    {
+        CAppEnvironment environment;
+        CAppcHolder fresh(&environment);
+        fresh.LoadDefaultSettings();
+        EXPECT_FALSE(fresh.GetAppc()->GetCore()->GetSystem()->GetSettings().GetAutoConnect());
+    }
+    m_answer = IDYES;
+    dlg.Exit();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    CAppEnvironment environment;
+    CAppcHolder fresh(&environment);
+    fresh.LoadDefaultSettings();
+    EXPECT_TRUE(fresh.GetAppc()->GetCore()->GetSystem()->GetSettings().GetAutoConnect());
+}
+
+TEST_F(MainDlgTest, AWindowManagerCloseSavesWithoutAQuestion)
+{
+    CZemora_CDlg& dlg = Dialog();
+    dlg.OnInitDialog();
+    CAddressGroup group;
+    Network()->GetModel()->SetGroup(group, {});
+    m_holder->GetAppc()->GetCore()->GetSystem()->GetSettings().SetAutoConnect(TRUE);
+    dlg.show();
+    dlg.close();
+    EXPECT_TRUE(m_asked.empty());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    CAppEnvironment environment;
+    CAppcHolder fresh(&environment);
+    fresh.LoadDefaultSettings();
+    EXPECT_TRUE(fresh.GetAppc()->GetCore()->GetSystem()->GetSettings().GetAutoConnect());
+}
+
+TEST_F(MainDlgTest, ArchiveResultsAreReportedOnlyForDamageAndUse)
+{
+    struct Case {
+        LONG result;
+        std::vector<std::pair<UINT, UINT>> asked;
+    };
+    const Case cases[] = {
+        {-6, {{IDS_ARCHIVE_CORRUPTED, MB_OK}}},
+        {-5, {{IDS_ARCHIVE_IN_USE, MB_OK}}},
+        {-1, {}},
+        {0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        m_dialog.reset();
+        m_asked.clear();
+        m_modules.Unload();
+        UseFakeArchive("result:" + std::to_string(c.result));
+        CZemora_CDlg& dlg = Dialog();
+        dlg.OnInitDialog();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.IsArchiveOpening() && dlg.GetArchiveResult() != 1; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !c.asked.empty() ? !m_asked.empty() : true; }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dlg.GetArchiveResult(), c.result);
+        EXPECT_EQ(m_asked, c.asked);
+        // The module's progress went to the wait dialog, which is gone again.
+        EXPECT_TRUE(dlg.GetWaitDlg().TextLabel()->text().startsWith("Repairing database - loaded 42 items."))
+            << dlg.GetWaitDlg().TextLabel()->text().toStdString();
+        EXPECT_FALSE(dlg.GetWaitDlg().isVisible());
+        dlg.OnDestroy();
+    }
+}
+
+TEST_F(MainDlgTest, WithoutAnArchiveModuleNothingIsOpened)
+{
+    CZemora_CDlg& dlg = Dialog();
+    dlg.OnInitDialog();
+    EXPECT_FALSE(dlg.IsArchiveOpening());
+    EXPECT_EQ(dlg.GetArchiveResult(), 1);
+    EXPECT_TRUE(m_asked.empty());
+}
+
+TEST_F(MainDlgTest, AutoConnectTakesTheNamedOrTheFirstGroup)
+{
+    m_holder->GetAppc()->GetCore()->GetSystem()->GetSettings().SetAutoConnect(TRUE);
+    bool dialogOpened = false;
+    CZemora_CDlg& dlg = Dialog();
+    dlg.SetConnectDialogFunction([&] { dialogOpened = true; });
+    // No group at all: the connect dialog instead.
+    dlg.OnInitDialog();
+    EXPECT_TRUE(dialogOpened);
+    EXPECT_EQ(Network()->GetModel()->GetState(), CNetworkModel::kStateNoGroup);
+
+    CAddressGroup first, second;
+    first.SetName("First");
+    second.SetName("Second");
+    Network()->GetGroups()->Add(first);
+    Network()->GetGroups()->Add(second);
+    struct Case {
+        std::string name;
+        std::string connected;
+    };
+    for (const Case& c : {Case{"", "First"}, Case{"Second", "Second"}, Case{"Nowhere", "First"}}) {
+        dlg.AutoConnect(c.name);
+        EXPECT_EQ(Network()->GetModel()->GetState(), CNetworkModel::kStateGroupConnected) << c.name;
+        EXPECT_EQ(Network()->GetModel()->GetGroupName(), c.connected) << c.name;
+    }
+}
+
+TEST_F(MainDlgTest, AspectIsKeptWhileAnEdgeIsDragged)
+{
+    struct Case {
+        UINT edge;
+        RECT in;
+        RECT out;
+    };
+    const Case cases[] = {
+        {2, {0, 0, 800, 100}, {0, 0, 800, 600}},       // right edge: the height follows
+        {1, {10, 20, 410, 50}, {10, 20, 410, 320}},    // left edge
+        {6, {0, 0, 100, 300}, {0, 0, 400, 300}},       // bottom: the width follows
+        {5, {0, 0, 100, 300}, {0, 0, 400, 300}},       // top right
+        {7, {0, 0, 1000, 300}, {600, 0, 1000, 300}},   // bottom left: the left edge moves
+        {9, {1, 2, 3, 4}, {1, 2, 3, 4}},               // not an edge
+    };
+    for (const Case& c : cases) {
+        RECT r = c.in;
+        CZemora_CDlg::KeepAspectOnSizing(c.edge, r);
+        EXPECT_TRUE(EqualRect(&r, &c.out)) << "edge " << c.edge << ": " << r.left << "," << r.top << "," << r.right
+                                           << "," << r.bottom;
+    }
+}
+
+TEST_F(MainDlgTest, TheWindowCannotBeSmallerThan60Pixels)
+{
+    CZemora_CDlg& dlg = Dialog();
+    dlg.resize(10, 10);
+    EXPECT_EQ(dlg.size(), QSize(60, 60));
+}
+
+// The frame lines: background colour with one monitor, theme colour 14 while
+// the main window is the active one of several.
+TEST_F(MainDlgTest, FrameLinesShowTheActiveMonitor)
+{
+    struct Case {
+        int active, count;
+        int colour; // theme entry
+    };
+    const Case cases[] = {{0, 1, 0}, {1, 2, 0}, {0, 2, 14}, {0, 3, 14}};
+    CZemora_CDlg& dlg = Dialog();
+    dlg.OnInitDialog();
+    dlg.GetLayout().SetMode(CMainWindowLayout::kFullscreen);
+    dlg.resize(400, 300);
+    for (const Case& c : cases) {
+        dlg.SetMonitorState(c.active, c.count);
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        dlg.PaintFrame(painter, RECT{0, 0, 400, 300});
+        painter.end();
+        const COLORREF expected = ThemeColor(c.colour);
+        for (QPoint p : {QPoint(1, 1), QPoint(2, 2), QPoint(398, 150), QPoint(397, 150), QPoint(200, 298)}) {
+            const QRgb px = image.pixel(p);
+            EXPECT_EQ(RGB(qRed(px), qGreen(px), qBlue(px)), expected)
+                << "active " << c.active << " of " << c.count << " at " << p.x() << "," << p.y();
+        }
+    }
+}
+
+TEST_F(MainDlgTest, NormalModeDrawsTheStripsAndTheVideoFrame)
+{
+    CZemora_CDlg& dlg = Dialog();
+    dlg.OnInitDialog();
+    dlg.GetLayout().SetMode(CMainWindowLayout::kNormal);
+    dlg.resize(800, 600);
+    dlg.GetLayout().UpdateNow();
+    const RECT video = dlg.GetLayout().GetVideoRect();
+    QImage image(800, 600, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    dlg.PaintFrame(painter, RECT{0, 0, 800, 600});
+    painter.end();
+    auto colour = [&](int x, int y) {
+        const QRgb px = image.pixel(x, y);
+        return RGB(qRed(px), qGreen(px), qBlue(px));
+    };
+    EXPECT_EQ(colour(video.left - 2, video.top + 50), ThemeColor(3));
+    EXPECT_EQ(colour(video.left - 1, video.top + 50), ScaleColor(ThemeColor(3), 0.7));
+    EXPECT_EQ(colour(video.right + 1, video.top + 50), ThemeColor(3));
+    // Nothing is left unpainted outside the video area.
+    for (QPoint p : {QPoint(10, 10), QPoint(790, 590), QPoint(400, 3), QPoint(400, 599)})
+        EXPECT_NE(image.pixel(p), QColor(Qt::magenta).rgb()) << p.x() << "," << p.y();
+}
+
+TEST_F(MainDlgTest, OnlyPaintsThatTouchTheVideoRedrawTheSurface)
+{
+    CZemora_CDlg& dlg = Dialog();
+    dlg.OnInitDialog();
+    dlg.GetLayout().SetMode(CMainWindowLayout::kNormal);
+    dlg.resize(800, 600);
+    dlg.GetLayout().UpdateNow();
+    const RECT attached = dlg.GetAttachedRect();
+    ASSERT_FALSE(IsRectEmpty(&attached));
+    QImage image(800, 600, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const int before = dlg.GetSurfaceRedrawCount();
+    // A button box in the left strip repaints.
+    EXPECT_FALSE(dlg.PaintFrame(painter, RECT{0, 100, 30, 200}));
+    EXPECT_FALSE(dlg.PaintFrame(painter, RECT{attached.right, 0, 800, 600}));
+    EXPECT_EQ(dlg.GetSurfaceRedrawCount(), before);
+    EXPECT_TRUE(dlg.PaintFrame(painter, RECT{attached.left + 10, attached.top + 10, attached.left + 20,
+                                              attached.top + 20}));
+    EXPECT_EQ(dlg.GetSurfaceRedrawCount(), before + 1);
+}
+
+} // namespace

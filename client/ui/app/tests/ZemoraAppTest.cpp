@@ -1,0 +1,319 @@
+// The application object's start-up and shutdown with fake module sets
+// (one small library per module interface, see modules/FakeModule.cpp) and
+// captured message boxes.
+
+#include "client/ui/app/ZemoraApp.h"
+
+#include "client/media/FrameSequencer.h"
+#include "client/ui/app/MainDlg.h"
+#include "framework/GuiModule.h"
+#include "framework/Language.h"
+#include "framework/RegStorage.h"
+#include "framework/RegionalSettings.h"
+#include "framework/SettingsRoot.h"
+#include "framework/tests/SettingsTestEnv.h"
+#include "platform/ui/FakeUiServices.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kRoles[] = {"arch", "msgbox", "login", "if8", "if9", "regional", "if11"};
+
+std::string FakeModule(const std::string& role)
+{
+    const fs::path dir = fs::path(ZEM_FAKE_MODULES_DIR) / role;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".so")
+            return entry.path().string();
+    return {};
+}
+
+class ZemoraAppTest : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        m_guard = m_fakes.Install();
+        m_libs = m_program.Path() + "/libs";
+        fs::create_directories(m_libs);
+        m_log = m_program.Path() + "/modules.log";
+        setenv("ZEM_FAKE_MODULE_LOG", m_log.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("ZEM_FAKE_MODULE_LOG");
+        m_guard.reset();
+        SettingsTest::TearDown();
+    }
+    void Add(const std::string& library)
+    {
+        ASSERT_FALSE(library.empty());
+        fs::create_symlink(library, fs::path(m_libs) / fs::path(library).filename());
+    }
+    void AddFake(const std::string& role) { Add(FakeModule(role)); }
+    void AddFakeCodecs()
+    {
+        AddFake("sound");
+        AddFake("video");
+    }
+    // Every module interface from the fakes.
+    void AddFakeModules()
+    {
+        for (const char* role : kRoles)
+            AddFake(role);
+    }
+    std::vector<std::string> LogLines() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(m_log);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    void Configure(CZemora_CApp& app) const
+    {
+        app.SetLibraryFolder(m_libs);
+        app.SetSplashDuration(10);
+    }
+
+    CFakeUiServices m_fakes;
+    std::unique_ptr<CScopedUiServices> m_guard;
+    std::string m_libs;
+    std::string m_log;
+};
+
+TEST_F(ZemoraAppTest, HelpShowsTheUsageAndLoadsNothing)
+{
+    AddFakeCodecs();
+    AddFakeModules();
+    CZemora_CApp app;
+    Configure(app);
+    EXPECT_EQ(app.Run({"-help"}), 0);
+    ASSERT_EQ(m_fakes.messageBox.calls.size(), 1u);
+    EXPECT_NE(m_fakes.messageBox.calls[0].text.find("-lang"), std::string::npos);
+    EXPECT_EQ(m_fakes.messageBox.calls[0].type, MB_OK);
+    EXPECT_EQ(app.GetCodecs().GetSoundSet().GetCount(), 0);
+    EXPECT_FALSE(app.GetModuleManager().IsLoaded());
+    EXPECT_FALSE(CZemora_CApp::IsTimerResolutionRaised());
+    EXPECT_EQ(app.GetHolder(), nullptr);
+    EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(ZemoraAppTest, AHelpKeyOfTheIniActsAsTheOption)
+{
+    WriteZureIni("[ZEMC]\nhelp=1\n");
+    CZemora_CApp app;
+    Configure(app);
+    EXPECT_EQ(app.Run({}), 0);
+    EXPECT_EQ(m_fakes.messageBox.calls.size(), 1u);
+    EXPECT_FALSE(app.GetModuleManager().IsLoaded());
+}
+
+// A start without a library of either codec set, or without one of the
+// eight module objects, tells why, lets everything go again and ends with a
+// failure status.
+TEST_F(ZemoraAppTest, MissingLibrariesEndTheStartWithTheirText)
+{
+    struct Case {
+        std::string name;
+        bool sound, video;
+        std::string missingRole; // empty: all module interfaces there
+        std::string text;
+    };
+    std::vector<Case> cases = {
+        {"no video codec", true, false, "", kCodecLibrariesMissingText},
+        {"no sound codec", false, true, "", kCodecLibrariesMissingText},
+    };
+    for (const char* role : kRoles)
+        cases.push_back({std::string("no ") + role, true, true, role, kModulesMissingText});
+    cases.push_back({"an archive factory that makes no archive", true, true, "arch-object", kModulesMissingText});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_libs);
+        fs::create_directories(m_libs);
+        fs::remove(m_log);
+        m_fakes.messageBox.calls.clear();
+        if (c.sound)
+            AddFake("sound");
+        if (c.video)
+            AddFake("video");
+        for (const char* role : kRoles)
+            if (c.missingRole != role && !(c.missingRole == "arch-object" && std::string(role) == "arch"))
+                AddFake(role);
+        if (c.missingRole == "arch-object")
+            AddFake("archnoobject");
+
+        CZemora_CApp app;
+        Configure(app);
+        EXPECT_EQ(app.Run({"-address", "x"}), CZemora_CApp::kExitFailedStart);
+        ASSERT_EQ(m_fakes.messageBox.calls.size(), 1u);
+        EXPECT_EQ(m_fakes.messageBox.calls[0].text, c.text);
+        EXPECT_EQ(m_fakes.messageBox.calls[0].type, MB_OK);
+        EXPECT_EQ(app.GetHolder(), nullptr);
+        EXPECT_FALSE(app.GetModuleManager().IsLoaded());
+        EXPECT_EQ(app.GetCodecs().GetSoundSet().GetCount(), 0);
+        EXPECT_EQ(app.GetCodecs().GetVideoSet().GetCount(), 0);
+        EXPECT_FALSE(CZemora_CApp::IsTimerResolutionRaised());
+        // The module set goes first, then the sound codecs, then the video
+        // codecs.
+        const std::vector<std::string> log = LogLines();
+        std::vector<std::string> expected;
+        for (const char* role : kRoles) {
+            const bool loaded =
+                c.missingRole != role && !(c.missingRole == "arch-object" && std::string(role) == "arch");
+            if (loaded)
+                expected.push_back(role);
+        }
+        if (c.missingRole == "arch-object")
+            expected.insert(expected.begin(), "archnoobject");
+        if (c.sound)
+            expected.push_back("sound");
+        if (c.video)
+            expected.push_back("video");
+        // Within the module set the libraries go in their own order; only
+        // the order of the sets matters here.
+        ASSERT_EQ(log.size(), expected.size());
+        const size_t modules = expected.size() - (c.sound ? 1 : 0) - (c.video ? 1 : 0);
+        std::vector<std::string> firstPart(log.begin(), log.begin() + static_cast<long>(modules));
+        std::vector<std::string> expectedFirst(expected.begin(), expected.begin() + static_cast<long>(modules));
+        std::sort(firstPart.begin(), firstPart.end());
+        std::sort(expectedFirst.begin(), expectedFirst.end());
+        EXPECT_EQ(firstPart, expectedFirst);
+        EXPECT_TRUE(std::equal(log.begin() + static_cast<long>(modules), log.end(),
+                               expected.begin() + static_cast<long>(modules)));
+    }
+}
+
+// The regional settings with the real GUI module, whose wizard answers from
+// its script.
+class ZemoraAppRegionalTest : public ZemoraAppTest {
+protected:
+    void SetUp() override
+    {
+        ZemoraAppTest::SetUp();
+        AddFakeCodecs();
+        AddFake("arch");
+        Add(std::string(ZEM_LIBS_DIR) + "/zemx_module_gui.so");
+    }
+    // Runs the start-up up to the regional settings; the module's calls.
+    std::string StartRegional(CZemora_CApp& app, const std::vector<std::string>& args, const char* answer)
+    {
+        Configure(app);
+        EXPECT_TRUE(app.ProcessCommandLine(args));
+        EXPECT_TRUE(app.InitSystem());
+        auto* script = static_cast<IGuiModuleScript*>(
+            app.GetModuleManager().GetDllManager().FindInterface(&IID_IGuiModuleScript));
+        if (!script)
+            return "no script";
+        script->Reset();
+        if (answer)
+            script->QueueAnswer("wizard", answer);
+        SelectSettingsRoot(1);
+        app.InitRegionalSettings();
+        std::string log(static_cast<size_t>(script->GetCallLog(nullptr, 0)), '\0');
+        script->GetCallLog(log.data(), static_cast<LONG>(log.size()));
+        log.pop_back();
+        return log;
+    }
+};
+
+TEST_F(ZemoraAppRegionalTest, TheWizardRunsWhenSomethingIsMissingOrAsked)
+{
+    struct Case {
+        const char* name;
+        bool storeLanguage;
+        bool storeFormat;
+        std::vector<std::string> args;
+        bool wizard;
+    };
+    const Case cases[] = {
+        {"nothing stored", false, false, {}, true},
+        {"language and format stored", true, true, {}, false},
+        {"no format stored", true, false, {}, true},
+        {"-wizard", true, true, {"-wizard"}, true},
+        {"-lang with an unknown code", true, true, {"-lang", "xx"}, true},
+        {"-lang with a known code", true, true, {"-lang", "de"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegCloseAllHives();
+        fs::remove_all(m_registry.Path());
+        fs::create_directories(m_registry.Path());
+        if (c.storeLanguage)
+            SaveRegionalLanguage(3);
+        if (c.storeFormat)
+            SaveDisplayFormat("4x3");
+        CZemora_CApp app;
+        const std::string log = StartRegional(app, c.args, "language=1;time=1;date=2;format=16x9");
+        EXPECT_EQ(log.find("wizard ") != std::string::npos, c.wizard) << log;
+        if (c.wizard) {
+            EXPECT_NE(log.find(";product=zemc"), std::string::npos) << log;
+            // What the wizard answered is in force and stored under both hives.
+            EXPECT_EQ(GetLanguageIndex(), 1);
+            for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+                CRegStorage common(hive, std::string(), kCommonSettingsKey);
+                DWORD value = 99;
+                EXPECT_TRUE(common.ReadDword("language", &value));
+                EXPECT_EQ(value, 1u);
+                std::string format;
+                EXPECT_TRUE(common.ReadString("zure_display", format));
+                EXPECT_EQ(format, "16x9");
+            }
+        }
+        // The module is told language, date and time, in that order.
+        const size_t language = log.find("language ");
+        const size_t date = log.find("\ndate ");
+        const size_t time = log.find("\ntime ");
+        EXPECT_TRUE(language != std::string::npos && language < date && date < time) << log;
+        app.Shutdown();
+    }
+}
+
+TEST_F(ZemoraAppRegionalTest, OptionsOverrideTheStoredValues)
+{
+    SaveRegionalLanguage(3);
+    SaveRegionalDate(0);
+    SaveRegionalTime(0);
+    SaveDisplayFormat("4x3");
+    CZemora_CApp app;
+    const std::string log = StartRegional(app, {"-lang", "de", "-date", "2", "-time", "1"}, nullptr);
+    EXPECT_NE(log.find("language 1\ndate 2\ntime 1"), std::string::npos) << log;
+    EXPECT_EQ(GetLanguageIndex(), FindLanguageIndex("de"));
+    app.Shutdown();
+}
+
+TEST_F(ZemoraAppRegionalTest, RegKeyMovesTheClientSettings)
+{
+    SaveRegionalLanguage(0);
+    SaveDisplayFormat("4x3");
+    CZemora_CApp app;
+    Configure(app);
+    ASSERT_TRUE(app.ProcessCommandLine({"-reg_key", "2.0", "-address", "x"}));
+    ASSERT_TRUE(app.InitSystem());
+    ASSERT_TRUE(app.InitCore());
+    EXPECT_EQ(GetClientSettingsKey(), "Software\\KESTRO\\Zemora-C\\2.0");
+    HKEY hive{};
+    std::string path;
+    GetSettingsRoot(hive, path);
+    EXPECT_EQ(path, "Software\\KESTRO\\Zemora-C\\2.0");
+    app.Shutdown();
+    SetClientSettingsKey(kClientSettingsKey);
+}
+
+TEST(FrameMemoryLimit, AQuarterOfTheMemoryInKiBAtMost512MiB)
+{
+    const ULONGLONG GiB = 1ull << 30;
+    EXPECT_EQ(ComputeFrameMemoryLimitKiB(1 * GiB), 262144);
+    EXPECT_EQ(ComputeFrameMemoryLimitKiB(2 * GiB), 524288);
+    EXPECT_EQ(ComputeFrameMemoryLimitKiB(4 * GiB), 524288);
+}
+
+} // namespace
