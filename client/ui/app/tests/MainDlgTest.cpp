@@ -14,7 +14,9 @@
 #include "framework/InterfaceIds.h"
 #include "framework/ModuleManager.h"
 #include "framework/RegStorage.h"
+#include "framework/SystemUtil.h"
 #include "framework/ThemeColors.h"
+#include "framework/ZureIni.h"
 #include "framework/tests/SettingsTestEnv.h"
 #include "platform/msg/qt/QtMessagePump.h"
 #include "platform/ui/FakeUiServices.h"
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -361,6 +364,86 @@ TEST_F(MainDlgTest, OnlyPaintsThatTouchTheVideoRedrawTheSurface)
     EXPECT_TRUE(dlg.PaintFrame(painter, RECT{attached.left + 10, attached.top + 10, attached.left + 20,
                                               attached.top + 20}));
     EXPECT_EQ(dlg.GetSurfaceRedrawCount(), before + 1);
+}
+
+} // namespace
+
+namespace {
+
+class MainDlgDestroyTest : public MainDlgTest {
+protected:
+    void MakeKiosk(bool setting, bool taskbar, bool shellIsProgram)
+    {
+        WriteZureIni(setting ? "[ZEMC]\nkiosk_shutdown=1\n" : "[ZEMC]\n");
+        m_fakes.tray.available = taskbar;
+        std::string program;
+        GetProgramPath(program);
+        SetWinlogonShell(shellIsProgram ? program : std::string("explorer.exe"));
+    }
+};
+
+TEST_F(MainDlgDestroyTest, TheKioskShutdownNeedsItsSetting)
+{
+    struct Case {
+        bool setting, taskbar, shell;
+        bool shutdown;
+    };
+    const Case cases[] = {
+        {true, false, true, true},
+        {false, false, true, false},
+        {true, true, true, false},
+        {true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.setting << c.taskbar << c.shell);
+        MakeKiosk(c.setting, c.taskbar, c.shell);
+        m_dialog.reset();
+        int shutdowns = 0;
+        CZemora_CDlg& dlg = Dialog();
+        dlg.SetShutdownFunction([&] { ++shutdowns; });
+        dlg.OnInitDialog();
+        dlg.OnDestroy();
+        EXPECT_EQ(shutdowns, c.shutdown ? 1 : 0);
+    }
+}
+
+// The kiosk shutdown is the last step: when it runs, everything before it has
+// happened.
+TEST_F(MainDlgDestroyTest, DestroyUndoesTheInitialisationInOrder)
+{
+    const std::string log = m_program.Path() + "/modules.log";
+    setenv("ZEM_FAKE_MODULE_LOG", log.c_str(), 1);
+    UseFakeArchive("result:0");
+    MakeKiosk(true, false, true);
+    CZemora_CDlg& dlg = Dialog();
+    dlg.OnInitDialog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.IsArchiveOpening() && dlg.GetArchiveResult() == 0; }, 10000));
+    QCoreApplication::processEvents();
+    CAddressGroup group;
+    group.SetName("Yard");
+    Network()->GetGroups()->Add(group);
+    dlg.AutoConnect("Yard");
+    ASSERT_EQ(Network()->GetModel()->GetState(), CNetworkModel::kStateGroupConnected);
+    const HWND window = dlg.GetSafeHwnd();
+    const auto subscriptions = dlg.GetSubscriptions();
+    bool checked = false;
+    dlg.SetShutdownFunction([&] {
+        checked = true;
+        for (const auto& s : subscriptions)
+            EXPECT_FALSE(s.source->Remove(window, s.message, s.wParam, s.lParam));
+        EXPECT_EQ(dlg.GetCameraCallbackCount(), 0);
+        EXPECT_EQ(Network()->GetModel()->GetState(), CNetworkModel::kStateNoGroup);
+        DWORD mode = 99;
+        EXPECT_TRUE(CRegStorage("window").ReadDword("mode", &mode));
+        const RECT attached = dlg.GetAttachedRect();
+        EXPECT_TRUE(IsRectEmpty(&attached));
+        std::ifstream in(log);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(all.find("archive start\narchive close"), std::string::npos) << all;
+    });
+    dlg.OnDestroy();
+    EXPECT_TRUE(checked);
+    unsetenv("ZEM_FAKE_MODULE_LOG");
 }
 
 } // namespace

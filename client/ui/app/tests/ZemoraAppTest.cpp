@@ -192,6 +192,47 @@ TEST_F(ZemoraAppTest, MissingLibrariesEndTheStartWithTheirText)
     }
 }
 
+// A whole run on the fake libraries: the splash only without -address, the
+// main dialog as the main loop, then everything goes in reverse order.
+TEST_F(ZemoraAppTest, AWholeRunEndsWithZeroAndLetsEverythingGo)
+{
+    AddFakeCodecs();
+    AddFakeModules();
+    struct Case {
+        std::vector<std::string> args;
+        bool splash;
+    };
+    for (const Case& c : {Case{{}, true}, Case{{"-address", "10.0.0.1"}, false}}) {
+        SCOPED_TRACE(c.splash);
+        fs::remove(m_log);
+        CZemora_CApp app;
+        Configure(app);
+        bool dialogRan = false;
+        app.SetMainDialogHook([&](CZemora_CDlg& dialog) {
+            dialogRan = dialog.isVisible();
+            EXPECT_TRUE(CZemora_CApp::IsTimerResolutionRaised());
+            dialog.Exit();
+        });
+        EXPECT_EQ(app.Run(c.args), 0);
+        EXPECT_TRUE(dialogRan);
+        EXPECT_EQ(app.WasSplashShown(), c.splash);
+        EXPECT_TRUE(m_fakes.messageBox.calls.empty());
+        EXPECT_EQ(app.GetHolder(), nullptr);
+        EXPECT_FALSE(app.GetModuleManager().IsLoaded());
+        EXPECT_FALSE(CZemora_CApp::IsTimerResolutionRaised());
+        // The archive was opened and closed by the main dialog, before the
+        // modules went; the codec sets go last, sound before video.
+        const std::vector<std::string> log = LogLines();
+        ASSERT_GE(log.size(), 3u);
+        const auto open = std::find(log.begin(), log.end(), "archive open ");
+        const auto close = std::find(log.begin(), log.end(), "archive close");
+        const auto archModule = std::find(log.begin(), log.end(), "arch");
+        EXPECT_TRUE(open < close && close < archModule);
+        EXPECT_EQ(log[log.size() - 2], "sound");
+        EXPECT_EQ(log.back(), "video");
+    }
+}
+
 // The regional settings with the real GUI module, whose wizard answers from
 // its script.
 class ZemoraAppRegionalTest : public ZemoraAppTest {
