@@ -18,6 +18,7 @@
 #include "controls/Branding.h"
 #include "controls/MessageBox.h"
 #include "controls/ResourceText.h"
+#include "controls/Theme.h"
 #include "framework/GuiModule.h"
 #include "framework/InterfaceIds.h"
 #include "framework/RasDialer.h"
@@ -29,6 +30,7 @@
 #include "platform/base/Time.h"
 
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QSocketNotifier>
@@ -121,6 +123,14 @@ CZemora_CDlg::CZemora_CDlg(CAppc* app, QWidget* parent)
     m_pCallback = std::make_unique<CCallbackPart>(this);
     m_pWaitDlg = std::make_unique<CWaitDlg>();
     setMinimumSize(kMinTrackSize, kMinTrackSize);
+    // Child controls draw on the window's background colour with its text
+    // colour.
+    QPalette colours = palette();
+    const COLORREF back = ThemeColor(0), text = ThemeColor(1);
+    colours.setColor(QPalette::Window, ToQColor(back));
+    colours.setColor(QPalette::WindowText, ToQColor(text));
+    colours.setColor(QPalette::Text, ToQColor(text));
+    setPalette(colours);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_shutdown = [] { ShutdownSystem(); };
 }
@@ -325,6 +335,9 @@ void CZemora_CDlg::OnDestroy()
         KillTimer(window, kTimerJoystick);
         KillTimer(window, kTimerSlow);
     }
+    // 3. The display program is asked to close and given 5 s; its
+    // plate-recognition variant keeps running.
+    m_zema.Close(kDisplayProgramCloseMs);
     // 4. Every server goes, and a dial-up link with them.
     if (m_pNetwork) {
         if (CMultiServerConnector* connector = m_pNetwork->GetConnector())
@@ -551,7 +564,7 @@ void CZemora_CDlg::CloseMediaArchive()
 void CZemora_CDlg::KeepAspectOnSizing(UINT edge, RECT& r)
 {
     constexpr UINT kLeft = 1, kRight = 2, kTop = 3, kTopLeft = 4, kTopRight = 5, kBottom = 6, kBottomLeft = 7,
-                   kBottomRight = 8;
+                   kBottomRight = kEdgeBottomRight;
     switch (edge) {
     case kLeft:
     case kRight:
@@ -576,6 +589,15 @@ void CZemora_CDlg::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     m_layout.Invalidate();
+    // The small window of Preview keeps 4:3 while its corner grip is
+    // dragged; the resize below comes back here with the kept size.
+    if (m_layout.GetMode() == CMainWindowLayout::kPreview && event->oldSize().isValid() &&
+        event->size() != event->oldSize()) {
+        RECT r{0, 0, width(), height()};
+        KeepAspectOnSizing(kEdgeBottomRight, r);
+        if (r.right != width() || r.bottom != height())
+            resize(r.right, r.bottom);
+    }
 }
 
 void CZemora_CDlg::moveEvent(QMoveEvent* event)

@@ -22,6 +22,7 @@
 #include "client/ui/app/MainWindowLayout.h"
 #include "client/ui/app/WaitDlg.h"
 #include "framework/DllManager.h"
+#include "framework/IpcProcess.h"
 #include "framework/Notify.h"
 #include "framework/NotifyWnd.h"
 #include "platform/ui/GdiTypes.h"
@@ -86,6 +87,9 @@ public:
     static constexpr UINT kTickMs = 500;
     static constexpr UINT kSlowMs = 30000;
     static constexpr int kMinTrackSize = 60;
+    static constexpr DWORD kDisplayProgramCloseMs = 5000;
+    // The sizing edges (WMSZ_ values); the grip drags the bottom-right one.
+    static constexpr UINT kEdgeBottomRight = 8;
 
     // One window target of a notifier, as OnInitDialog adds it and
     // OnDestroy removes it again.
@@ -133,6 +137,7 @@ public:
     CMainWindowLayout& GetLayout() { return m_layout; }
     CAutoShow& GetAutoShow() { return m_autoShow; }
     CWaitDlg& GetWaitDlg() { return *m_pWaitDlg; }
+    CIpcProcessZema& GetDisplayProgram() { return m_zema; }
     CDisplaySurface* GetSurface() const { return m_pSurface; }
     const std::vector<Subscription>& GetSubscriptions() const { return m_subscriptions; }
     int GetCameraCallbackCount() const { return m_cameraCallbacks; }
@@ -218,6 +223,11 @@ private:
     std::unique_ptr<CCallbackPart> m_pCallback;
     std::vector<Subscription> m_subscriptions;
     int m_cameraCallbacks = 0;
+
+    // The display program, plain and the plate-recognition variant; only one
+    // runs at a time.
+    CIpcProcessZema m_zema{false};
+    CIpcProcessZema m_zemaQnt{true};
 
     // The media archive: opened on a worker, which posts its result.
     IMediaArchive* m_pArchive = nullptr;

@@ -14,6 +14,7 @@
 #include "framework/CrashReport.h"
 #include "framework/DateTimeText.h"
 #include "framework/GuiModule.h"
+#include "framework/IpcProcess.h"
 #include "framework/Language.h"
 #include "framework/RegionalSettings.h"
 #include "framework/ResourceText.h"
@@ -52,11 +53,32 @@ std::u16string FromWide(const WCHAR* text, size_t capacity)
     return std::u16string(text, n);
 }
 
+ProgramGlobals& Globals()
+{
+    static ProgramGlobals globals;
+    return globals;
+}
+
 } // namespace
+
+const ProgramGlobals& InitProgramGlobals()
+{
+    ProgramGlobals& g = Globals();
+    g.joystickResolution = std::max(GetZureServerInt("joystick_resolution", 10), 1);
+    g.autoCameraFix = GetZureServerInt("auto_camera_fix", 1);
+    g.displayProgramMessage = RegisterDisplayProgramMessage();
+    return g;
+}
+
+const ProgramGlobals& GetProgramGlobals()
+{
+    return Globals();
+}
 
 CZemora_CApp::CZemora_CApp()
 {
     InstallCrtFailureHandlers();
+    InitProgramGlobals();
     m_log.SetDeleteOnLastRelease(FALSE);
     m_context.pLog = &m_log;
     m_context.pCmdLine = &m_cmdLine;

@@ -33,6 +33,17 @@ inline constexpr const char* kModulesMissingText =
     "Please reinstall the application.";
 inline constexpr const char* kProductTag = "zemc";
 
+// The values the program reads once as it starts, before the application
+// object runs (the dome input and the display program's message use them).
+struct ProgramGlobals {
+    int joystickResolution = 10; // "joystick_resolution" of [ZURE]; below 1 counts as 1
+    int autoCameraFix = 1;       // "auto_camera_fix" of [ZURE]
+    UINT displayProgramMessage = 0; // "KESTRO ZEM-A DISPLAY"
+};
+// Reads them (again); the application object's construction does it.
+const ProgramGlobals& InitProgramGlobals();
+const ProgramGlobals& GetProgramGlobals();
+
 class CZemora_CApp {
 public:
     static constexpr int kSplashMs = 3000;

@@ -284,6 +284,20 @@ TEST_F(MainDlgTest, AspectIsKeptWhileAnEdgeIsDragged)
     }
 }
 
+TEST_F(MainDlgTest, PreviewKeepsFourToThreeWhileTheGripResizes)
+{
+    CZemora_CDlg& dlg = Dialog();
+    dlg.OnInitDialog();
+    dlg.GetLayout().SetMode(CMainWindowLayout::kPreview);
+    dlg.show();
+    dlg.resize(640, 480);
+    dlg.resize(800, 300); // the grip drags the bottom-right corner: the width follows
+    EXPECT_EQ(dlg.size(), QSize(400, 300));
+    dlg.GetLayout().SetMode(CMainWindowLayout::kFullscreen);
+    dlg.resize(800, 300);
+    EXPECT_EQ(dlg.size(), QSize(800, 300));
+}
+
 TEST_F(MainDlgTest, TheWindowCannotBeSmallerThan60Pixels)
 {
     CZemora_CDlg& dlg = Dialog();

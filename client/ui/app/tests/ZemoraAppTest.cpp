@@ -349,6 +349,28 @@ TEST_F(ZemoraAppRegionalTest, RegKeyMovesTheClientSettings)
     SetClientSettingsKey(kClientSettingsKey);
 }
 
+TEST_F(ZemoraAppTest, JoystickResolutionBelowOneCountsAsOne)
+{
+    struct Case {
+        const char* ini;
+        int resolution;
+        int fix;
+    };
+    const Case cases[] = {
+        {"", 10, 1},
+        {"[ZURE]\njoystick_resolution=0\nauto_camera_fix=0\n", 1, 0},
+        {"[ZURE]\njoystick_resolution=-4\n", 1, 1},
+        {"[ZURE]\njoystick_resolution=3\n", 3, 1},
+    };
+    for (const Case& c : cases) {
+        WriteZureIni(c.ini);
+        const ProgramGlobals& globals = InitProgramGlobals();
+        EXPECT_EQ(globals.joystickResolution, c.resolution) << c.ini;
+        EXPECT_EQ(globals.autoCameraFix, c.fix) << c.ini;
+        EXPECT_NE(globals.displayProgramMessage, 0u);
+    }
+}
+
 TEST(FrameMemoryLimit, AQuarterOfTheMemoryInKiBAtMost512MiB)
 {
     const ULONGLONG GiB = 1ull << 30;

@@ -1,0 +1,154 @@
+// The GUI module loaded as the client loads it (the module set of its libs
+// folder), each interface driven through the module's script.
+
+#include "client/display/DisplayPattern.h"
+#include "framework/DllManager.h"
+#include "framework/GuiModule.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class GuiModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dlls.SetDeleteOnLastRelease(FALSE);
+        m_dlls.LoadByMask(ZEM_MODULES_DIR, "zemx_module_gui.so", 0, 0, nullptr, -1);
+        ASSERT_EQ(m_dlls.GetCount(), 1);
+        m_script = Find<IGuiModuleScript>(IID_IGuiModuleScript);
+        ASSERT_NE(m_script, nullptr);
+        m_script->Reset();
+    }
+    void TearDown() override { m_dlls.UnloadAll(); }
+    template <typename T>
+    T* Find(const IID& id)
+    {
+        return static_cast<T*>(m_dlls.FindInterface(&id));
+    }
+    std::string Log()
+    {
+        std::string text(static_cast<size_t>(m_script->GetCallLog(nullptr, 0)), '\0');
+        m_script->GetCallLog(text.data(), static_cast<LONG>(text.size()));
+        text.pop_back();
+        return text;
+    }
+
+    CDllManager m_dlls;
+    IGuiModuleScript* m_script = nullptr;
+};
+
+TEST_F(GuiModuleTest, AnswersEveryInterfaceTheClientRequires)
+{
+    for (const IID& id : {IID_IMessageBoxModule, IID_ILoginModule, IID_IModuleInterface8, IID_IModuleInterface9,
+                          IID_IRegionalModule, IID_IModuleInterface11, IID_INumberEntry})
+        EXPECT_NE(m_dlls.FindInterface(&id), nullptr);
+    // The archive is another module's.
+    EXPECT_EQ(m_dlls.FindInterface(&IID_IArchiveFactory), nullptr);
+    auto* description = Find<IModuleInterface8>(IID_IModuleInterface8);
+    EXPECT_NE(description->GetModuleVersion(), 0u);
+}
+
+TEST_F(GuiModuleTest, ScriptedAnswers)
+{
+    m_script->QueueAnswer("messagebox", "7");
+    EXPECT_EQ(Find<IMessageBoxModule>(IID_IMessageBoxModule)->ShowMessage(nullptr, "Really?", "Q", 4), 7);
+    m_script->QueueAnswer("prompt", "1");
+    m_script->QueueAnswer("prompt", "0");
+    auto* main = Find<IMainWindowModule>(IID_IModuleInterface11);
+    EXPECT_TRUE(main->PromptUser(nullptr, "Go on?"));
+    EXPECT_FALSE(main->PromptUser(nullptr, "Go on?"));
+    main->SetShownState(1);
+    auto* number = Find<INumberEntry>(IID_INumberEntry);
+    LONG value = -1;
+    m_script->QueueAnswer("number", "12");
+    EXPECT_TRUE(number->AskNumber(nullptr, 2, &value));
+    EXPECT_EQ(value, 12);
+    m_script->QueueAnswer("number", "cancel");
+    value = -1;
+    EXPECT_FALSE(number->AskNumber(nullptr, 2, &value));
+    EXPECT_EQ(value, -1);
+    EXPECT_EQ(Log(), "messagebox Really?\nprompt Go on?\nprompt Go on?\nshown 1\nnumber 2\nnumber 2");
+}
+
+TEST_F(GuiModuleTest, LoginFillsTheBuffersWithinTheirSizeAndNeverLogsThePassword)
+{
+    auto* login = Find<ILoginModule>(IID_ILoginModule);
+    char user[6] = "x", password[32] = "";
+    m_script->QueueAnswer("login", "operator\nsecret");
+    EXPECT_TRUE(login->AskLogin(nullptr, "Yard", user, sizeof user, password, sizeof password));
+    EXPECT_STREQ(user, "opera"); // cut to the buffer, with its zero
+    EXPECT_STREQ(password, "secret");
+    m_script->QueueAnswer("login", "cancel");
+    EXPECT_FALSE(login->AskLogin(nullptr, "Yard", user, sizeof user, password, sizeof password));
+    EXPECT_EQ(Log().find("secret"), std::string::npos);
+}
+
+TEST_F(GuiModuleTest, TheWizardEditsTheValuesInPlace)
+{
+    auto* regional = Find<IRegionalModule>(IID_IRegionalModule);
+    LONG language = -1, time = 0, date = 0;
+    WCHAR format[kRegionalFormatChars] = u"4x3";
+    m_script->QueueAnswer("wizard", "language=2;date=1;format=16x10");
+    EXPECT_EQ(regional->RunWizard(&language, &time, &date, format, u"zemc", 0), 1);
+    EXPECT_EQ(language, 2);
+    EXPECT_EQ(time, 0); // not in the answer: kept
+    EXPECT_EQ(date, 1);
+    EXPECT_EQ(std::u16string(format), u"16x10");
+    // A malformed number leaves the value.
+    m_script->QueueAnswer("wizard", "language=two;time=1");
+    regional->RunWizard(&language, &time, &date, format, u"zemc", 0);
+    EXPECT_EQ(language, 2);
+    EXPECT_EQ(time, 1);
+    // Each call is logged with what it was handed.
+    EXPECT_EQ(Log(), "wizard language=-1;time=0;date=0;format=4x3;product=zemc\n"
+                     "wizard language=2;time=0;date=1;format=16x10;product=zemc");
+}
+
+TEST_F(GuiModuleTest, PicturesGoIntoTheCallersBuffer)
+{
+    auto* pictures = Find<ILayoutPictures>(IID_IModuleInterface9);
+    ASSERT_GT(pictures->GetPictureCount(), 0);
+    // Too small a buffer: the size needed, nothing written.
+    std::vector<BYTE> small(16, 0xAB);
+    CModuleImage image{0, 0, small.data(), static_cast<LONG>(small.size())};
+    EXPECT_FALSE(pictures->GetPicture(0, nullptr, 0, FALSE, &image));
+    EXPECT_EQ(image.width, 32);
+    EXPECT_EQ(image.height, 24);
+    EXPECT_EQ(small, std::vector<BYTE>(16, 0xAB));
+
+    std::vector<BYTE> pixels(32 * 24 * 4);
+    image = {0, 0, pixels.data(), static_cast<LONG>(pixels.size())};
+    ASSERT_TRUE(pictures->GetPicture(3, nullptr, 0, FALSE, &image));
+    const QImage plain(pixels.data(), 32, 24, QImage::Format_ARGB32);
+    const QImage copy = plain.copy();
+    ASSERT_TRUE(pictures->GetPicture(3, nullptr, 0, TRUE, &image));
+    EXPECT_NE(plain, copy) << "the selected picture differs";
+    EXPECT_FALSE(pictures->GetPicture(pictures->GetPictureCount(), nullptr, 0, FALSE, &image));
+    EXPECT_FALSE(pictures->GetPicture(-1, nullptr, 0, FALSE, &image)) << "a pattern's picture needs the pattern";
+
+    // A pattern's picture: menu style is smaller.
+    CDisplayPatternSet patterns;
+    patterns.Load(ZEM_PATTERN_FILE);
+    ASSERT_GT(patterns.GetCount(), 0);
+    std::vector<BYTE> menu(20 * 15 * 4);
+    image = {0, 0, menu.data(), static_cast<LONG>(menu.size())};
+    EXPECT_TRUE(pictures->GetPicture(-1, patterns.GetPattern(0), 1, FALSE, &image));
+    EXPECT_EQ(image.width, 20);
+
+    // Button pictures by state.
+    std::vector<BYTE> a(24 * 24 * 4), b(24 * 24 * 4);
+    CModuleImage idle{0, 0, a.data(), static_cast<LONG>(a.size())};
+    CModuleImage active{0, 0, b.data(), static_cast<LONG>(b.size())};
+    ASSERT_TRUE(pictures->GetButtonPicture(0, 2, 0, 0, &idle));
+    ASSERT_TRUE(pictures->GetButtonPicture(0, 2, 0, 1, &active));
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(pictures->GetButtonPicture(5, 2, 0, 0, &idle));
+}
+
+} // namespace
