@@ -50,3 +50,14 @@ void CSoundEncoder::SetCodec(LONG codecId)
     m_codecId = codecId;
     Replace(CreateSoundEncoder(codecId, m_parameter));
 }
+
+LONG CSoundEncoder::Encode(const SHORT* samples, LONG count, BYTE* out, LONG capacity, LONG* size)
+{
+    if (!m_codec || !samples || count <= 0 || !out || capacity <= 0)
+        return 0;
+    LONG produced = 0;
+    const LONG result = m_codec->Encode(samples, count, out, &produced, capacity);
+    if (size)
+        *size = produced;
+    return result;
+}

@@ -51,4 +51,7 @@ class CSoundEncoder : public CSoundCodec {
 public:
     // A new encoder object when the id differs from the current one.
     void SetCodec(LONG codecId);
+    // Codes count samples into at most capacity bytes; *size gets how many.
+    // 0 without an encoder object, for no samples or no room.
+    LONG Encode(const SHORT* samples, LONG count, BYTE* out, LONG capacity, LONG* size);
 };

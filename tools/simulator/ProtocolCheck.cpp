@@ -9,6 +9,9 @@ namespace zem::sim {
 namespace {
 
 constexpr std::size_t kAnyLength = static_cast<std::size_t>(-1);
+// The rates a microphone block may carry.
+constexpr std::uint32_t kMinMicrophoneRate = 4000;
+constexpr std::uint32_t kMaxMicrophoneRate = 48000;
 
 struct Rule {
     std::size_t length;        // exact body length, or kAnyLength (checked apart)
@@ -85,9 +88,16 @@ std::vector<std::string> CheckClientMessages(const std::vector<Record>& records,
         }
         const Rule& rule = it->second;
         if (rule.length == kAnyLength) {
-            // The microphone block counts its own samples.
+            // The microphone block counts its own samples: whole 16-bit
+            // samples, at a rate a microphone runs at, and a zero word.
             if (r.body.size() < 12 || r.body.size() != 12 + static_cast<std::size_t>(ReadU32(r.body, 0)))
                 problems.push_back(Where(r) + ": length disagrees with its sample count");
+            else if (ReadU32(r.body, 0) % 2 != 0)
+                problems.push_back(Where(r) + ": an odd number of sample bytes");
+            else if (ReadU32(r.body, 4) < kMinMicrophoneRate || ReadU32(r.body, 4) > kMaxMicrophoneRate)
+                problems.push_back(Where(r) + ": sample rate " + std::to_string(ReadU32(r.body, 4)));
+            else if (ReadU32(r.body, 8) != 0)
+                problems.push_back(Where(r) + ": third word not 0");
         } else if (r.body.size() != rule.length) {
             problems.push_back(Where(r) + ": length " + std::to_string(r.body.size()) + ", expected " +
                                std::to_string(rule.length));

@@ -28,6 +28,9 @@ const char* const kCommandHelp =
     "  refuse SERVER TARGET STATUS|off [hello]\n"
     "  chunk SERVER BYTES                split writes (0: whole)\n"
     "  restart SERVER MILLISECONDS\n"
+    "  badaudio SERVER short|count|stamp|overlong|channel|rate   one malformed audio packet\n"
+    "  audio SERVER CHANNEL on|off RATE  an audio channel comes, goes or changes rate\n"
+    "  mic SERVER FILE                   save the microphone received so far as WAV\n"
     "  quit\n";
 
 namespace {
@@ -171,6 +174,29 @@ std::string RunCommand(Simulator& sim, const std::string& line)
         if (!(in >> bytes))
             return "chunk SERVER BYTES";
         s->SetWriteChunk(bytes);
+    } else if (cmd == "badaudio") {
+        static const std::pair<const char*, BadAudio> kinds[] = {
+            {"short", BadAudio::Short},          {"count", BadAudio::TooManyEntries},
+            {"stamp", BadAudio::ZeroTimeStamp},  {"overlong", BadAudio::OverlongEntry},
+            {"channel", BadAudio::BadChannel},   {"rate", BadAudio::ZeroRate}};
+        in >> a;
+        for (const auto& [k, v] : kinds)
+            if (a == k) {
+                s->SendBadAudio(v);
+                return "ok";
+            }
+        return "badaudio SERVER short|count|stamp|overlong|channel|rate";
+    } else if (cmd == "audio") {
+        int channel = 0, rate = 0;
+        if (!(in >> channel >> a >> rate) || channel < 0 || channel >= kMaxItems || rate <= 0 || rate > 65535)
+            return "audio SERVER CHANNEL(0-31) on|off RATE(1-65535)";
+        s->SetAudioChannel(channel, OnOff(a), rate);
+    } else if (cmd == "mic") {
+        std::getline(in >> std::ws, a);
+        if (a.empty())
+            return "mic SERVER FILE";
+        if (!s->SaveMicrophoneWav(a))
+            return "cannot write " + a;
     } else if (cmd == "restart") {
         long ms = 0;
         if (!(in >> ms))

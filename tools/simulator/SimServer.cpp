@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <deque>
 #include <future>
 #include <map>
@@ -144,6 +145,7 @@ struct SimServer::Impl {
     Clock::time_point nextState{}, nextAudio{}, nextToggle{}, nextAnalytics{};
     int toggleIndex = 0, analyticsIndex = 0;
     std::array<std::uint64_t, kMaxItems> audioPhase{};
+    MicrophoneAudio microphone; // I/O thread
 
     // ---------------------------------------------------------------- setup
 
@@ -625,6 +627,9 @@ struct SimServer::Impl {
             if (b.size() == 12)
                 c.audioMask = ReadU32(b, 0);
             break;
+        case msg::kCtlMicrophone:
+            OnMicrophone(b);
+            break;
         case msg::kCtlCameraSwitch:
             if (b.size() == 20)
                 OnCameraSwitch(ReadU32(b, 8), ReadU32(b, 12) != 0);
@@ -844,13 +849,12 @@ struct SimServer::Impl {
 
     // ------------------------------------------------------------- schedules
 
-    void SendAudio()
+    // The audio every control connection would get now: one block of its
+    // tone per present channel.
+    std::vector<AudioEntry> AudioEntries()
     {
         const std::uint32_t present = cfg.AudioMask();
         std::vector<AudioEntry> all;
-        FILETIME ft;
-        GetSystemTimeAsFileTime(&ft);
-        const auto stamp = static_cast<std::int64_t>(FileTimeToU64(ft));
         for (int i = 0; i < kMaxItems; ++i) {
             if (!(present & (1u << i)))
                 continue;
@@ -860,10 +864,26 @@ struct SimServer::Impl {
             e.codec = cfg.audioCodec;
             // Block length and data length are 16-bit fields of the packet.
             const int maxSamples = cfg.audioCodec == kSoundCodecPcm16 ? 32000 : 65000;
-            const int count = std::min(e.sampleRate * cfg.audioPacketMs / 1000, maxSamples);
+            // Packets asked for while the schedule is off are 100 ms long.
+            const int ms = cfg.audioPacketMs > 0 ? cfg.audioPacketMs : 100;
+            const int count = std::min(e.sampleRate * ms / 1000, maxSamples);
             e.samples = ToneBlock(cfg.audio[i].toneHz, e.sampleRate, count, audioPhase[static_cast<std::size_t>(i)]);
             all.push_back(std::move(e));
         }
+        return all;
+    }
+
+    static std::int64_t AudioStamp()
+    {
+        FILETIME ft;
+        GetSystemTimeAsFileTime(&ft);
+        return static_cast<std::int64_t>(FileTimeToU64(ft));
+    }
+
+    void SendAudio()
+    {
+        const std::vector<AudioEntry> all = AudioEntries();
+        const std::int64_t stamp = AudioStamp();
         ForEachLoggedIn(Channel::Control, [&](Conn& c) {
             if (Stalled(c))
                 return;
@@ -874,6 +894,64 @@ struct SimServer::Impl {
             if (!entries.empty())
                 Send(c, msg::kCtlAudioData, msg::AudioData(0, BuildAudioPacket(stamp, entries)));
         });
+    }
+
+    void SendBadAudio(BadAudio kind)
+    {
+        std::vector<AudioEntry> entries = AudioEntries();
+        if (entries.empty()) {
+            AudioEntry e;
+            e.samples = ToneBlock(440, e.sampleRate, e.sampleRate / 10, audioPhase[0]);
+            entries.push_back(std::move(e));
+        }
+        Bytes p = BuildAudioPacket(AudioStamp(), entries);
+        const auto put16 = [&p](std::size_t at, std::uint16_t v) {
+            p[at] = static_cast<std::uint8_t>(v);
+            p[at + 1] = static_cast<std::uint8_t>(v >> 8);
+        };
+        const std::size_t n = entries.size();
+        const std::uint16_t channel0 = ReadU16(p, 206);
+        switch (kind) {
+        case BadAudio::Short:
+            p.resize(kAudioTableSize - 1);
+            break;
+        case BadAudio::TooManyEntries:
+            put16(12, kMaxAudioEntries + 1);
+            break;
+        case BadAudio::ZeroTimeStamp:
+            std::fill(p.begin(), p.begin() + 8, std::uint8_t{0});
+            break;
+        case BadAudio::OverlongEntry:
+            put16(142 + 2 * (n - 1), static_cast<std::uint16_t>(ReadU16(p, 142 + 2 * (n - 1)) + 100));
+            break;
+        case BadAudio::BadChannel:
+            put16(206, 40);
+            break;
+        case BadAudio::ZeroRate:
+            put16(14 + 2 * channel0, 0);
+            break;
+        }
+        ForEachLoggedIn(Channel::Control, [&](Conn& c) { Send(c, msg::kCtlAudioData, msg::AudioData(0, p)); });
+    }
+
+    // The client's microphone: blocks that keep the message's rules are kept.
+    void OnMicrophone(const Bytes& b)
+    {
+        if (b.size() < 12 || b.size() != 12 + static_cast<std::size_t>(ReadU32(b, 0)) || ReadU32(b, 0) % 2 != 0)
+            return;
+        const std::size_t count = (b.size() - 12) / 2;
+        for (std::size_t i = 0; i < count; ++i)
+            microphone.samples.push_back(static_cast<std::int16_t>(ReadU16(b, 12 + 2 * i)));
+        const std::size_t keep = 60 * 48000;
+        if (microphone.samples.size() > keep)
+            microphone.samples.erase(microphone.samples.begin(),
+                                     microphone.samples.begin() +
+                                         static_cast<std::ptrdiff_t>(microphone.samples.size() - keep));
+        microphone.rate = ReadU32(b, 4);
+        ++microphone.blocks;
+        microphone.blockSamples.push_back(static_cast<std::uint32_t>(count));
+        if (microphone.blockSamples.size() > 1000)
+            microphone.blockSamples.erase(microphone.blockSamples.begin());
     }
 
     void ToggleNextInput()
@@ -1451,6 +1529,52 @@ std::uint64_t SimServer::FramesSent(int camera) const
     if (camera < 0 || camera >= kMaxItems)
         return 0;
     return m_impl->framesSent[static_cast<std::size_t>(camera)];
+}
+
+} // namespace zem::sim
+
+namespace zem::sim {
+
+void SimServer::SendBadAudio(BadAudio kind)
+{
+    m_impl->Call([&] { m_impl->SendBadAudio(kind); });
+}
+
+void SimServer::SetAudioChannel(int channel, bool present, int sampleRate)
+{
+    if (channel < 0 || channel >= kMaxItems || sampleRate <= 0 || sampleRate > 65535)
+        return;
+    m_impl->Call([&] {
+        std::lock_guard<std::mutex> guard(m_impl->cfgLock);
+        m_impl->cfg.audio[channel].present = present;
+        m_impl->cfg.audio[channel].sampleRate = sampleRate;
+    });
+}
+
+MicrophoneAudio SimServer::Microphone() const
+{
+    MicrophoneAudio copy;
+    m_impl->Call([&] { copy = m_impl->microphone; });
+    return copy;
+}
+
+bool SimServer::SaveMicrophoneWav(const std::string& path) const
+{
+    const MicrophoneAudio mic = Microphone();
+    ByteWriter w;
+    const auto bytes = static_cast<std::uint32_t>(mic.samples.size() * 2);
+    const std::uint32_t rate = mic.rate ? mic.rate : 8000;
+    w.Raw(Bytes{'R', 'I', 'F', 'F'}).U32(36 + bytes).Raw(Bytes{'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    w.U32(16).U16(1).U16(1).U32(rate).U32(rate * 2).U16(2).U16(16);
+    w.Raw(Bytes{'d', 'a', 't', 'a'}).U32(bytes);
+    for (auto v : mic.samples)
+        w.U16(static_cast<std::uint16_t>(v));
+    const Bytes file = w.Take();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    return std::fclose(f) == 0 && ok;
 }
 
 } // namespace zem::sim

@@ -49,6 +49,25 @@ enum class BadFrame : std::uint8_t {
     Short,           // body of 10 bytes
 };
 
+// Audio packets (control message 37) that break the packet's rules; each is
+// built from the audio the connection would get next.
+enum class BadAudio : std::uint8_t {
+    Short,          // 271 bytes: shorter than the packet's table
+    TooManyEntries, // entry count 33
+    ZeroTimeStamp,  // time stamp 0
+    OverlongEntry,  // the last entry's data length 100 more than the packet holds
+    BadChannel,     // the first entry names channel 40
+    ZeroRate,       // the first entry's channel has rate 0 (its data is still there)
+};
+
+// What the client's microphone sent (control message 47), in order.
+struct MicrophoneAudio {
+    std::vector<std::int16_t> samples; // the newest minute at most
+    std::uint32_t rate = 0;            // of the last block
+    std::size_t blocks = 0;
+    std::vector<std::uint32_t> blockSamples; // samples per block, the newest 1000
+};
+
 struct ConnectionInfo {
     std::uint64_t id = 0;
     Channel channel = Channel::Control;
@@ -122,6 +141,16 @@ public:
     void SetCameraFormat(int camera, int width, int height, int codec);
     // The time limit expired: logins are refused with status 3 until cleared.
     void SetExpired(bool expired);
+    // One malformed audio packet to every logged-in control connection.
+    void SendBadAudio(BadAudio kind);
+    // Audio channel `channel` (0..31) comes or goes (the packets' channel
+    // mask changes) or changes its rate, and with it its block length,
+    // mid-stream.
+    void SetAudioChannel(int channel, bool present, int sampleRate);
+
+    MicrophoneAudio Microphone() const;
+    // The microphone's samples as a 16-bit mono WAV file at the last rate.
+    bool SaveMicrophoneWav(const std::string& path) const;
 
     std::vector<ConnectionInfo> Connections() const;
     std::uint64_t FramesSent(int camera) const;

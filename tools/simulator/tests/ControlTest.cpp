@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 
 namespace zem::sim {
 namespace {
@@ -271,6 +273,104 @@ TEST_F(ControlTest, AudioPacketsCarryTheToneOfEachSelectedChannel)
         later = control.ReceiveType(msg::kCtlAudioData);
     ASSERT_TRUE(later);
     EXPECT_EQ(ReadU32(later->body, 12 + 8), 0x2u);
+}
+
+// The packet inside the next audio message.
+Bytes NextAudioPacket(RawClient& control)
+{
+    auto m = control.ReceiveType(msg::kCtlAudioData);
+    if (!m || m->body.size() < 12)
+        return {};
+    return Bytes(m->body.begin() + 12, m->body.end());
+}
+
+TEST_F(ControlTest, BadAudioBreaksOneRuleOfThePacketEach)
+{
+    cfg.SetAudioCount(2);
+    cfg.audio[0].sampleRate = 8000;
+    cfg.audio[1].sampleRate = 8000;
+    cfg.audioPacketMs = 0; // only what the test asks for
+    Start();
+    const struct {
+        BadAudio kind;
+        const char* what;
+        std::function<bool(const Bytes&)> broken;
+    } cases[] = {
+        {BadAudio::Short, "short", [](const Bytes& p) { return p.size() == kAudioTableSize - 1; }},
+        {BadAudio::TooManyEntries, "count", [](const Bytes& p) { return ReadU16(p, 12) == 33; }},
+        {BadAudio::ZeroTimeStamp, "stamp", [](const Bytes& p) { return ReadU64(p, 0) == 0; }},
+        {BadAudio::OverlongEntry, "overlong",
+         [](const Bytes& p) { return kAudioTableSize + ReadU16(p, 142) + ReadU16(p, 144) == p.size() + 100; }},
+        {BadAudio::BadChannel, "channel", [](const Bytes& p) { return ReadU16(p, 206) == 40; }},
+        {BadAudio::ZeroRate, "rate",
+         [](const Bytes& p) { return ReadU16(p, 14) == 0 && ReadU16(p, 78) == 800 && ReadU16(p, 142) > 0; }},
+    };
+    for (const auto& c : cases) {
+        server->SendBadAudio(c.kind);
+        const Bytes p = NextAudioPacket(control);
+        ASSERT_FALSE(p.empty()) << c.what;
+        EXPECT_TRUE(c.broken(p)) << c.what;
+    }
+}
+
+TEST_F(ControlTest, AudioChannelsComeGoAndChangeRateMidStream)
+{
+    cfg.SetAudioCount(1);
+    cfg.audio[0].sampleRate = 8000;
+    cfg.audioPacketMs = 50;
+    Start();
+    Bytes p = NextAudioPacket(control);
+    ASSERT_GE(p.size(), kAudioTableSize);
+    EXPECT_EQ(ReadU32(p, 8), 0x1u);
+    server->SetAudioChannel(0, true, 16000);
+    server->SetAudioChannel(3, true, 8000);
+    // Packets already queued keep the old format: wait for the new one.
+    for (int i = 0; i < 10 && ReadU32(p, 8) != 0x9u; ++i)
+        p = NextAudioPacket(control);
+    ASSERT_EQ(ReadU32(p, 8), 0x9u);
+    EXPECT_EQ(ReadU16(p, 14), 16000);
+    EXPECT_EQ(ReadU16(p, 78), 800); // 50 ms at 16 kHz
+    EXPECT_EQ(ReadU16(p, 14 + 6), 8000);
+    EXPECT_EQ(ReadU16(p, 78 + 6), 400);
+}
+
+TEST_F(ControlTest, TheMicrophoneIsRecordedAndSavedAsWav)
+{
+    Start();
+    std::vector<std::int16_t> samples = {1, -2, 300, -400};
+    Bytes block = Words({8, 8000, 0});
+    for (auto v : samples) {
+        block.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        block.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+    }
+    control.Send(msg::kCtlMicrophone, block);
+    Bytes odd = Words({3, 8000, 0}); // half a sample: not kept
+    odd.insert(odd.end(), {1, 2, 3});
+    control.Send(msg::kCtlMicrophone, odd);
+    control.Send(msg::kCtlMicrophone, block);
+    ASSERT_EQ(server->Log().WaitForCount(Match::Msg(Channel::Control, msg::kCtlMicrophone), 3).size(), 3u);
+    const MicrophoneAudio mic = server->Microphone();
+    EXPECT_EQ(mic.blocks, 2u);
+    EXPECT_EQ(mic.rate, 8000u);
+    EXPECT_EQ(mic.blockSamples, (std::vector<std::uint32_t>{4, 4}));
+    ASSERT_EQ(mic.samples.size(), 8u);
+    EXPECT_EQ(mic.samples[2], 300);
+    EXPECT_EQ(mic.samples[7], -400);
+
+    const std::string path = ::testing::TempDir() + "mic.wav";
+    ASSERT_TRUE(server->SaveMicrophoneWav(path));
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    Bytes wav(44 + 16);
+    const std::size_t read = std::fread(wav.data(), 1, wav.size(), f);
+    std::fclose(f);
+    std::remove(path.c_str());
+    ASSERT_EQ(read, 44u + 16u);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(ReadU32(wav, 24), 8000u); // rate
+    EXPECT_EQ(ReadU16(wav, 22), 1);     // mono
+    EXPECT_EQ(ReadU32(wav, 40), 16u);   // data bytes
+    EXPECT_EQ(static_cast<std::int16_t>(ReadU16(wav, 44 + 4)), 300);
 }
 
 TEST_F(ControlTest, G711RoundTripsWithinItsStep)

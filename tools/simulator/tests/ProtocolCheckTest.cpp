@@ -35,6 +35,14 @@ std::vector<Record> Connected()
             LoggedIn(Channel::Control, 1), LoggedIn(Channel::Video, 2)};
 }
 
+// A microphone block of three sample bytes.
+Bytes OddMicrophoneBlock()
+{
+    Bytes b = Words({3, 16000, 0});
+    b.insert(b.end(), {1, 2, 3});
+    return b;
+}
+
 TEST(ProtocolCheckTest, AConnectionSequenceOfARecentClientPasses)
 {
     auto records = Connected();
@@ -69,6 +77,10 @@ TEST(ProtocolCheckTest, FindsEachKindOfFault)
         {"old quality at 23", 23, Msg(Channel::Video, 2, msg::kVidOldQuality, Words({1, 1, 1, 0}))},
         {"unknown type", 40, Msg(Channel::Control, 1, 999, Bytes{})},
         {"microphone count disagrees", 40, Msg(Channel::Control, 1, msg::kCtlMicrophone, Words({8, 16000, 0}))},
+        {"microphone half a sample", 40, Msg(Channel::Control, 1, msg::kCtlMicrophone, OddMicrophoneBlock())},
+        {"microphone rate 0", 40, Msg(Channel::Control, 1, msg::kCtlMicrophone, Words({4, 0, 0, 0}))},
+        {"microphone rate 200000", 40, Msg(Channel::Control, 1, msg::kCtlMicrophone, Words({4, 200000, 0, 0}))},
+        {"microphone third word", 40, Msg(Channel::Control, 1, msg::kCtlMicrophone, Words({4, 8000, 7, 0}))},
         {"40 at version 20 on the video connection", 20, Msg(Channel::Video, 2, msg::kVidWanted, Words({0, 1, 0, 0}))},
         {"77 at 38", 38, Msg(Channel::Control, 1, msg::kCtlHello77, Words({1, 1, 0, 0}))},
     };

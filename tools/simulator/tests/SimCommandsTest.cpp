@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace zem::sim {
 namespace {
 
@@ -70,10 +72,25 @@ TEST_F(SimCommandsTest, MisbehaviourCommandsTakeEffect)
     EXPECT_TRUE(control.WaitClosed());
 }
 
+TEST_F(SimCommandsTest, AudioCommandsTakeEffect)
+{
+    EXPECT_EQ(RunCommand(*sim, "audio main 2 on 8000"), "ok");
+    EXPECT_EQ(RunCommand(*sim, "badaudio main count"), "ok");
+    auto m = control.ReceiveType(msg::kCtlAudioData);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(ReadU32(m->body, 12 + 8), 0x4u); // channel 2 is on
+    EXPECT_EQ(ReadU16(m->body, 12 + 12), 33);   // and the count broken
+    const std::string path = ::testing::TempDir() + "sim-mic.wav";
+    EXPECT_EQ(RunCommand(*sim, "mic main " + path), "ok");
+    std::remove(path.c_str());
+}
+
 TEST_F(SimCommandsTest, BadLinesAreAnsweredNotObeyed)
 {
     const char* const lines[] = {"bogus main", "event nosuch 1 2", "event main", "close main sideways",
-                                 "malformed main video weird", "badframe main 0 odd"};
+                                 "malformed main video weird", "badframe main 0 odd", "badaudio main loud",
+                                 "audio main 32 on 8000", "audio main 0 on 0", "mic main",
+                                 "mic main /nonexistent-folder/mic.wav"};
     for (const char* line : lines) {
         const std::string answer = RunCommand(*sim, line);
         EXPECT_FALSE(answer.empty()) << line;
