@@ -74,6 +74,10 @@ BOOL CAppcGuiSound::Init()
 
 BOOL CAppcGuiSound::Uninit()
 {
+    // A tree taken down without its window's Stop closes the devices here,
+    // while the network it unsubscribes from still exists.
+    if (m_bStarted)
+        Stop();
     m_bInitialized = FALSE;
     const BOOL result = m_children.UninitAll();
     m_audioState.SetPlayer(nullptr);

@@ -4,6 +4,8 @@
 #include "client/core/AppcCoreConnection.h"
 #include "client/core/AppcCoreNetwork.h"
 #include "client/core/AppcCoreVideo.h"
+#include "client/core/AppcGui.h"
+#include "client/core/AppcGuiSound.h"
 #include "client/core/CameraState.h"
 #include "client/core/CameraStateView.h"
 #include "client/core/MediaVideoThreads.h"
@@ -148,6 +150,12 @@ bool CLiveView::Start()
     // The connection's state changes arrive as posted messages.
     m_pConnection->GetStatus()->GetStateNotify().GetNotifyMessage()->Add(m_pWindow->GetSafeHwnd(),
                                                                          kMsgConnectionState, 0, 0);
+    if (m_options.sound || m_options.microphone >= 0) {
+        // The sound node plays the selected slot's audio (slot 0 until one
+        // is chosen) and records the microphone for the selection.
+        m_pHolder->GetAppc()->GetGui()->GetSound()->Start();
+        core->GetNetwork()->GetModel()->SetSelectedSlot(kConnection);
+    }
     // As a server of the address book: a dropped link is retried.
     m_pConnection->ConnectTo(m_options.server);
     return true;
@@ -250,6 +258,9 @@ void CLiveView::OnConnectionState(int state)
         // The slot's login told the server that the display is in use; the
         // cameras' views now ask for their video.
         AddViews(m_pHolder->GetAppc()->GetCore());
+        if (m_options.microphone >= 0)
+            m_pHolder->GetAppc()->GetCore()->GetNetwork()->GetModel()->SetSelection(1, kConnection,
+                                                                                   m_options.microphone);
         std::fflush(stdout);
         return;
     }

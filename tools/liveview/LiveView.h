@@ -42,6 +42,8 @@ struct LiveViewOptions {
     int cameras = 16;       // cameras 0..cameras-1 of the server are shown
     int width = 1280;       // the window's client size
     int height = 960;
+    bool sound = false;         // the server's audio plays
+    int microphone = -1;        // >= 0: the microphone talks to this camera once connected
 };
 
 class CLiveView final : private CNotifyTarget2 {

@@ -1,7 +1,7 @@
 // zem_liveview: shows the cameras of one recording server live in a window,
 // through the client core and the display surface.
 //
-//   zem_liveview [--host H] [--port P] [--user U] [--cameras N] [--size WxH]
+//   zem_liveview [--host H] [--port P] [--user U] [--cameras N] [--size WxH] [--sound] [--microphone CAMERA]
 //                [--screenshot FILE [--timeout S]]
 //
 // The password is read from the environment variable ZEM_LIVEVIEW_PASSWORD
@@ -56,7 +56,10 @@ int main(int argc, char** argv)
     const QCommandLineOption screenshot("screenshot", "Save a screenshot once every camera shows a picture, then exit.",
                                         "file");
     const QCommandLineOption timeout("timeout", "Seconds to wait for every picture (with --screenshot).", "s", "60");
-    parser.addOptions({host, port, user, cameras, size, screenshot, timeout});
+    const QCommandLineOption sound("sound", "Play the server's audio.");
+    const QCommandLineOption microphone("microphone", "Talk to this camera of the server (0..31) once connected.",
+                                        "camera");
+    parser.addOptions({host, port, user, cameras, size, screenshot, timeout, sound, microphone});
     parser.process(app);
 
     LiveViewOptions options;
@@ -75,6 +78,14 @@ int main(int argc, char** argv)
     if (!ParseSize(parser.value(size), options.width, options.height)) {
         std::fprintf(stderr, "zem_liveview: --size must be WxH, from 160x120 to 8192x8192\n");
         return 2;
+    }
+    options.sound = parser.isSet(sound);
+    if (parser.isSet(microphone)) {
+        options.microphone = parser.value(microphone).toInt(&ok);
+        if (!ok || options.microphone < 0 || options.microphone > 31) {
+            std::fprintf(stderr, "zem_liveview: --microphone must be a camera 0..31\n");
+            return 2;
+        }
     }
     const int timeoutSeconds = parser.value(timeout).toInt(&ok);
     if (!ok || timeoutSeconds < 1) {
