@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-class CAppCmdLine;
+class CAppCmdLineInfo;
 class CModuleManager;
 struct IFrameAllocator;
 class CTaskThreadPool;
@@ -58,7 +58,8 @@ protected:
 // outlives the tree. Any of them may be null in tests and tools.
 struct CAppEnvironment {
     IAppLog* pLog = nullptr;
-    CAppCmdLine* pCmdLine = nullptr;
+    // The program's options (ZEM-C's CAppCmdLine).
+    CAppCmdLineInfo* pCmdLine = nullptr;
     CModuleManager* pModuleManager = nullptr;
     IFrameAllocator* pFrameAllocator = nullptr;
 };
