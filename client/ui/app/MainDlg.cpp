@@ -5,6 +5,8 @@
 #include "client/core/AppcCoreConnection.h"
 #include "client/core/AppcCoreNetwork.h"
 #include "client/core/AppcCoreVideo.h"
+#include "client/core/AppcGui.h"
+#include "framework/TaskSchedulerWnd.h"
 #include "client/core/CameraState.h"
 #include "client/core/ConnectionStatus.h"
 #include "client/core/MultiServerConnector.h"
@@ -141,7 +143,7 @@ CZemora_CDlg::~CZemora_CDlg()
     m_pWaitDlg.reset();
 }
 
-HWND CZemora_CDlg::GetSafeHwnd() const
+HWND CZemora_CDlg::GetSafeHwnd()
 {
     return m_pWindow ? m_pWindow->GetSafeHwnd() : nullptr;
 }
@@ -244,6 +246,13 @@ BOOL CZemora_CDlg::OnInitDialog()
         SetTimer(window, kTimerSlow, kSlowMs, nullptr);
     }
 
+    // 13. The gui node starts the sound and display nodes and makes the
+    // video windows of the further monitors.
+    if (m_pGui) {
+        m_pGui->CreateMonitors();
+        SyncMonitorState();
+    }
+
     // 14. The saved group, or the connect dialog.
     if (m_pCore && m_pCore->GetSystem()->GetSettings().GetAutoConnect())
         AutoConnect(std::string());
@@ -284,6 +293,11 @@ void CZemora_CDlg::BuildSubscriptions()
         add(events->GetEventList()->GetClearedNotify(), kMsgEvents, 0, 0);
     }
     add(m_pNetwork->GetModel()->GetStateNotify(), kMsgGroupState, 0, 0);
+    if (m_pGui) {
+        add(m_pGui->GetActiveMonitorNotify(), kMsgRepaint, 0, 0);
+        add(m_pGui->GetRegionalSettings().GetLanguageNotify(), kMsgLanguage, 0, 0);
+        add(m_pGui->GetRegionalSettings().GetFormatNotify(), kMsgDateTime, 0, 0);
+    }
 }
 
 void CZemora_CDlg::Subscribe(bool add)
@@ -303,6 +317,8 @@ void CZemora_CDlg::SubscribeCameras(bool add)
 {
     if (!m_pNetwork)
         return;
+    // The callbacks run on the GUI thread's task queue.
+    ITaskQueue* queue = m_pGui ? m_pGui->GetTaskScheduler() : nullptr;
     for (int c = 0; c < m_pNetwork->GetConnectionCount(); ++c) {
         CAppcCoreConnection* connection = m_pNetwork->GetConnection(c);
         CAppcCoreVideo* video = connection ? connection->GetState()->GetVideo() : nullptr;
@@ -313,7 +329,7 @@ void CZemora_CDlg::SubscribeCameras(bool add)
             if (!camera)
                 continue;
             if (add) {
-                if (camera->GetAnalyticsNotify()->SubscribeEx(m_pCallback.get(), nullptr, c, nullptr, TRUE))
+                if (camera->GetAnalyticsNotify()->SubscribeEx(m_pCallback.get(), nullptr, c, queue, TRUE))
                     ++m_cameraCallbacks;
             } else if (camera->GetAnalyticsNotify()->Unsubscribe(m_pCallback.get(), nullptr, c)) {
                 --m_cameraCallbacks;
@@ -348,6 +364,9 @@ void CZemora_CDlg::OnDestroy()
     m_layout.Save();
     if (m_pDisplay)
         m_pDisplay->Attach(RECT{});
+    // The sound and display nodes stop with the window they work for.
+    if (m_pGui)
+        m_pGui->Stop();
     // 10. The archive, once its opening has ended.
     CloseMediaArchive();
     // 11. A kiosk whose shell is this program has nothing to return to.
@@ -466,6 +485,7 @@ LRESULT CZemora_CDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         OnTimer(static_cast<UINT>(wParam));
         break;
     case kMsgRepaint:
+        SyncMonitorState();
         update();
         break;
     case kMsgDialup:
@@ -505,8 +525,12 @@ void CZemora_CDlg::OnTimer(UINT id)
         const DWORD ticks = ++g_tickCount;
         m_autoShow.OnTimer();
         // The windows of the further monitors are made again now and then
-        // (some drivers lose them); a monitor without a window is skipped.
-        (void)ticks;
+        // (some drivers lose them); the main window's never, and a monitor
+        // without a window is skipped.
+        if (m_refreshInterval > 0 && m_pGui && ticks % static_cast<DWORD>(m_refreshInterval) == 0)
+            for (int i = 1; i < m_pGui->GetSurfaceCount(); ++i)
+                if (CDisplaySurface* surface = m_pGui->GetSurface(i))
+                    surface->ResetWindow();
     }
     m_layout.OnTimerTick();
 }
@@ -633,6 +657,12 @@ void CZemora_CDlg::SetMonitorState(int activeMonitor, int monitorCount)
     m_activeMonitor = activeMonitor;
     m_monitorCount = monitorCount;
     update();
+}
+
+void CZemora_CDlg::SyncMonitorState()
+{
+    if (m_pGui)
+        SetMonitorState(m_pGui->GetActiveMonitor(), m_pGui->GetMonitorCount());
 }
 
 void CZemora_CDlg::mousePressEvent(QMouseEvent* event)

@@ -18,6 +18,7 @@
 // calls and which only posts to the GUI thread.
 
 #include "client/core/AddressGroup.h"
+#include "client/core/AppcGuiFactory.h"
 #include "client/ui/app/AutoShow.h"
 #include "client/ui/app/MainWindowLayout.h"
 #include "client/ui/app/WaitDlg.h"
@@ -61,7 +62,7 @@ inline constexpr UINT IDB_FRAME_LEFT = 777;
 inline constexpr UINT IDB_FRAME_RIGHT = 778;
 inline constexpr UINT IDB_EMBLEM = 708;
 
-class CZemora_CDlg : public QDialog, private CNotifyTarget2 {
+class CZemora_CDlg : public QDialog, public IMainDialog, private CNotifyTarget2 {
 public:
     // The window's messages (wParam, lParam as the notifier posts them).
     static constexpr UINT kMsgConnectionState = WM_APP + 108;
@@ -77,7 +78,7 @@ public:
     static constexpr UINT kMsgDateTime = WM_APP + 128;
     static constexpr UINT kMsgSignal = WM_APP + 129;
     static constexpr UINT kMsgUserState = WM_APP + 130;
-    static constexpr UINT kMsgRepaint = WM_APP + 131;
+    static constexpr UINT kMsgRepaint = WM_APP + 131; // the gui node's active monitor changed
     // Private: the archive worker's progress text and result.
     static constexpr UINT kMsgArchiveProgress = WM_APP + 140;
 
@@ -105,8 +106,8 @@ public:
 
     // Creates the window and runs it modally; OnDestroy has run when it
     // returns. The result of done().
-    INT_PTR DoModal();
-    HWND GetSafeHwnd() const;
+    INT_PTR DoModal() override;
+    HWND GetSafeHwnd() override;
 
     // The steps of OnInitDialog; DoModal runs it. TRUE.
     BOOL OnInitDialog();
@@ -158,6 +159,9 @@ public:
     // The frame lines light up while the main window's monitor (index 0) is
     // the active one of two or more video monitors.
     void SetMonitorState(int activeMonitor, int monitorCount);
+    // Takes the state from the gui node (after its monitors are made and on
+    // its notice).
+    void SyncMonitorState();
     bool IsMainMonitorActive() const { return m_activeMonitor == 0 && m_monitorCount > 1; }
 
     // Seams: the program's message box (a text id, MB_ type -> ID answer),

@@ -2,6 +2,8 @@
 
 #include "client/core/Appc.h"
 #include "client/core/AppcCore.h"
+#include "client/core/AppcGui.h"
+#include "client/core/AppcGuiFactory.h"
 #include "client/core/CameraStateView.h"
 #include "client/core/MediaVideoThreads.h"
 #include "client/display/DisplayFactory.h"
@@ -52,6 +54,16 @@ std::u16string FromWide(const WCHAR* text, size_t capacity)
         ++n;
     return std::u16string(text, n);
 }
+
+// The windows the gui node makes: the main dialog. Further monitors keep no
+// window of their own yet.
+class CClientGuiFactory final : public IAppcGuiFactory {
+public:
+    std::unique_ptr<IMainDialog> CreateMainDialog(CAppc* root) override
+    {
+        return std::make_unique<CZemora_CDlg>(root);
+    }
+};
 
 ProgramGlobals& Globals()
 {
@@ -244,6 +256,8 @@ BOOL CZemora_CApp::InitCore()
     CAppcCore::SetTextSource([](UINT id) { return LoadResourceText(id); });
     InitFrameMemoryLimit();
     InstallMediaVideoThreads();
+    // The gui node makes the main dialog in the tree's Init.
+    SetAppcGuiFactory(std::make_shared<CClientGuiFactory>());
     m_pHolder = std::make_unique<CAppcHolder>(&m_context);
     m_pHolder->Init();
     return TRUE;
@@ -270,11 +284,12 @@ void CZemora_CApp::RunMainDialog()
         return;
     if (m_closeRequested)
         return;
-    CZemora_CDlg dialog(m_pHolder->GetAppc());
-    m_pDialog = &dialog;
-    if (m_dialogHook)
-        QTimer::singleShot(0, &dialog, [this, &dialog] { m_dialogHook(dialog); });
-    dialog.DoModal();
+    CAppcGui* gui = m_pHolder->GetAppc()->GetGui();
+    m_pDialog = dynamic_cast<CZemora_CDlg*>(gui->GetMainDialog());
+    if (m_pDialog && m_dialogHook)
+        QTimer::singleShot(0, m_pDialog, [this] { m_dialogHook(*m_pDialog); });
+    // The dialog's modal loop is the program's main loop.
+    gui->RunMainDialog();
     m_pDialog = nullptr;
 }
 
@@ -295,6 +310,7 @@ void CZemora_CApp::Shutdown()
         m_pHolder->Uninit();
         m_pHolder.reset();
     }
+    SetAppcGuiFactory(nullptr);
     // 2.
     g_timerResolutionRaised = false;
     // 3. The modules, then the codec registries and the codec sets (the

@@ -7,7 +7,9 @@
 #include "client/core/Appc.h"
 #include "client/core/AppcCore.h"
 #include "client/core/AppcCoreNetwork.h"
+#include "client/core/AppcGui.h"
 #include "client/core/NetworkModel.h"
+#include "client/display/DisplayFactory.h"
 #include "client/display/DisplaySurface.h"
 #include "client/ui/ClientResources.h"
 #include "controls/Theme.h"
@@ -96,10 +98,10 @@ TEST_F(MainDlgTest, SubscriptionsAreRemovedAsTheyWereAdded)
     const HWND window = dlg.GetSafeHwnd();
     ASSERT_NE(window, nullptr);
     // Per connection: state, time limit, user state, and motion and signal
-    // of each of its 32 cameras; then the event list's two notices and the
-    // group state.
+    // of each of its 32 cameras; then the event list's two notices, the
+    // group state, and the gui node's active monitor, language and formats.
     const auto& subscriptions = dlg.GetSubscriptions();
-    EXPECT_EQ(subscriptions.size(), 64u * (3 + 2 * 32) + 3);
+    EXPECT_EQ(subscriptions.size(), 64u * (3 + 2 * 32) + 3 + 3);
     EXPECT_EQ(dlg.GetCameraCallbackCount(), 64 * 32);
     // Each is in place: removing it changes the set (and it is put back).
     for (const auto& s : subscriptions) {
@@ -296,6 +298,57 @@ TEST_F(MainDlgTest, PreviewKeepsFourToThreeWhileTheGripResizes)
     dlg.GetLayout().SetMode(CMainWindowLayout::kFullscreen);
     dlg.resize(800, 300);
     EXPECT_EQ(dlg.size(), QSize(800, 300));
+}
+
+// The windows of further monitors are made again every refresh_interval
+// ticks; a monitor the gui node keeps without a window is skipped.
+TEST_F(MainDlgTest, TheRefreshTickSkipsMonitorsWithoutAWindow)
+{
+    WriteZureIni("[ZEMC]\ndisplay.refresh_interval=1\n");
+    m_fakes.monitors.monitors.push_back(MonitorInfo{{1920, 0, 3840, 1080}, {1920, 0, 3840, 1040}, false, "FAKE2"});
+    CZemora_CDlg& dlg = Dialog();
+    dlg.OnInitDialog();
+    CAppcGui* gui = m_holder->GetAppc()->GetGui();
+    ASSERT_EQ(gui->GetSurfaceCount(), 2);
+    EXPECT_EQ(gui->GetSurface(1), nullptr);
+    for (int i = 0; i < 3; ++i)
+        dlg.OnTimer(CZemora_CDlg::kTimerTick);
+}
+
+// A further monitor with a video window of its own.
+class FakeMonitorWindow final : public IMonitorWindow {
+public:
+    CDisplaySurface* GetSurface() override { return &surface; }
+    CSpotMonitor* GetSpotMonitor() override { return nullptr; }
+    CDisplayFactory factory;
+    CDisplaySurface surface{"monitor1", &factory};
+};
+class MonitorWindowFactory final : public IAppcGuiFactory {
+public:
+    IMonitorWindow* CreateMonitorWindow(CAppcCore*, int, IMainDialog*) override { return &window; }
+    FakeMonitorWindow window;
+};
+
+TEST_F(MainDlgTest, TheFrameLinesFollowTheGuiNodesActiveMonitor)
+{
+    m_fakes.monitors.monitors.push_back(MonitorInfo{{1920, 0, 3840, 1080}, {1920, 0, 3840, 1040}, false, "FAKE2"});
+    WriteZureIni("[ZEMC]\nMONITOR1=1\n");
+    auto factory = std::make_shared<MonitorWindowFactory>();
+    SetAppcGuiFactory(factory);
+    m_holder = std::make_unique<CAppcHolder>(&m_environment);
+    SetAppcGuiFactory(nullptr);
+    CZemora_CDlg& dlg = Dialog();
+    dlg.OnInitDialog();
+    CAppcGui* gui = m_holder->GetAppc()->GetGui();
+    ASSERT_EQ(gui->GetMonitorCount(), 2);
+    EXPECT_TRUE(dlg.IsMainMonitorActive());
+    gui->SetActiveMonitor(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.IsMainMonitorActive(); }, 10000));
+    gui->SetActiveMonitor(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.IsMainMonitorActive(); }, 10000));
+    dlg.OnDestroy();
+    m_dialog.reset();
+    m_holder.reset();
 }
 
 TEST_F(MainDlgTest, TheWindowCannotBeSmallerThan60Pixels)
