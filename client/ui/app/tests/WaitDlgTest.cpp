@@ -1,6 +1,8 @@
 #include "client/ui/app/WaitDlg.h"
 
 #include "client/ui/ClientResources.h"
+#include "controls/Theme.h"
+#include "framework/ThemeColors.h"
 #include "framework/NotifyWnd.h"
 #include "platform/msg/qt/QtMessagePump.h"
 
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -32,11 +35,22 @@ public:
     CNotifyWnd2 window;
 };
 
+// The program's texts and theme, before any window is made.
+struct ProgramLook {
+    ProgramLook()
+    {
+        RegisterClientResources();
+        InitThemeColors();
+        ThemeColorTable table{};
+        std::copy(GetThemeColors().begin(), GetThemeColors().end(), table.begin());
+        SetThemeColorTable(table);
+    }
+};
+
 class WaitDlgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterClientResources();
         dlg.Create(nullptr);
     }
     // The posted answers, once delivered.
@@ -46,6 +60,7 @@ protected:
         m_pump.Drain();
         return receiver.posts;
     }
+    ProgramLook m_look;
     CQtMessagePump m_pump;
     Receiver receiver;
     CWaitDlg dlg;
@@ -75,6 +90,9 @@ TEST_F(WaitDlgTest, ButtonsByKind)
         EXPECT_EQ(dlg.CancelButton()->isVisibleTo(&dlg), c.cancel);
         if (c.cancel)
             EXPECT_EQ(dlg.CancelButton()->text(), c.cancelText);
+        // For a look at the window: ZEM_WAITDLG_SCREENSHOT=file.png.
+        if (const char* path = std::getenv("ZEM_WAITDLG_SCREENSHOT"); path && c.kind == CWaitDlg::kKindCancel && c.message)
+            dlg.grab().save(QString::fromLocal8Bit(path));
     }
     // Another kind leaves the buttons as they are.
     dlg.Show("x", nullptr, 0, 0, 9, 0);
