@@ -161,7 +161,8 @@ HRESULT CBuffer::Write(const void* source, ULONG count, ULONG* written)
 
 HRESULT CBuffer::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition)
 {
-    // Only the low 32 bits of the move count, as on the 32-bit original.
+    // The move count is read as a signed 32-bit number: positions in a
+    // buffer are 32-bit (LONG), and a move of -1 must stay -1.
     const long long delta = static_cast<LONG>(static_cast<DWORD>(move.QuadPart & 0xFFFFFFFFu));
     long long base = 0;
     switch (origin) {

@@ -250,14 +250,13 @@ std::string FormatDateTimeLabel(int year, int month, int day, int hour, int minu
         picture = GetDateFormatCode() == 2 ? "yyyy'/'MM" : "MM'/'yyyy";
     else
         return std::string();
-    auto word = [](int v) { return static_cast<WORD>(v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : v); };
+    // Fields that do not form a calendar time (month 13, hour 24, 30
+    // February) give no label, as every other text here does; the picture
+    // would print them as they are.
+    const ULONGLONG fileTime = MakeFileTime(year, month, day, hour, minute, second, 0);
     SYSTEMTIME st{};
-    st.wYear = word(year);
-    st.wMonth = word(month);
-    st.wDay = word(day);
-    st.wHour = word(hour);
-    st.wMinute = word(minute);
-    st.wSecond = word(second);
+    if (fileTime == 0 || !FileTimeToSystemTimeSafe(fileTime, st))
+        return std::string();
     std::string text = FormatTimePicture(picture, st);
     if (text.size() > kMaxShortText)
         text.resize(kMaxShortText);

@@ -18,7 +18,11 @@
 // subscriber may unsubscribe itself from inside its call; adding or removing
 // other subscriptions of the same list during a fire is not supported. After
 // Unsubscribe returns a list never calls that subscriber again, except for
-// tasks already queued by a subscription without the purge flag.
+// tasks already queued by a subscription without the purge flag. For a
+// queued subscription with the purge flag, Unsubscribe also waits for a call
+// of it that the queue's thread has already begun (not when it is called
+// from inside that call): it must not be called while holding a lock that
+// such a call takes.
 //
 // A fire of a list without subscribers tests one flag and takes no lock; the
 // first three extended subscribers cost no allocation.

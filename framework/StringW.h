@@ -30,19 +30,21 @@ public:
     TInlineStringW() = default;
     explicit TInlineStringW(std::u16string_view text) { Assign(text); }
 
+    // The text may be this string's own (s.Assign(s.GetString())): it is
+    // copied before the storage it may live in is cleared.
     void Assign(std::u16string_view text)
     {
-        m_len = text.size();
         if (N > 0 && text.size() <= N) {
+            if (!text.empty())
+                std::memmove(m_inline, text.data(), text.size() * sizeof(WCHAR));
+            m_inline[text.size()] = 0;
             m_heap.clear();
             m_onHeap = false;
-            if (!text.empty())
-                std::memcpy(m_inline, text.data(), text.size() * sizeof(WCHAR));
-            m_inline[text.size()] = 0;
         } else {
-            m_heap.assign(text);
+            m_heap.assign(text.data(), text.size()); // safe for a part of m_heap itself
             m_onHeap = true;
         }
+        m_len = text.size();
     }
     const WCHAR* c_str() const { return m_onHeap ? m_heap.c_str() : m_inline; }
     size_t size() const { return m_len; }

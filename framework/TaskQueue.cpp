@@ -32,6 +32,41 @@ void CTaskListBase::TellObserver()
         m_pObserver->OnQueueChanged(m_queueId);
 }
 
+size_t CTaskListBase::BeginRun(const CTaskRecord& task)
+{
+    std::lock_guard lock(m_runLock);
+    const size_t token = m_nextToken++;
+    m_running.push_back(
+        CRunning{token, GetCurrentThreadId(), task.pSource.Get(), task.nCookie, task.pHandler.Get()});
+    return token;
+}
+
+void CTaskListBase::EndRun(size_t token)
+{
+    {
+        std::lock_guard lock(m_runLock);
+        std::erase_if(m_running, [token](const CRunning& r) { return r.token == token; });
+    }
+    m_runEnded.notify_all();
+}
+
+void CTaskListBase::RunTaken(CTaskRecord& task, size_t token)
+{
+    // The mark ends even when the handler throws; the references go first,
+    // so that a removal that returns has no reference of the task left.
+    struct CEnd {
+        CTaskListBase& list;
+        CTaskRecord& task;
+        size_t token;
+        ~CEnd()
+        {
+            task = CTaskRecord{};
+            list.EndRun(token);
+        }
+    } end{*this, task, token};
+    task.Run();
+}
+
 CTaskRecord CTaskListBase::MakeRecord(IUnknown* source, INT64 cookie, IUnknown* object, UINT64 code, INT64 value,
                                       ITaskHandler* handler, const std::source_location& from)
 {
@@ -56,6 +91,7 @@ BOOL CTaskQueueList::Push(IUnknown* source, INT64 cookie, IUnknown* object, UINT
 BOOL CTaskQueueList::RunOne()
 {
     CTaskRecord task;
+    size_t token = 0;
     {
         CAutoLock lock(*this);
         if (m_tasks.empty())
@@ -63,15 +99,16 @@ BOOL CTaskQueueList::RunOne()
         task = std::move(m_tasks.front());
         m_tasks.pop_front();
         --m_count;
+        token = BeginRun(task);
     }
     // The handler runs without the lock: it may post to this list again, and
     // other threads must be able to post while it runs.
-    task.Run();
+    RunTaken(task, token);
     return TRUE;
 }
 
 template <class Pred>
-void CTaskQueueList::RemoveIf(Pred pred)
+void CTaskQueueList::RemoveIf(Pred pred, bool waitForRunning)
 {
     // Removed tasks are released after the lock is left: a last Release may
     // run a destructor that posts or waits, and that must not happen inside
@@ -89,21 +126,25 @@ void CTaskQueueList::RemoveIf(Pred pred)
             --m_count;
         }
     }
+    // A matching task taken out before the removal is marked as running in
+    // the same hold of the lock, so the wait sees every one of them.
+    if (waitForRunning)
+        WaitForRunning([&](const CRunning& r) { return pred(r); });
 }
 
 void CTaskQueueList::RemoveMatching(IUnknown* source, INT64 cookie, ITaskHandler* handler)
 {
-    RemoveIf([&](const CTaskRecord& t) { return t.Matches(source, cookie, handler); });
+    RemoveIf([&](const auto& t) { return t.Matches(source, cookie, handler); }, true);
 }
 
 void CTaskQueueList::RemoveByHandler(ITaskHandler* handler)
 {
-    RemoveIf([&](const CTaskRecord& t) { return t.pHandler.Get() == handler; });
+    RemoveIf([&](const auto& t) { return HandlerOf(t) == handler; }, true);
 }
 
 void CTaskQueueList::Clear()
 {
-    RemoveIf([](const CTaskRecord&) { return true; });
+    RemoveIf([](const auto&) { return true; }, false);
 }
 
 // ---- CTimedTaskQueueList
@@ -129,6 +170,7 @@ BOOL CTimedTaskQueueList::Push(INT64 due, IUnknown* source, INT64 cookie, IUnkno
 BOOL CTimedTaskQueueList::RunDue(INT64 now)
 {
     CTaskRecord task;
+    size_t token = 0;
     {
         CAutoLock lock(*this);
         if (m_tasks.empty() || m_tasks.begin()->first > now)
@@ -136,8 +178,9 @@ BOOL CTimedTaskQueueList::RunDue(INT64 now)
         task = std::move(m_tasks.begin()->second);
         m_tasks.erase(m_tasks.begin());
         --m_count;
+        token = BeginRun(task);
     }
-    task.Run();
+    RunTaken(task, token);
     return TRUE;
 }
 
@@ -148,7 +191,7 @@ INT64 CTimedTaskQueueList::NextDue()
 }
 
 template <class Pred>
-void CTimedTaskQueueList::RemoveIf(Pred pred)
+void CTimedTaskQueueList::RemoveIf(Pred pred, bool waitForRunning)
 {
     std::vector<CTaskRecord> removed;
     {
@@ -163,19 +206,21 @@ void CTimedTaskQueueList::RemoveIf(Pred pred)
             --m_count;
         }
     }
+    if (waitForRunning)
+        WaitForRunning([&](const CRunning& r) { return pred(r); });
 }
 
 void CTimedTaskQueueList::RemoveMatching(IUnknown* source, INT64 cookie, ITaskHandler* handler)
 {
-    RemoveIf([&](const CTaskRecord& t) { return t.Matches(source, cookie, handler); });
+    RemoveIf([&](const auto& t) { return t.Matches(source, cookie, handler); }, true);
 }
 
 void CTimedTaskQueueList::RemoveByHandler(ITaskHandler* handler)
 {
-    RemoveIf([&](const CTaskRecord& t) { return t.pHandler.Get() == handler; });
+    RemoveIf([&](const auto& t) { return HandlerOf(t) == handler; }, true);
 }
 
 void CTimedTaskQueueList::Clear()
 {
-    RemoveIf([](const CTaskRecord&) { return true; });
+    RemoveIf([](const auto&) { return true; }, false);
 }

@@ -20,9 +20,12 @@
 #include "framework/ComPtr.h"
 #include "framework/NodePool.h"
 #include "platform/sync/CriticalSection.h"
+#include "platform/sync/Thread.h"
 
+#include <condition_variable>
 #include <list>
 #include <map>
+#include <mutex>
 #include <source_location>
 #include <vector>
 
@@ -46,9 +49,12 @@ struct ITaskQueue : IUnknown {
                         ITaskHandler* handler, BOOL bypassLimit,
                         const std::source_location& from = std::source_location::current()) = 0;
     // Removes every waiting task with exactly this source, cookie and handler;
-    // removed tasks never run.
+    // removed tasks never run. When it returns, no such task runs or starts
+    // any more: one that a worker of another thread took out before is waited
+    // for (a call from inside that task itself does not wait for itself).
+    // So a caller must not hold a lock that such a task may take.
     virtual void RemoveMatching(IUnknown* source, INT64 cookie, ITaskHandler* handler) = 0;
-    // Removes every waiting task of this handler.
+    // Removes every waiting task of this handler, with the same guarantee.
     virtual void RemoveByHandler(ITaskHandler* handler) = 0;
 
 protected:
@@ -101,7 +107,13 @@ struct CTaskRecord {
 };
 
 // What both lists share: the lock (the list is a critical section that locks
-// itself), the limit, the observer and the node pool.
+// itself), the limit, the observer, the node pool and the tasks running now.
+//
+// A worker takes a task out under the lock and runs it after leaving the lock.
+// So that a removal can promise that nothing it matches runs after it has
+// returned, the worker marks the task as running in the same hold of the lock
+// that takes it out, and the removal waits until no matching task is running
+// on another thread.
 class CTaskListBase : public CCriticalSection {
 public:
     CTaskListBase(DWORD maximum, DWORD queueId) : m_maximum(maximum), m_queueId(queueId) {}
@@ -123,6 +135,36 @@ protected:
     static CTaskRecord MakeRecord(IUnknown* source, INT64 cookie, IUnknown* object, UINT64 code, INT64 value,
                                   ITaskHandler* handler, const std::source_location& from);
 
+    // A task that a worker has taken out and runs now. The pointers only
+    // identify it; the worker's copy of the task holds the references.
+    struct CRunning {
+        size_t token;
+        DWORD thread;
+        IUnknown* pSource;
+        INT64 nCookie;
+        ITaskHandler* pHandler;
+
+        bool Matches(IUnknown* source, INT64 cookie, ITaskHandler* handler) const
+        {
+            return pSource == source && nCookie == cookie && pHandler == handler;
+        }
+    };
+
+    static ITaskHandler* HandlerOf(const CTaskRecord& t) { return t.pHandler.Get(); }
+    static ITaskHandler* HandlerOf(const CRunning& r) { return r.pHandler; }
+
+    // Lock held: the task just taken out runs on this thread until the
+    // returned token is handed to EndRun (lock not held).
+    size_t BeginRun(const CTaskRecord& task);
+    void EndRun(size_t token);
+    // Lock NOT held. Waits until no task for which pred(CRunning) is true
+    // runs on another thread.
+    template <class Pred>
+    void WaitForRunning(Pred pred);
+    // Takes the task out of the caller's hands, runs it, drops its
+    // references, and only then ends its running mark.
+    void RunTaken(CTaskRecord& task, size_t token);
+
     CNodePool m_pool;  // guarded by the lock; declared before the containers that use it
     DWORD m_count = 0; // guarded by the lock
 
@@ -130,7 +172,29 @@ private:
     const DWORD m_maximum;
     CTaskQueueObserver* m_pObserver = nullptr; // guarded by the lock
     DWORD m_queueId;                           // guarded by the lock
+
+    // The tasks running now. Guarded by m_runLock, a plain mutex taken after
+    // the list's lock (BeginRun) or alone, so that a removal can wait on it
+    // without holding the list's lock, which the running task may need.
+    std::mutex m_runLock;
+    std::condition_variable m_runEnded;
+    std::vector<CRunning> m_running;
+    size_t m_nextToken = 1;
 };
+
+template <class Pred>
+void CTaskListBase::WaitForRunning(Pred pred)
+{
+    const DWORD self = GetCurrentThreadId();
+    std::unique_lock lock(m_runLock);
+    m_runEnded.wait(lock, [&] {
+        for (const CRunning& r : m_running) {
+            if (r.thread != self && pred(r))
+                return false;
+        }
+        return true;
+    });
+}
 
 // Immediate tasks in posting order.
 class CTaskQueueList : public CTaskListBase {
@@ -151,7 +215,7 @@ public:
 private:
     using TaskAlloc = TNodePoolAllocator<CTaskRecord>;
     template <class Pred>
-    void RemoveIf(Pred pred);
+    void RemoveIf(Pred pred, bool waitForRunning);
 
     std::list<CTaskRecord, TaskAlloc> m_tasks; // guarded by the lock
 };
@@ -181,7 +245,7 @@ private:
     using Entry = std::pair<const INT64, CTaskRecord>;
     using TaskAlloc = TNodePoolAllocator<Entry>;
     template <class Pred>
-    void RemoveIf(Pred pred);
+    void RemoveIf(Pred pred, bool waitForRunning);
 
     std::multimap<INT64, CTaskRecord, std::less<INT64>, TaskAlloc> m_tasks; // guarded by the lock
 };

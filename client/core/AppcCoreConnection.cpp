@@ -144,6 +144,13 @@ void CAppcCoreConnection::OnStateChanged(int state)
     case CConnectionStatus::kStateFailed:
         if (!cameraStreams)
             SetStreamStates(3, TRUE);
+        // One channel failed (a refused login, a drop): the link is gone, so
+        // the other channel is closed as well instead of staying logged in
+        // until the reconnect tick, or for ever after a refusal that is not
+        // retried. The status keeps its error for the tick to judge; a slot
+        // that has moved on since the notification is left alone.
+        if (status->GetState() == CConnectionStatus::kStateFailed)
+            StopLinkThreads();
         break;
     default: break;
     }

@@ -16,6 +16,7 @@ CLinkSocket::~CLinkSocket() = default;
 void CLinkSocket::ConnectTo(const ServerEndpoint& address)
 {
     m_address = address;
+    m_dwAttemptStart = GetTickCount();
     const UINT port = static_cast<UINT>(std::atoi(address.port.c_str())) + m_channel.portOffset;
     if (!Connect(address.host.c_str(), port) && WSAGetLastError() != static_cast<int>(WSAEWOULDBLOCK))
         m_link.SetError(WSAGetLastError());
@@ -79,7 +80,14 @@ void CLinkSocket::Tick(int timeoutSec, DWORD now)
     // while the connect is under way it counts from the socket's creation,
     // so a connect that hangs is reported, but nothing is sent on it.
     const DWORD idle = (now - GetLastActivity()) / 1000;
-    (m_link.*m_channel.setAlive)(idle <= static_cast<DWORD>(timeoutSec) ? TRUE : FALSE);
+    bool alive = idle <= static_cast<DWORD>(timeoutSec);
+    // The login is watched as well: a server that accepts the connection
+    // and answers keep-alives but never completes the login is as useless as
+    // a silent one. Until the channel is logged in, the time counts from the
+    // start of the attempt, whatever the server sends meanwhile.
+    if (!IsLoggedIn() && (now - m_dwAttemptStart) / 1000 > static_cast<DWORD>(timeoutSec))
+        alive = false;
+    (m_link.*m_channel.setAlive)(alive ? TRUE : FALSE);
     if (idle > 2 && m_bConnected) {
         const BYTE zero[4] = {};
         SendMsg(m_channel.msgKeepAlive, zero, m_channel.keepAliveLength);

@@ -35,7 +35,9 @@ public:
 
     void ConnectTo(const ServerEndpoint& address);
     // One watchdog tick (every 2 s): reports liveness and sends a keep-alive
-    // after more than 2 s without input. timeout 0: nothing at all.
+    // after more than 2 s without input. A channel that is not logged in
+    // more than timeout seconds after ConnectTo is reported not alive, input
+    // or not. timeout 0: nothing at all.
     // now: GetTickCount() of the tick (given by tests).
     void Tick(int timeoutSec, DWORD now = GetTickCount());
     BOOL IsConnected() const { return m_bConnected; }
@@ -69,4 +71,5 @@ private:
     std::unique_ptr<CAppProtocolHandler> m_pProtocols;
     CLoginExchange m_login;
     BOOL m_bConnected = FALSE;
+    DWORD m_dwAttemptStart = GetTickCount(); // reset by ConnectTo
 };

@@ -124,14 +124,36 @@ TEST_F(MessageBoxTest, ResultsOfEveryWayOfClosing)
     }
 }
 
+// Answers the message box that the code under test runs modally, from inside
+// its modal loop. Nothing is asserted in there: a failed assertion would only
+// leave the timer's function and the box would wait for an answer for ever.
+// Without a modal box every visible dialog is closed, so the run under test
+// ends and the caller's checks of `found` fail the test instead. The timer
+// goes with `scope`, so a run that never starts leaves nothing behind.
+template <class Act>
+void AnswerModalBox(QObject& scope, bool& found, Act act)
+{
+    QTimer::singleShot(0, &scope, [&found, act] {
+        auto* box = qobject_cast<CMessageBox*>(QApplication::activeModalWidget());
+        found = box != nullptr;
+        if (box) {
+            act(box);
+            return;
+        }
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+                dialog->reject();
+        }
+    });
+}
+
 TEST_F(MessageBoxTest, ModalRunAnswersAndBeeps)
 {
-    QTimer::singleShot(0, [] {
-        auto* box = qobject_cast<CMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        QTest::mouseClick(box->NoButton(), Qt::LeftButton);
-    });
+    QObject scope;
+    bool found = false;
+    AnswerModalBox(scope, found, [](CMessageBox* box) { QTest::mouseClick(box->NoButton(), Qt::LeftButton); });
     EXPECT_EQ(ShowMessageBoxCaption("Quit the program?", "Exit", MB_YESNO), IDNO);
+    EXPECT_TRUE(found) << "no modal message box";
     EXPECT_EQ(m_fakes.beep.beeps, std::vector<UINT>{MB_ICONEXCLAMATION});
 }
 
@@ -151,13 +173,14 @@ TEST_F(MessageBoxTest, TextsByIdFollowTheLanguage)
         EXPECT_EQ(Label(box.CancelButton()), QString("Abbrechen"));
     }
     QString shown;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<CMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    QObject scope;
+    bool found = false;
+    AnswerModalBox(scope, found, [&shown](CMessageBox* box) {
         shown = box->TextLabel()->text();
         box->accept();
     });
     EXPECT_EQ(ShowMessageBoxById(7001, MB_OK), IDOK);
+    EXPECT_TRUE(found) << "no modal message box";
     EXPECT_EQ(shown, QString("Verbindung trennen?"));
 
     SetResourceModule(nullptr);  // back to the program's own texts

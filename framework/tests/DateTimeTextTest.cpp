@@ -100,6 +100,19 @@ TEST_F(DateTimeText, InvalidCalendarFieldsAndTimes)
     EXPECT_EQ(FormatFileTimeDate(bad), "");
     EXPECT_EQ(FormatFileTimeClock(bad), "");
     EXPECT_EQ(FormatDateTimeLabel(2016, 3, 5, 1, 2, 3, 2), "");
+    // Fields that are no calendar time give no label of either kind.
+    const struct {
+        int year, month, day, hour, minute, second;
+    } invalid[] = {{2016, 13, 5, 1, 2, 3}, {2016, 0, 5, 1, 2, 3}, {2016, 3, 5, 24, 0, 0},
+                   {2016, 3, 5, 1, 60, 0}, {2015, 2, 29, 1, 2, 3}, {2016, 3, 5, -1, 2, 3}};
+    for (const auto& f : invalid) {
+        for (int kind : {0, 1}) {
+            EXPECT_EQ(FormatDateTimeLabel(f.year, f.month, f.day, f.hour, f.minute, f.second, kind), "")
+                << f.year << "-" << f.month << "-" << f.day << " " << f.hour << ":" << f.minute << " kind " << kind;
+        }
+    }
+    EXPECT_EQ(FormatDateTimeLabel(2016, 12, 31, 23, 59, 59, 1), "12/2016") << "the last valid month";
+    EXPECT_EQ(FormatDateTimeLabel(2016, 12, 31, 23, 59, 59, 0), "11PM") << "and hour";
 
     FileTimeToDate(m_time, y, m, d);
     EXPECT_EQ(y, 2016);

@@ -125,6 +125,7 @@ TEST_F(DllManagerTest, AnnouncesEveryPathBeforeAnyOutcome)
     const std::vector<std::string> expected = {folder + "zemx_module_a.so", folder + "zemx_module_b.so",
                                                "zemx_module_a.soModule A", "zemx_module_b.soModule B"};
     EXPECT_EQ(progress.texts, expected);
+    ASSERT_EQ(progress.codes.size(), expected.size());
     for (size_t i = 0; i < progress.codes.size(); ++i) {
         EXPECT_EQ(progress.codes[i], 25);
         EXPECT_EQ(progress.names[i], "modules");
@@ -224,8 +225,13 @@ TEST_F(DllManagerTest, ModulePointersKeepTheirFullWidth)
     CModuleManager manager;
     manager.LoadFrom(SetFolder("good"), nullptr);
     static_assert(sizeof(manager.GetModuleBase().Modules()[0]) == sizeof(void*));
-    for (int i = 0; i < manager.GetModuleBase().GetCount(); ++i)
+    // Both modules of the set, so that the comparison below has something to compare.
+    ASSERT_EQ(manager.GetDllManager().GetCount(), 2);
+    ASSERT_EQ(manager.GetModuleBase().GetCount(), 2);
+    for (int i = 0; i < manager.GetModuleBase().GetCount(); ++i) {
+        ASSERT_NE(manager.GetDllManager().GetModule(i), nullptr);
         EXPECT_EQ(manager.GetModuleBase().GetAt(i), manager.GetDllManager().GetModule(i));
+    }
     manager.Unload();
 }
 

@@ -5,12 +5,16 @@
 #include "framework/NotifyWnd.h"
 #include "framework/TaskSchedulerThread.h"
 #include "framework/TaskSchedulerWnd.h"
+#include "framework/TaskThreadPool.h"
 #include "framework/tests/LoopThread.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 
 using namespace zem::test;
 
@@ -404,6 +408,162 @@ TEST_F(QueuedNotifyTest, PurgeRemovesWaitingTasksWhateverContextUnsubscribeIsGiv
     ASSERT_TRUE(m_queue->Start());
     ASSERT_TRUE(marker->WaitCalls(1));
     EXPECT_TRUE(m_journal.Calls().empty());
+}
+
+// A subscriber that counts the calls it gets for a subscription whose
+// Unsubscribe has already returned, and the calls still running when it
+// returned: the cookies are round numbers, and the round's number is stored
+// once Unsubscribe is back. The yield between the two looks gives the other
+// thread a chance to run inside the call.
+class CLateCallCounter : public TComImpl<ICallbackEx> {
+public:
+    HRESULT OnNotify(IUnknown*, INT64 cookie, IUnknown*, UINT64, INT64) override
+    {
+        if (cookie <= m_lastGone.load())
+            ++m_late;
+        if (m_onNotify)
+            m_onNotify();
+        std::this_thread::yield();
+        if (cookie <= m_lastGone.load())
+            ++m_late;
+        return S_OK;
+    }
+    HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override
+    {
+        ICallbackEx* itf = this;
+        return AnswerQuery(iid, out, {{IID_ICallbackEx, itf}});
+    }
+
+    std::atomic<INT64> m_lastGone{0};
+    std::atomic<int> m_late{0};
+    std::function<void()> m_onNotify; // set before the subscriber is shared
+};
+
+// Subscribe, fire and unsubscribe in quick rounds while the queue's workers
+// take the tasks out: a task taken out just before Unsubscribe must have run
+// to its end when Unsubscribe returns, never start after it. One worker
+// thread, and a pool whose two workers run tasks side by side.
+TEST(QueuedNotifyRaceTest, PurgedSubscriptionIsNeverCalledAfterUnsubscribeReturns)
+{
+    struct Case {
+        const char* name;
+        bool pool;
+    };
+    for (const Case& c : {Case{"scheduler thread", false}, Case{"thread pool", true}}) {
+        SCOPED_TRACE(c.name);
+        TComPtr<CTaskSchedulerThread> scheduler;
+        TComPtr<CTaskThreadPool> pool;
+        ITaskQueue* queue = nullptr;
+        if (c.pool) {
+            pool = ComNew<CTaskThreadPool>(nullptr, 2, 100);
+            ASSERT_TRUE(pool->Start());
+            queue = pool.Get();
+        } else {
+            scheduler = ComNew<CTaskSchedulerThread>(nullptr, 100);
+            ASSERT_TRUE(scheduler->Start());
+            queue = scheduler.Get();
+        }
+        auto sub = ComNew<CLateCallCounter>();
+        CNotifyCallbackEx list;
+        for (INT64 round = 1; round <= 20000; ++round) {
+            ASSERT_TRUE(list.SubscribeEx(sub.Get(), nullptr, round, queue, TRUE));
+            list.Fire(nullptr, 0, 0);
+            list.Fire(nullptr, 1, 0);
+            ASSERT_TRUE(list.Unsubscribe(sub.Get(), nullptr, round));
+            sub->m_lastGone.store(round);
+        }
+        EXPECT_EQ(sub->m_late.load(), 0) << "calls that started after their Unsubscribe had returned";
+        if (pool)
+            pool->Stop();
+        else
+            scheduler->Stop();
+        EXPECT_EQ(sub->GetRefCount(), 1) << "no task holds the subscriber any more";
+    }
+}
+
+// A queue that passes everything on to another and tells when a removal
+// has begun, so that a test can act while the removal is under way.
+class CWatchedQueue : public TComImpl<ITaskQueue> {
+public:
+    explicit CWatchedQueue(ITaskQueue* inner) : m_pInner(inner) {}
+    BOOL Post(IUnknown* source, INT64 cookie, ITaskHandler* handler, BOOL bypassLimit,
+              const std::source_location& from) override
+    {
+        return m_pInner->Post(source, cookie, handler, bypassLimit, from);
+    }
+    BOOL PostEx(IUnknown* source, INT64 cookie, IUnknown* object, UINT64 code, INT64 value, ITaskHandler* handler,
+                BOOL bypassLimit, const std::source_location& from) override
+    {
+        return m_pInner->PostEx(source, cookie, object, code, value, handler, bypassLimit, from);
+    }
+    void RemoveMatching(IUnknown* source, INT64 cookie, ITaskHandler* handler) override
+    {
+        m_removing.Open();
+        m_pInner->RemoveMatching(source, cookie, handler);
+    }
+    void RemoveByHandler(ITaskHandler* handler) override { m_pInner->RemoveByHandler(handler); }
+    HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override
+    {
+        ITaskQueue* itf = this;
+        return AnswerQuery(iid, out, {{IID_ITaskQueue, itf}});
+    }
+
+    CGate m_removing;
+
+private:
+    TComPtr<ITaskQueue> m_pInner;
+};
+
+// Unsubscribe called while the subscription's call runs on the queue's
+// thread returns only after that call has ended; called from inside the
+// call itself it does not wait for itself.
+TEST(QueuedNotifyRaceTest, UnsubscribeWaitsForARunningCallButNotForItself)
+{
+    auto scheduler = ComNew<CTaskSchedulerThread>(nullptr, 100);
+    ASSERT_TRUE(scheduler->Start());
+    auto queue = ComNew<CWatchedQueue>(scheduler.Get());
+    CNotifyCallbackEx list;
+    auto sub = ComNew<CLateCallCounter>();
+    CGate entered, leave;
+    std::atomic<bool> ended{false};
+    std::atomic<int> calls{0};
+    sub->m_onNotify = [&] {
+        if (++calls == 1) {
+            entered.Open();
+            leave.Pass();
+            ended = true;
+        } else {
+            // The second round unsubscribes from inside its own call.
+            EXPECT_TRUE(list.Unsubscribe(sub.Get(), nullptr, 2));
+            ended = true;
+        }
+    };
+
+    ASSERT_TRUE(list.SubscribeEx(sub.Get(), nullptr, 1, queue.Get(), TRUE));
+    list.Fire(nullptr, 0, 0);
+    ASSERT_TRUE(entered.Pass());
+    bool endedWhenBack = false;
+    HANDLE other = CreateThread([&] {
+        list.Unsubscribe(sub.Get(), nullptr, 1);
+        endedWhenBack = ended.load();
+        return DWORD{0};
+    });
+    // The call is let go only once the removal has begun.
+    ASSERT_TRUE(queue->m_removing.Pass());
+    leave.Open();
+    ASSERT_EQ(WaitForSingleObject(other, 30000), WAIT_OBJECT_0);
+    CloseHandle(other);
+    EXPECT_TRUE(endedWhenBack) << "Unsubscribe returned while its call was still running";
+
+    ended = false;
+    auto marker = ComNew<CRecordingHandler>();
+    ASSERT_TRUE(list.SubscribeEx(sub.Get(), nullptr, 2, queue.Get(), TRUE));
+    list.Fire(nullptr, 0, 0);
+    scheduler->Post(nullptr, 0, marker.Get(), FALSE);
+    ASSERT_TRUE(marker->WaitCalls(1)) << "the call that unsubscribed itself came back";
+    EXPECT_TRUE(ended.load());
+    EXPECT_EQ(calls.load(), 2);
+    scheduler->Stop();
 }
 
 // A model fired on a worker thread: direct subscribers run on the firing

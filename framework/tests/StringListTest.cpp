@@ -23,6 +23,41 @@ TEST(StringW, SetDataTakesWholeCodeUnitsAndKeepsZeros)
     EXPECT_EQ(s.View(), longText);
 }
 
+// Assigning a string its own text keeps the text up to its first zero,
+// wherever the zero sits and wherever the string keeps its units (inline or
+// on the heap, before and after).
+template <size_t N>
+void CheckSelfAssign(size_t length, size_t zeroAt)
+{
+    SCOPED_TRACE(testing::Message() << "inline " << N << " length " << length << " zero at " << zeroAt);
+    std::u16string text;
+    for (size_t i = 0; i < length; ++i)
+        text.push_back(static_cast<char16_t>(u'a' + i % 26));
+    text[zeroAt] = 0;
+    CImplStringW<N> s;
+    s.SetData(text.data(), static_cast<int>(text.size() * 2));
+    const std::u16string expected = text.substr(0, zeroAt);
+    s.Assign(s.GetString());
+    EXPECT_EQ(std::u16string(s.GetString()), expected);
+    EXPECT_EQ(s.View(), expected);
+}
+
+TEST(StringW, SelfAssignKeepsTheTextUpToItsFirstZero)
+{
+    const struct {
+        size_t length, zeroAt;
+    } cases[] = {{40, 1}, {40, 5}, {40, 15}, {40, 16}, {40, 30}, {12, 5}, {100, 63}, {100, 64}};
+    for (const auto& c : cases) {
+        CheckSelfAssign<16>(c.length, c.zeroAt);
+        CheckSelfAssign<32>(c.length, c.zeroAt);
+        CheckSelfAssign<64>(c.length, c.zeroAt);
+        CheckSelfAssign<0>(c.length, c.zeroAt);
+    }
+    CImplStringW<16> whole(u"no zero in this longer text");
+    whole.Assign(whole.GetString());
+    EXPECT_EQ(std::u16string(whole.GetString()), u"no zero in this longer text");
+}
+
 TEST(StringList, ElementsAndBounds)
 {
     const WCHAR* a = u"a";

@@ -6,8 +6,10 @@
 #include "platform/base/CodePage.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -216,6 +218,40 @@ TEST(XmlStorage, EditSaveAndLoadRoundTrip)
     EXPECT_EQ(Str(text->GetAttributes()->GetString(u"id", nullptr)), u"102");
     EXPECT_EQ(Str(text->GetAttributes()->GetString(u"quote", nullptr)), u"a \"b\" <c>");
     EXPECT_EQ(Str(again.GetChildValue(u"text")), u"Po\u0142\u0105czenie & rozmowa");
+}
+
+// Whatever the umask, a saved file is its owner's only, a new one as well
+// as one that was there with a wider mode; a save that fails leaves nothing
+// of itself behind.
+TEST(XmlStorage, SavedFilesAreTheOwnersOnly)
+{
+    CTempFolder folder;
+    CXmlNode root(u"r");
+    root.AppendChild(u"c", XML_NODE_ELEMENT)->AppendChild(u"v", XML_NODE_TEXT);
+    CXmlStorage storage;
+    const mode_t savedMask = ::umask(0);
+    const std::string fresh = folder.Path() + "/fresh.xml";
+    const std::string wide = folder.Write("wide.xml", "<old/>");
+    ::chmod(wide.c_str(), 0666);
+    for (const std::string& path : {fresh, wide}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(storage.SaveFile(Utf8ToWide(path).c_str(), &root, FALSE));
+        struct stat st{};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        std::stringstream saved;
+        saved << std::ifstream(path).rdbuf();
+        EXPECT_EQ(saved.str(), "<r>\n\t<c>v</c>\n</r>\n");
+    }
+    // A folder in the file's place: refused, and no half-written copy stays.
+    const std::string taken = folder.Path() + "/taken.xml";
+    ASSERT_EQ(::mkdir(taken.c_str(), 0700), 0);
+    EXPECT_FALSE(storage.SaveFile(Utf8ToWide(taken).c_str(), &root, FALSE));
+    ::umask(savedMask);
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder.Path()))
+        entries += e.path().filename().string().rfind("taken.xml.", 0) == 0 ? 100 : 1;
+    EXPECT_EQ(entries, 3u) << "fresh.xml, wide.xml and the folder taken.xml";
 }
 
 TEST(XmlStorage, SaveBufferAppendsAtThePositionWithOrWithoutDeclaration)

@@ -32,12 +32,40 @@ constexpr ErrorText kErrorTexts[] = {
     {ERROR_AUTHENTICATION_FAILURE, "Access was denied because the username and/or password was invalid on the "
                                    "domain."},
     {ERROR_DIAL_ALREADY_IN_PROGRESS, "This connection is already being dialed."},
+    {ERROR_INVALID_PASSWORDNAME, "The format of the specified password is invalid."},
 };
 
 std::string PeersFolder()
 {
     const char* dir = std::getenv("ZEM_PPP_PEERS_DIR");
     return dir && *dir ? dir : "/etc/ppp/peers";
+}
+
+std::string PppdProgram()
+{
+    const char* program = std::getenv("ZEM_PPPD");
+    return program && *program ? program : "/usr/sbin/pppd";
+}
+
+// One word of a pppd options file: in double quotes, with the quote and the
+// backslash escaped and every control character as a three-digit octal
+// escape, so that blanks, '#' and line breaks stay part of the word.
+std::string PppdOptionWord(const std::string& text)
+{
+    std::string word = "\"";
+    for (const unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            word += '\\';
+            word += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            const char octal[] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
+                                  static_cast<char>('0' + (c & 7)), 0};
+            word += octal;
+        } else {
+            word += static_cast<char>(c);
+        }
+    }
+    return word + "\"";
 }
 
 // pppd as the dialler. Each connection has a watcher thread that reports
@@ -51,12 +79,22 @@ public:
         *connection = nullptr;
         if (!EntryExists(params.entryName))
             return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
+        // pppd keeps option words as C strings: a zero would cut the
+        // password short without a word.
+        if (params.password.find('\0') != std::string::npos)
+            return ERROR_INVALID_PASSWORDNAME;
         ProcessStartInfo info;
-        info.program = "/usr/sbin/pppd";
+        info.program = PppdProgram();
         info.arguments = {"call", params.entryName, "nodetach", "linkname", params.entryName};
         if (!params.userName.empty()) {
             info.arguments.push_back("user");
             info.arguments.push_back(params.userName);
+        }
+        if (!params.password.empty()) {
+            // After "call", so that it wins over a password in the peer file.
+            info.arguments.push_back("file");
+            info.arguments.push_back("/dev/fd/" + std::to_string(kChildSecretFd));
+            info.secret = "password " + PppdOptionWord(params.password) + "\n";
         }
         auto record = std::make_shared<Record>();
         record->entry = params.entryName;

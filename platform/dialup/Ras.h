@@ -7,9 +7,13 @@
 // system's code switches on.
 //
 // Passwords are never handed to pppd on its command line (every local user
-// could read it there): pppd takes them from its own secrets files
-// (pap-secrets, chap-secrets) of the entry's user, where the administrator
-// keeps them; a password given to RasDialA is not used by the pppd service.
+// could read it there). A password given to RasDialA reaches pppd as a
+// "password" option in an options file that pppd reads from an inherited
+// pipe ("file /dev/fd/3"); without one, pppd takes the password from its own
+// secrets files (pap-secrets, chap-secrets) of the entry's user, where the
+// administrator keeps them. A password that pppd's options cannot carry (a
+// zero byte) is refused with ERROR_INVALID_PASSWORDNAME before anything
+// starts. $ZEM_PPPD names another pppd (tests).
 //
 // Every call goes to the current dial-up service: the pppd one, or the fake
 // of FakeDialup.h that tests install with CScopedDialupService.
@@ -66,6 +70,7 @@ inline constexpr DWORD ERROR_NO_CARRIER = 679;
 inline constexpr DWORD ERROR_AUTHENTICATION_FAILURE = 691;
 inline constexpr DWORD ERROR_REMOTE_DISCONNECTION = 629;
 inline constexpr DWORD ERROR_DIAL_ALREADY_IN_PROGRESS = 756;
+inline constexpr DWORD ERROR_INVALID_PASSWORDNAME = 1216;
 
 struct RASDIALPARAMSA {
     std::string entryName; // at most 256 characters

@@ -39,9 +39,9 @@ inline void* InterlockedCompareExchangePointer(void* volatile* p, void* exchange
 }
 
 // Interlocked singly linked list (LIFO) of caller-owned entries, as the Win32
-// SLIST: the entry is embedded in the caller's object. A short lock stands in
-// for the lock-free original; the list never allocates and never touches an
-// entry after it has been popped.
+// SLIST: the entry is embedded in the caller's object. A short lock guards it
+// rather than a lock-free exchange; the list never allocates and never
+// touches an entry after it has been popped.
 struct SLIST_ENTRY {
     SLIST_ENTRY* Next;
 };

@@ -27,7 +27,7 @@ using namespace zem::sync;
 namespace {
 
 constexpr const char* kSecretVariable = "ZEM_SECRET_FD";
-constexpr int kSecretFd = 3;
+constexpr int kSecretFd = kChildSecretFd;
 constexpr size_t kMaxSecret = 4096; // far below a pipe's buffer: the write never blocks
 constexpr DWORD kCodeUserEnded = 0xC000013Au;
 

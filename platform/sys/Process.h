@@ -43,6 +43,11 @@ struct ProcessStartInfo {
     std::string secret;                   // non-empty: readable once by the child (ReadSecretFromParent)
 };
 
+// The descriptor on which a child finds the secret's pipe (also named by
+// the child's ZEM_SECRET_FD). A child that is not one of ours can be told
+// to read it as a file, /dev/fd/3.
+inline constexpr int kChildSecretFd = 3;
+
 // Starts the program. 0 and the handles, or the Windows error number of the
 // failure (ERROR_FILE_NOT_FOUND for a missing program, ERROR_ACCESS_DENIED
 // for one that may not be run, ERROR_BAD_EXE_FORMAT). Nothing is inherited

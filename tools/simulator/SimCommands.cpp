@@ -21,6 +21,7 @@ const char* const kCommandHelp =
     "  timelimit SERVER SECONDS          video message 33\n"
     "  close SERVER TARGET [reset]\n"
     "  stall SERVER TARGET on|off\n"
+    "  hanglogin SERVER TARGET on|off    logins get no answer (keep-alives do)\n"
     "  malformed SERVER TARGET type|negative|oversized|maxlength|wronglength|unknownitem|truncated\n"
     "  badframe SERVER CAMERA length|trailer|nopicture|camera|short\n"
     "  burst SERVER CAMERA COUNT\n"
@@ -116,7 +117,7 @@ std::string RunCommand(Simulator& sim, const std::string& line)
         if (!(in >> sec))
             return "timelimit SERVER SECONDS";
         s->SendTimeLimit(sec);
-    } else if (cmd == "close" || cmd == "stall" || cmd == "malformed" || cmd == "refuse") {
+    } else if (cmd == "close" || cmd == "stall" || cmd == "hanglogin" || cmd == "malformed" || cmd == "refuse") {
         Target t;
         in >> a >> b >> c;
         if (!ParseTarget(a, t))
@@ -125,6 +126,8 @@ std::string RunCommand(Simulator& sim, const std::string& line)
             s->CloseConnections(t, b == "reset");
         else if (cmd == "stall")
             s->SetStalled(t, OnOff(b));
+        else if (cmd == "hanglogin")
+            s->SetLoginUnanswered(t, OnOff(b));
         else if (cmd == "refuse") {
             if (b == "off")
                 s->SetRefusal(t, std::nullopt);

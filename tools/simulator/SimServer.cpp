@@ -134,6 +134,7 @@ struct SimServer::Impl {
     std::uint32_t camSignal = 0, camMotion = 0, camIndicator = 0, switchState = 0;
     std::uint32_t audioB = 0, audioC = 0;
     bool stall[2] = {false, false};
+    bool loginUnanswered[2] = {false, false};
     struct Refusal {
         std::optional<std::uint32_t> status;
         LoginPhase phase = LoginPhase::Credentials;
@@ -476,6 +477,9 @@ struct SimServer::Impl {
         const auto t = TypesOf(c.channel);
         const bool isLogin = m.type == t.login && m.body.size() == t.loginLength;
         const bool isChallengeLogin = m.type == t.challengeLogin && m.body.size() == 224;
+        if (loginUnanswered[c.channel == Channel::Control ? 0 : 1] && c.phase != Phase::LoggedIn &&
+            c.phase != Phase::Refused)
+            return isLogin || isChallengeLogin;
         switch (c.phase) {
         case Phase::Hello:
             if (isLogin)
@@ -1360,6 +1364,16 @@ void SimServer::SetStalled(Target target, bool on)
             m_impl->stall[0] = on;
         if (target != Target::Control)
             m_impl->stall[1] = on;
+    });
+}
+
+void SimServer::SetLoginUnanswered(Target target, bool on)
+{
+    m_impl->Call([&] {
+        if (target != Target::Video)
+            m_impl->loginUnanswered[0] = on;
+        if (target != Target::Control)
+            m_impl->loginUnanswered[1] = on;
     });
 }
 

@@ -122,6 +122,10 @@ public:
     // A stalled connection gets nothing at all: no keep-alive answers, no
     // state, no frames; what is queued waits until the stall ends.
     void SetStalled(Target target, bool on);
+    // A login that is never answered: the target's connections are accepted
+    // and their keep-alives answered, but their login messages get no reply
+    // while this is on.
+    void SetLoginUnanswered(Target target, bool on);
     void SendMalformed(Target target, Malformed kind);
     void SendBadFrame(int camera, BadFrame kind);
     // `count` frames of the camera back to back, to every connection that wants it.

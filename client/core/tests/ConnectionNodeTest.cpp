@@ -293,15 +293,41 @@ TEST_F(ConnectionNodeTest, LoginRefusalsThatAreNotRetried)
     }
 }
 
+// One refused login ends the link: the slot's other channel, logged in or
+// not, is closed too, also when the refusal is one that is never retried.
+TEST_F(ConnectionNodeTest, ARefusedChannelClosesTheOtherOne)
+{
+    for (const Target refused : {Target::Control, Target::Video}) {
+        SCOPED_TRACE(refused == Target::Control ? "control refused" : "video refused");
+        cfg = zem::sim::ServerConfig();
+        StartServer();
+        server->SetRefusal(refused, zem::sim::msg::kStatusTimeRestriction);
+        slot.ConnectTo(record);
+        ASSERT_TRUE(Pump([&] { return slot.GetStatus()->GetState() == CConnectionStatus::kStateFailed; }));
+        EXPECT_EQ(slot.GetStatus()->GetError(), 1239);
+        // Whether the other channel had logged in before the refusal or
+        // would after it, nothing of the link stays open.
+        ASSERT_TRUE(Pump([&] { return server->Connections().empty(); }))
+            << "a channel of the failed slot is still open";
+        EXPECT_FALSE(slot.HasLinkThreads());
+        EXPECT_EQ(slot.GetStatus()->GetState(), CConnectionStatus::kStateFailed) << "the error stays shown";
+        slot.Disconnect();
+        slot.Uninit();
+        StopServer();
+    }
+}
+
 // The watchdog's limit comes from zure.ini beside the program.
 class SilentServerTest : public ConnectionNodeTest {
 protected:
+    virtual int TimeoutSec() const { return 2; }
+
     void SetUp() override
     {
         ConnectionNodeTest::SetUp();
         m_folder = std::filesystem::temp_directory_path() / ("zem_connslot_" + std::to_string(getpid()));
         std::filesystem::create_directories(m_folder);
-        std::ofstream(m_folder / "zure.ini") << "[ZEMC]\nsession_timeout_sec=2\n";
+        std::ofstream(m_folder / "zure.ini") << "[ZEMC]\nsession_timeout_sec=" << TimeoutSec() << "\n";
         SetProgramFolderOverride(m_folder.string());
     }
     void TearDown() override
@@ -333,6 +359,34 @@ TEST_F(SilentServerTest, SilentServerIsResetAndReconnected)
     ASSERT_TRUE(Pump([&] { return watch.Find(CConnectionStatus::kStateConnected, reset) >= 0; }));
     EXPECT_TRUE(WaitLog(LoggedIn(Channel::Control), seq)) << "a new link, not the old one";
     EXPECT_TRUE(slot.HasLinkThreads());
+}
+
+// A server that accepts the control connection and answers its keep-alives
+// but never its login. The limit is long enough for the keep-alive answers
+// to keep the channel's input fresh, so only the login is late.
+class HangingLoginTest : public SilentServerTest {
+protected:
+    int TimeoutSec() const override { return 5; }
+};
+
+TEST_F(HangingLoginTest, ALoginThatNeverCompletesIsClosedAndRetried)
+{
+    StartServer();
+    server->SetLoginUnanswered(Target::Control, true);
+    StateWatch watch(*slot.GetStatus(), &slot);
+    slot.ConnectTo(record);
+    // The watchdog gives the login up: the slot is reset, and the tick
+    // connects again.
+    ASSERT_TRUE(Pump([&] {
+        const int idle = watch.Find(CConnectionStatus::kStateIdle);
+        return idle >= 0 && watch.Find(CConnectionStatus::kStateConnecting, static_cast<size_t>(idle)) >= 0;
+    })) << "the slot stayed connecting";
+    ASSERT_TRUE(Pump([&] { return Count(Match::Event(EventKind::Accepted, Channel::Control)) >= 2; }));
+    EXPECT_EQ(watch.Find(CConnectionStatus::kStateConnected), -1);
+    EXPECT_GE(Count(Match::Msg(Channel::Control, 34)), 1u) << "keep-alives were answered meanwhile";
+
+    server->SetLoginUnanswered(Target::Control, false);
+    ASSERT_TRUE(Pump([&] { return Connected(); }));
 }
 
 TEST_F(ConnectionNodeTest, OperatorDisconnectStaysDisconnected)

@@ -144,6 +144,21 @@ TEST_F(ControlConnectionTest, WatchdogReportsNotAliveAfterSilenceAndAliveAgainAf
     EXPECT_EQ(link.firstError, 0); // the watchdog only reports; it never closes
 }
 
+// A login the server never answers, while it answers every keep-alive: the
+// channel's input stays fresh, but the watchdog reports it not alive once
+// the attempt is older than the limit.
+TEST_F(ControlConnectionTest, WatchdogReportsALoginThatNeverCompletes)
+{
+    StartServer(zem::sim::LoginMode::Plain);
+    server->SetLoginUnanswered(zem::sim::Target::Control, true);
+    StartClient(5);
+    ASSERT_TRUE(link.WaitUntil([&] { return !link.aliveReports.empty() && !link.aliveReports.back(); }, 60s));
+    EXPECT_FALSE(server->Log().Find(Match::Msg(Channel::Control, 34)).empty()) << "keep-alives kept it fresh";
+    std::lock_guard guard(link.lock);
+    EXPECT_FALSE(link.controlLoggedIn);
+    EXPECT_EQ(link.firstError, 0) << "the watchdog only reports; the connection node closes";
+}
+
 TEST_F(ControlConnectionTest, NoWatchdogAndNoKeepAliveWithTimeoutZero)
 {
     StartServer(zem::sim::LoginMode::Plain);

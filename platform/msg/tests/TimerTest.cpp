@@ -51,15 +51,20 @@ TEST_F(TimerTest, FiresPeriodicallyWithItsIdInWParam)
 
 TEST_F(TimerTest, SetAgainWithTheSameIdFiresOnTheNewPeriodOnly)
 {
-    // Long to short: the first tick comes on the short period.
+    // Long to short: the first tick comes on the short period. The wait for
+    // it is bounded far below the old period, so a tick on the old period
+    // fails the wait; and ticks keep coming on the new one.
+    static_assert(kLong < 60000 / 2, "the wait must end before the old period could");
     SetTimer(hwnd(), 1, 60000, nullptr);
     SetTimer(hwnd(), 1, 20, nullptr);
-    auto start = Clock::now();
-    MSG msg;
-    ASSERT_TRUE(NextMessage(msg));
-    EXPECT_EQ(msg.message, WM_TIMER);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+    for (int i = 0; i < 3; ++i) {
+        MSG msg;
+        ASSERT_TRUE(NextMessage(msg, kLong)) << "tick " << i << " not on the new period";
+        EXPECT_EQ(msg.message, WM_TIMER);
+        EXPECT_EQ(msg.wParam, 1u);
+    }
     EXPECT_LE(zem::msg::NextTimerDelay(), 20u) << "one timer, on the new period";
+    MSG msg;
 
     // Short to long: nothing within many short periods.
     SetTimer(hwnd(), 1, 20, nullptr);
@@ -127,6 +132,7 @@ TEST_F(TimerTest, SetFromAnotherThreadWakesTheOwner)
     EXPECT_EQ(WaitForSingleObject(fired, kLong), WAIT_OBJECT_0);
     EXPECT_TRUE(KillTimer(owner.Hwnd(), 11));
     owner.Stop();
+    ASSERT_FALSE(remote.Got().empty());
     for (const auto& r : remote.Got())
         EXPECT_EQ(r.thread, owner.ThreadId());
     CloseHandle(fired);

@@ -71,15 +71,21 @@ TEST_F(SysTest, ClosingHandlesLeavesTheChildRunning)
 TEST_F(SysTest, SecretReachesTheChildOffTheCommandLine)
 {
     const std::string secret = "pa ss\"word; -lang pl";
-    PROCESS_INFORMATION pi = StartHelper("secret", {}, secret);
-    // Not on the command line any user can read.
+    // The child reports the secret and stays until it is killed, so its
+    // command line is read while it certainly runs, not after it has gone.
+    PROCESS_INFORMATION pi = StartHelper("secret", {"wait"}, secret, MakeFifo());
+    ASSERT_EQ(ReadFifoLine(), "secret:" + secret + "\n");
     std::ifstream cmdline("/proc/" + std::to_string(pi.dwProcessId) + "/cmdline", std::ios::binary);
     const std::string visible((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    // The helper's own words are there: this is the running child's command
+    // line, and the secret is not on it, where any user can read it.
+    ASSERT_NE(visible.find(std::string("secret\0", 7)), std::string::npos) << "not the child's command line";
+    ASSERT_NE(visible.find(std::string("wait\0", 5)), std::string::npos);
     EXPECT_EQ(visible.find("pa ss"), std::string::npos);
+    ASSERT_TRUE(TerminateProcess(pi.hProcess, 0));
     ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
-    EXPECT_EQ(ReadOut(), "secret:" + secret);
     ASSERT_EQ(RunHelper("secret"), 0u);
     EXPECT_EQ(ReadOut(), "none");
 }

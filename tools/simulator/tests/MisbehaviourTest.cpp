@@ -86,6 +86,28 @@ TEST_F(MisbehaviourTest, StalledChannelAnswersNothingUntilReleased)
     EXPECT_EQ(server->Log().Find(Match::Msg(Channel::Control, msg::kCtlKeepAlive)).size(), 2u);
 }
 
+// A hanging login: the connection is accepted and its keep-alives are
+// answered, its login is not; once released the next login goes through.
+TEST_F(MisbehaviourTest, UnansweredLoginKeepsAnsweringKeepAlives)
+{
+    Start();
+    server->SetLoginUnanswered(Target::Control, true);
+    ASSERT_TRUE(control.Connect(server->ControlPort()));
+    control.Send(msg::kCtlLogin, Bytes(60, 0));
+    control.Send(msg::kCtlKeepAlive, Words({0}));
+    const auto answer = control.Receive();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->type, msg::kCtlKeepAliveReply) << "the login got an answer";
+    EXPECT_TRUE(server->Log().Find(Match::Event(EventKind::LoggedIn, Channel::Control)).empty());
+    ASSERT_TRUE(video.Connect(server->VideoPort()));
+    ASSERT_EQ(LoginVideo(video, "u", "p"), 0u) << "the video channel logs in as ever";
+
+    server->SetLoginUnanswered(Target::Control, false);
+    RawClient again;
+    ASSERT_TRUE(again.Connect(server->ControlPort()));
+    ASSERT_EQ(LoginControl(again, "u", "p"), 0u);
+}
+
 TEST_F(MisbehaviourTest, StalledVideoGetsNoFrames)
 {
     Start();

@@ -380,7 +380,8 @@ TEST_F(SequencerTest, MemoryBudgetOverflowShedsWholeGroups)
         f->Release();
     }
     EXPECT_EQ(GetFrameMemoryTotalKiB(), 15);
-    // Above the limit, a released group is handed on without waiting.
+    // Above the limit, a released group is handed on without waiting (with
+    // the depth of one frame this is also when the next group has begun).
     ASSERT_EQ(Push(2, 201, 1, 4000), 1);
     ASSERT_EQ(Push(1, 300, 0, 4000), 1);
     EXPECT_EQ(PopAll(), (V{200, 201}));
@@ -388,13 +389,27 @@ TEST_F(SequencerTest, MemoryBudgetOverflowShedsWholeGroups)
     EXPECT_EQ(GetFrameMemoryTotalKiB(), 5);
 }
 
+// The same three frames (15 KiB, within the depth) under limits around
+// their total: the oldest group goes only when the total exceeds the limit,
+// not when it merely reaches it.
 TEST_F(SequencerTest, WithinTheBudgetTheSameStreamKeepsItsGroups)
 {
-    SetFrameMemoryLimitKiB(1000);
-    ASSERT_EQ(Push(1, 100, 0, 4000), 1);
-    ASSERT_EQ(Push(2, 101, 0, 4000), 1);
-    ASSERT_EQ(Push(1, 200, 0, 4000), 1);
-    EXPECT_EQ(m_sequencer.GetCount(), 3);
+    const struct {
+        LONGLONG limit;
+        LONG count;
+        LONGLONG total;
+    } cases[] = {{1000, 3, 15}, {15, 3, 15}, {14, 1, 5}, {0, 1, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        SetFrameMemoryLimitKiB(c.limit);
+        ASSERT_EQ(Push(1, 100, 0, 4000), 1);
+        ASSERT_EQ(Push(2, 101, 0, 4000), 1);
+        ASSERT_EQ(Push(1, 200, 0, 4000), 1);
+        EXPECT_EQ(m_sequencer.GetCount(), c.count);
+        EXPECT_EQ(m_sequencer.GetKiB(), c.total);
+        EXPECT_EQ(GetFrameMemoryTotalKiB(), c.total);
+        m_sequencer.Clear();
+    }
 }
 
 // The consumer of a camera's frames refuses one: the frames left of that

@@ -2,7 +2,8 @@
 // (or FIFO) named by its first argument.
 //   args OUT ARG...        writes each argument as "<length>:<bytes>\n"
 //   exit OUT CODE          ends with that code
-//   secret OUT             writes "secret:<text>" or "none", and whether the variable is gone
+//   secret OUT [wait]      writes "secret:<text>" or "none", and whether the variable is gone;
+//                          with "wait", ends the line and waits to be killed
 //   try-mutex OUT NAME     writes "new"/"exists" and "got"/"busy" for a 0 ms wait
 //   hold-mutex OUT NAME    takes the mutex, writes "held\n", then waits to be killed
 //   wait-forever OUT       writes "ready\n", then waits to be killed
@@ -110,6 +111,10 @@ int main(int argc, char** argv)
         std::string secret;
         std::string text = ReadSecretFromParent(&secret) ? "secret:" + secret : std::string("none");
         text += std::getenv("ZEM_SECRET_FD") ? " [variable left]" : "";
+        if (argc == 4 && std::strcmp(argv[3], "wait") == 0) {
+            Report(out, text + "\n");
+            WaitToBeKilled();
+        }
         Report(out, text);
         return 0;
     }
