@@ -69,6 +69,8 @@ public:
     BOOL GetFisheyeInvert() override;
     // Always -1: the display shows the rate it measures.
     double GetFrameRate() override { return -1.0; }
+    // The second colour index: the preview's motion-detection grid.
+    int GetGridColor() override { return GetSecondIndex(); }
     void SetText(std::u16string_view text);
     // Not a change of the stored settings: the server sends it on every
     // connection.

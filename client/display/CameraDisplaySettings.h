@@ -28,6 +28,9 @@ struct ICameraDisplaySettings {
     virtual BOOL GetFisheyeInvert() = 0;
     // The frame rate to show; -1 lets the surface show the rate it measures.
     virtual double GetFrameRate() { return -1.0; }
+    // Index into the caption colour table for the camera preview's
+    // motion-detection grid (0..9).
+    virtual int GetGridColor() { return 0; }
 
 protected:
     ~ICameraDisplaySettings() = default;
@@ -47,6 +50,7 @@ struct CCameraCaption final : ICameraDisplaySettings {
     int GetPictureFormat() override { return pictureFormat; }
     BOOL GetFisheye() override { return fisheye; }
     BOOL GetFisheyeInvert() override { return fisheyeInvert; }
+    int GetGridColor() override { return gridColour; }
 
     std::string name;
     DWORD flags = 1;
@@ -54,4 +58,5 @@ struct CCameraCaption final : ICameraDisplaySettings {
     int pictureFormat = 0;
     BOOL fisheye = FALSE;
     BOOL fisheyeInvert = FALSE;
+    int gridColour = 0;
 };

@@ -271,9 +271,16 @@ void CLiveView::OnConnectionState(int state)
     std::fflush(stdout);
 }
 
+ICameraBuffer* CLiveView::GetCameraBuffer(int index) const
+{
+    return index >= 0 && index < m_options.cameras ? m_buffers[static_cast<size_t>(index)] : nullptr;
+}
+
 void CLiveView::OnPicture(int camera)
 {
     m_pSurface->OnCameraPicture(camera);
+    if (m_picture)
+        m_picture(camera);
     const int index = camera % kCamerasPerConnection;
     if (m_shown[static_cast<size_t>(index)].load())
         return;

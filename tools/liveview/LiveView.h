@@ -61,6 +61,14 @@ public:
     // Called once on the GUI thread when every shown camera has drawn a
     // picture into its cell.
     void SetAllShownHandler(std::function<void()> handler) { m_allShown = std::move(handler); }
+    // Called on the video thread after a camera (connection x 32 + index)
+    // drew a new picture. Set before Start: the video threads read it
+    // without a lock.
+    void SetPictureHandler(std::function<void(int camera)> handler) { m_picture = std::move(handler); }
+    // The surface the cameras are shown in (null before Start), and a shown
+    // camera's picture buffer (index in the connection; null outside).
+    CDisplaySurface* GetSurface() const { return m_pSurface.get(); }
+    ICameraBuffer* GetCameraBuffer(int index) const;
     // The cameras that have not drawn a picture yet.
     std::vector<int> GetMissingCameras() const;
     // Paints the window now and returns what it shows: the window as the
@@ -120,4 +128,5 @@ private:
     // post goes to it and dies with it.
     QObject m_guiContext;
     std::function<void()> m_allShown;
+    std::function<void(int)> m_picture;
 };
