@@ -38,9 +38,13 @@ void CDisplayVideoGDI::FillBackground()
     if (!m_target.backBuffer || m_target.backBuffer->IsNull())
         return;
     CRegion outside = CRegion::Rect(m_target.rect);
-    for (const RECT& cell : m_cellMap.GetCellRects())
-        if (!IsRectEmpty(&cell))
+    // A cell that shows no camera is never drawn: it is background too, or
+    // it would keep the picture of whatever camera stood there before.
+    for (int i = 0; i < kMaxCells; ++i) {
+        const RECT& cell = m_cellMap.GetCellRects()[static_cast<size_t>(i)];
+        if (!IsRectEmpty(&cell) && m_cellMap.GetCell(i) != kEmptyCell)
             outside.Combine(CRegion(outside), CRegion::Rect(cell), RGN_DIFF);
+    }
     CDrawContext dc(*m_target.backBuffer);
     dc.FillRgn(outside, CBrush::Solid(m_background));
 }

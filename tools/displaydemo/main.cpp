@@ -92,6 +92,9 @@ public:
 private:
     void ShowSequenceStep()
     {
+        // A connected slot has 32 cameras, as the display node tells the
+        // surface when the link comes up; 16 of them are enabled.
+        m_surface->SetConnectionCameraCount(0, kCamerasPerConnection);
         // The sequencer's own clock: five-second steps without waiting.
         m_sequencer.SetSurface(m_surface);
         m_sequencer.SetLayoutList(&m_list);

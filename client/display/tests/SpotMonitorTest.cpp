@@ -6,6 +6,7 @@
 #include "client/display/DisplaySurface.h"
 #include "client/display/SpotMonitor.h"
 #include "client/display/tests/DisplaySurfaceFixture.h"
+#include "framework/ThemeColors.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,21 @@ TEST_F(SpotMonitorTest, WithoutASurfaceEventsAreOnlyListed)
     m_now += 20000;
     spot.OnTimer();
     EXPECT_TRUE(spot.GetCameras().empty());
+}
+
+class SpotCellsOnScreen : public SurfaceFixture {};
+
+TEST_F(SpotCellsOnScreen, ACellWithoutCameraShowsTheBackgroundNotThePictureBefore)
+{
+    const RECT cell = m_surface.GetCellRect(3, 0);
+    ASSERT_FALSE(IsRectEmpty(&cell));
+    const POINT centre{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    const COLORREF background = GetThemeColors()[2];
+    ASSERT_NE(Pixel(centre.x, centre.y), background) << "camera 3's picture";
+    CDisplayLayout layout(1, 0);
+    layout.ClearCell(3);
+    m_surface.SetLayout(3, layout);
+    EXPECT_EQ(Pixel(centre.x, centre.y), background);
 }
 
 } // namespace
