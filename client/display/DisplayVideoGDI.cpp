@@ -1,17 +1,12 @@
 #include "client/display/DisplayVideoGDI.h"
 
+#include "client/display/UploadPlan.h"
 #include "framework/LinearMap.h"
 #include "platform/ui/DrawContext.h"
 #include "platform/ui/Region.h"
 
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-int RoundUpEven(int v) { return (v + 1) & ~1; }
-
-} // namespace
 
 CDisplayVideoGDI::CDisplayVideoGDI(const CRenderTarget& target, COLORREF background, const QImage* logo,
                                    const char* fpsFormat)

@@ -1,0 +1,116 @@
+#include "client/display/UploadPlan.h"
+
+#include "client/display/DisplayClock.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+SIZE Grown(SIZE texture, int width, int height)
+{
+    return SIZE{std::max<LONG>(texture.cx, width), std::max<LONG>(texture.cy, height)};
+}
+
+int EvenDown(int v) { return v & ~1; }
+
+} // namespace
+
+CUploadPlan PlanYv12Upload(int width, int height, SIZE target, SIZE texture)
+{
+    CUploadPlan plan;
+    plan.texture = texture;
+    if (width < 1 || height < 1 || target.cx < 1 || target.cy < 1) {
+        plan.skip = true;
+        return plan;
+    }
+    const int w = std::min(width, kMaxPlanarSide);
+    const int h = std::min(height, kMaxPlanarSide);
+    plan.texture = Grown(texture, w, h);
+    const bool fits = width <= plan.texture.cx && height <= plan.texture.cy;
+    // Widened before multiplying: a 2048 x 2048 picture's product overflows
+    // nothing, but sizes from a stream are not trusted to stay that small.
+    const std::int64_t half = static_cast<std::int64_t>(width - 1) * (height - 1) / 2;
+    const std::int64_t area = static_cast<std::int64_t>(target.cx) * target.cy;
+    if (fits && half <= area) {
+        plan.shown = SIZE{width, height};
+        return plan;
+    }
+    plan.scaled = true;
+    plan.smooth = true;
+    plan.shown = SIZE{EvenDown(std::min({static_cast<int>(target.cx), width, kMaxPlanarSide})),
+                      EvenDown(std::min({static_cast<int>(target.cy), height, kMaxPlanarSide}))};
+    if (plan.shown.cx < 1 || plan.shown.cy < 1)
+        plan.skip = true;
+    return plan;
+}
+
+CUploadPlan PlanYuy2Upload(int width, int height, SIZE texture)
+{
+    CUploadPlan plan;
+    plan.texture = texture;
+    if (width < 1 || height < 1) {
+        plan.skip = true;
+        return plan;
+    }
+    plan.texture = Grown(texture, width, height);
+    plan.shown = SIZE{width, height};
+    return plan;
+}
+
+RECT OverlayCellRect(const RECT& cell, int windowWidth, int windowHeight)
+{
+    const RECT window{0, 0, windowWidth, windowHeight};
+    RECT r{};
+    if (!IntersectRect(&r, &cell, &window))
+        return RECT{};
+    r.left = EvenDown(r.left);
+    r.top = EvenDown(r.top);
+    if ((r.right - r.left) % 2)
+        ++r.right;
+    if ((r.bottom - r.top) % 2)
+        ++r.bottom;
+    return r;
+}
+
+bool OverlaySmoothing(int pw, int ph, int tw, int th)
+{
+    const double targetArea = static_cast<double>(tw) * th;
+    const double pictureArea = static_cast<double>(pw) * ph;
+    return targetArea * 1.5 < pictureArea || tw > 2 * pw;
+}
+
+COverlayPlan PlanSingleCellOverlay(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight,
+                                   SIZE canvas)
+{
+    COverlayPlan plan;
+    const int w = std::min(RoundUpEven(std::max(windowWidth, 1)), pictureWidth);
+    const int h = std::min(RoundUpEven(std::max(windowHeight, 1)), pictureHeight);
+    plan.canvas = Grown(canvas, w, h);
+    plan.scaled = pictureWidth > plan.canvas.cx || pictureHeight > plan.canvas.cy;
+    // A picture copied unscaled is shown whole; one scaled fills the canvas.
+    plan.source = plan.scaled ? RECT{0, 0, plan.canvas.cx, plan.canvas.cy} : RECT{0, 0, pictureWidth, pictureHeight};
+    return plan;
+}
+
+COverlayPlan PlanMultiCellOverlay(int windowWidth, int windowHeight, SIZE canvas)
+{
+    COverlayPlan plan;
+    plan.canvas = Grown(canvas, RoundUpEven(std::max(windowWidth, 1)), RoundUpEven(std::max(windowHeight, 1)));
+    plan.source = RECT{0, 0, std::max(windowWidth, 1), std::max(windowHeight, 1)};
+    return plan;
+}
+
+bool CCaptionThrottle::Due(int position, DWORD now, bool drawNow)
+{
+    if (position < 0 || position >= kMaxCells)
+        return drawNow;
+    const auto i = static_cast<size_t>(position);
+    if (!drawNow && m_drawn[i] && TickDiff(now, m_last[i]) <= static_cast<std::int32_t>(kIntervalMs))
+        return false;
+    m_last[i] = now;
+    m_drawn[i] = true;
+    return true;
+}
+
+void CCaptionThrottle::Reset() { m_drawn.fill(false); }

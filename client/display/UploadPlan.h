@@ -1,0 +1,89 @@
+#pragma once
+// What the OpenGL renderers do with one picture before any pixel moves: how
+// large the cell's picture texture must be, whether the picture is copied
+// as it is (the GPU scales it into the cell) or first scaled down on the
+// CPU, and which part of the texture is then shown. Pure functions of sizes
+// and ticks, so every decision can be checked without a GL context.
+//
+// The shown part is always the whole picture: {0, 0, width, height} of the
+// texture. A source of {0, 0, width - 1, height - 1} would drop the
+// picture's last column and row.
+
+#include "client/display/CameraView.h"
+#include "platform/base/Types.h"
+#include "platform/ui/GdiTypes.h"
+
+#include <array>
+
+// The picture texture starts at this size and only grows.
+inline constexpr int kInitialPictureWidth = 320;
+inline constexpr int kInitialPictureHeight = 240;
+// No side of a planar picture texture goes beyond this.
+inline constexpr int kMaxPlanarSide = 2048;
+
+struct CUploadPlan {
+    SIZE texture{};    // the picture texture after this picture (never smaller than before)
+    bool scaled = false; // scaled on the CPU into the texture first
+    SIZE shown{};      // the part of the texture that holds the picture: {0, 0, shown}
+    bool skip = false; // nothing to upload (a target or picture without area)
+    bool smooth = false; // the CPU scaling smooths
+};
+
+// Planar 4:2:0 into a one-channel-per-plane texture. Copied unscaled when
+// it fits the (grown) texture and (width - 1) * (height - 1) / 2 is not
+// above the target's area; else scaled with smoothing to
+// min(target, picture), at most 2048 per side, each made even.
+CUploadPlan PlanYv12Upload(int width, int height, SIZE target, SIZE texture);
+
+// Packed YUY2: always copied unscaled; the texture grows to hold it.
+CUploadPlan PlanYuy2Upload(int width, int height, SIZE texture);
+
+// The overlay canvas of the overlay renderer ---------------------------------
+
+// A value rounded up to an even number.
+inline int RoundUpEven(int v) { return (v + 1) & ~1; }
+
+// The part of the canvas a cell is written to: the cell clipped to the
+// window {0, 0, windowWidth, windowHeight}, its left and top moved to the
+// even column and row at or left of / above them, its right and bottom
+// moved out by one where the width or height is then odd (4:2:0 chroma
+// covers two by two pixels). Empty when the cell lies outside the window.
+RECT OverlayCellRect(const RECT& cell, int windowWidth, int windowHeight);
+
+// Whether scaling a picture of pw x ph into a target of tw x th smooths:
+// when the target area * 1.5 is below the picture's area, or the target is
+// more than twice as wide as the picture.
+bool OverlaySmoothing(int pw, int ph, int tw, int th);
+
+// The canvas and what of it is shown, for one picture.
+struct COverlayPlan {
+    SIZE canvas{};     // the canvas after this picture (never smaller than before)
+    RECT source{};     // the canvas part stretched over the destination
+    bool scaled = false; // single cell only: the picture is larger than the canvas and scaled into it
+};
+
+// One camera over the whole window: the picture is copied unscaled to the
+// canvas's top-left and the GPU stretches it over the window; the canvas
+// grows to min(window rounded up to even, picture) and a picture larger
+// than the canvas is scaled into the whole canvas.
+COverlayPlan PlanSingleCellOverlay(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight,
+                                   SIZE canvas);
+// Several cells: the canvas is the window's size rounded up to even and is
+// shown whole, one canvas pixel per window pixel.
+COverlayPlan PlanMultiCellOverlay(int windowWidth, int windowHeight, SIZE canvas);
+
+// At most one caption drawing per cell every 500 ms unless the caller asks
+// for it now. Ticks are GetTickCount's wrapping milliseconds.
+class CCaptionThrottle {
+public:
+    static constexpr DWORD kIntervalMs = 500;
+
+    // Whether the cell's captions are drawn at tick now; if so, remembers now.
+    bool Due(int position, DWORD now, bool drawNow);
+    // Every cell draws its captions on its next picture.
+    void Reset();
+
+private:
+    std::array<DWORD, kMaxCells> m_last{};
+    std::array<bool, kMaxCells> m_drawn{};
+};

@@ -1,0 +1,193 @@
+// The upload decisions of the OpenGL renderers, as tables: when a picture is
+// copied as it is and when it is scaled first, how the picture texture and
+// the overlay canvas grow, that the whole picture is always shown (its last
+// column and row included), where a cell lands on the overlay canvas, when
+// scaling smooths and how often a cell's captions are drawn.
+
+#include "client/display/UploadPlan.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Yv12Case {
+    const char* what;
+    int width, height;
+    SIZE target, texture;
+    bool scaled;
+    SIZE shown, grown;
+};
+
+TEST(UploadPlanTest, PlanarPictureIsCopiedOrScaledByTheAreaRule)
+{
+    const Yv12Case cases[] = {
+        {"1080p in a 640 x 360 cell (ratio 9)", 1920, 1080, {640, 360}, {320, 240}, true, {640, 360}, {1920, 1080}},
+        {"1080p in a 1280 x 720 cell (ratio 2.25)", 1920, 1080, {1280, 720}, {1920, 1080}, true, {1280, 720},
+         {1920, 1080}},
+        {"1080p in a 1600 x 900 cell (ratio 1.44)", 1920, 1080, {1600, 900}, {1920, 1080}, false, {1920, 1080},
+         {1920, 1080}},
+        {"portrait 1080 x 1920", 1080, 1920, {1080, 1920}, {320, 240}, false, {1080, 1920}, {1080, 1920}},
+        {"portrait after landscape keeps both sides", 1080, 1920, {1080, 1920}, {1920, 1080}, false, {1080, 1920},
+         {1920, 1920}},
+        {"4000 wide is scaled into at most 2048", 4000, 1000, {3000, 800}, {320, 240}, true, {2048, 800},
+         {2048, 1000}},
+        {"the first 704 x 576 replaces 320 x 240", 704, 576, {704, 576}, {320, 240}, false, {704, 576}, {704, 576}},
+        {"a smaller picture keeps the texture", 352, 288, {352, 288}, {1920, 1080}, false, {352, 288}, {1920, 1080}},
+        {"scaled sizes are made even", 703, 575, {101, 75}, {704, 576}, true, {100, 74}, {704, 576}},
+        {"exactly at the rule's limit stays unscaled", 201, 101, {100, 100}, {320, 240}, false, {201, 101},
+         {320, 240}},
+        {"one above the limit is scaled", 201, 103, {100, 100}, {320, 240}, true, {100, 100}, {320, 240}},
+    };
+    for (const Yv12Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CUploadPlan plan = PlanYv12Upload(c.width, c.height, c.target, c.texture);
+        EXPECT_FALSE(plan.skip);
+        EXPECT_EQ(plan.scaled, c.scaled);
+        EXPECT_EQ(plan.smooth, c.scaled);
+        EXPECT_EQ(plan.shown.cx, c.shown.cx);
+        EXPECT_EQ(plan.shown.cy, c.shown.cy);
+        EXPECT_EQ(plan.texture.cx, c.grown.cx);
+        EXPECT_EQ(plan.texture.cy, c.grown.cy);
+        EXPECT_LE(plan.shown.cx, plan.texture.cx);
+        EXPECT_LE(plan.shown.cy, plan.texture.cy);
+    }
+}
+
+TEST(UploadPlanTest, UnscaledPicturesAreShownWholeWithTheirLastColumnAndRow)
+{
+    // The shown part is the picture's own size, not one less each way.
+    for (const SIZE picture : {SIZE{704, 576}, SIZE{352, 288}, SIZE{63, 47}, SIZE{1, 1}}) {
+        const CUploadPlan planar = PlanYv12Upload(picture.cx, picture.cy, SIZE{1920, 1080}, SIZE{320, 240});
+        ASSERT_FALSE(planar.scaled);
+        EXPECT_EQ(planar.shown.cx, picture.cx);
+        EXPECT_EQ(planar.shown.cy, picture.cy);
+        const CUploadPlan packed = PlanYuy2Upload(picture.cx, picture.cy, SIZE{320, 240});
+        EXPECT_EQ(packed.shown.cx, picture.cx);
+        EXPECT_EQ(packed.shown.cy, picture.cy);
+    }
+}
+
+TEST(UploadPlanTest, NothingToUploadWithoutAreaOnEitherSide)
+{
+    EXPECT_TRUE(PlanYv12Upload(0, 576, SIZE{640, 480}, SIZE{320, 240}).skip);
+    EXPECT_TRUE(PlanYv12Upload(704, 576, SIZE{0, 480}, SIZE{320, 240}).skip);
+    // A one-pixel cell leaves an even scaled size of 0.
+    EXPECT_TRUE(PlanYv12Upload(1920, 1080, SIZE{1, 1}, SIZE{320, 240}).skip);
+    EXPECT_TRUE(PlanYuy2Upload(-1, 10, SIZE{320, 240}).skip);
+    // Skipping does not shrink what is there.
+    const CUploadPlan plan = PlanYv12Upload(0, 0, SIZE{640, 480}, SIZE{704, 576});
+    EXPECT_EQ(plan.texture.cx, 704);
+    EXPECT_EQ(plan.texture.cy, 576);
+}
+
+TEST(UploadPlanTest, PackedTextureGrowsToThePictureAndNeverShrinks)
+{
+    CUploadPlan plan = PlanYuy2Upload(704, 576, SIZE{320, 240});
+    EXPECT_EQ(plan.texture.cx, 704);
+    EXPECT_EQ(plan.texture.cy, 576);
+    plan = PlanYuy2Upload(1080, 200, plan.texture);
+    EXPECT_EQ(plan.texture.cx, 1080);
+    EXPECT_EQ(plan.texture.cy, 576);
+    EXPECT_FALSE(plan.scaled);
+}
+
+TEST(UploadPlanTest, OverlayCellRectStartsOnEvenColumnsAndRowsAndHasEvenSize)
+{
+    struct Case {
+        const char* what;
+        RECT cell;
+        RECT expected;
+    } cases[] = {
+        {"even cell unchanged", {100, 50, 300, 150}, {100, 50, 300, 150}},
+        {"odd x from the even column left of it", {101, 50, 301, 150}, {100, 50, 302, 150}},
+        {"odd y and odd size", {0, 51, 200, 152}, {0, 50, 200, 152}},
+        {"odd width is moved out by one", {10, 10, 21, 20}, {10, 10, 22, 20}},
+        {"clipped to the window", {1200, 1000, 1300, 1100}, {1200, 1000, 1280, 1024}},
+        {"outside the window is empty", {1300, 0, 1400, 100}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RECT r = OverlayCellRect(c.cell, 1280, 1024);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+    }
+}
+
+TEST(UploadPlanTest, OverlaySmoothsOnStrongReductionOrMoreThanDoubleWidth)
+{
+    struct Case {
+        int pw, ph, tw, th;
+        bool smooth;
+    } cases[] = {
+        {1920, 1080, 640, 360, true},  // a ninth of the area
+        {704, 576, 640, 480, false},   // slightly smaller
+        {352, 288, 1280, 1024, true},  // more than twice as wide
+        {352, 288, 704, 576, false},   // exactly twice as wide
+        {640, 480, 640, 480, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OverlaySmoothing(c.pw, c.ph, c.tw, c.th), c.smooth) << c.pw << "x" << c.ph << " -> " << c.tw << "x" << c.th;
+}
+
+TEST(UploadPlanTest, SingleCameraOverlayIsCopiedUnscaledAndStretchedByTheGpu)
+{
+    // 352 x 288 alone in 1280 x 1024: the canvas made for the window stays,
+    // the picture goes to its top-left unscaled and the source is the whole
+    // picture.
+    COverlayPlan plan = PlanSingleCellOverlay(352, 288, 1280, 1024, SIZE{1280, 1024});
+    EXPECT_FALSE(plan.scaled);
+    EXPECT_EQ(plan.canvas.cx, 1280);
+    EXPECT_EQ(plan.source.right, 352);
+    EXPECT_EQ(plan.source.bottom, 288);
+
+    // A canvas smaller than the picture grows up to the window's size; a
+    // picture larger than the window is scaled into the whole canvas.
+    plan = PlanSingleCellOverlay(1920, 1080, 1279, 719, SIZE{640, 480});
+    EXPECT_EQ(plan.canvas.cx, 1280);
+    EXPECT_EQ(plan.canvas.cy, 720);
+    EXPECT_TRUE(plan.scaled);
+    EXPECT_EQ(plan.source.right, 1280);
+    EXPECT_EQ(plan.source.bottom, 720);
+}
+
+TEST(UploadPlanTest, SeveralCellsShowTheWholeWindowSizedCanvas)
+{
+    const COverlayPlan plan = PlanMultiCellOverlay(1279, 1023, SIZE{2, 2});
+    EXPECT_EQ(plan.canvas.cx, 1280);
+    EXPECT_EQ(plan.canvas.cy, 1024);
+    // One canvas pixel per window pixel: the window's last column and row too.
+    EXPECT_EQ(plan.source.right, 1279);
+    EXPECT_EQ(plan.source.bottom, 1023);
+    EXPECT_EQ(PlanMultiCellOverlay(640, 480, SIZE{1280, 1024}).canvas.cx, 1280);
+}
+
+TEST(UploadPlanTest, CaptionsAreDrawnAtMostEvery500MsPerCellUnlessNow)
+{
+    CCaptionThrottle throttle;
+    struct Step {
+        int position;
+        DWORD tick;
+        bool drawNow;
+        bool due;
+    } steps[] = {
+        {0, 1000, false, true},  // first picture of the cell
+        {0, 1200, false, false}, // second within 500 ms
+        {1, 1200, false, true},  // another cell has its own tick
+        {0, 1500, false, false}, // exactly 500 ms: not more than 500
+        {0, 1300, true, true},   // draw-now always draws
+        {0, 1700, false, false}, // and counts as the last drawing
+        {0, 1801, false, true},
+        {2, 0xFFFFFF00u, false, true},
+        {2, 0x00000010u, false, false}, // across the wrap: 272 ms later
+        {2, 0x00000200u, false, true},  // 768 ms later
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(throttle.Due(s.position, s.tick, s.drawNow), s.due) << "cell " << s.position << " at " << s.tick;
+    throttle.Reset();
+    EXPECT_TRUE(throttle.Due(0, 0x00000201u, false));
+    EXPECT_TRUE(throttle.Due(1, 0x00000201u, false));
+}
+
+} // namespace
