@@ -1,8 +1,11 @@
 #include "client/core/PhotoSettings.h"
 
+#include "client/display/Photo.h"
 #include "framework/StorageReg.h"
 
 #include <algorithm>
+
+CPhotoSettings::CPhotoSettings() : m_folder(DefaultPhotoFolder()) {}
 
 void CPhotoSettings::Exchange(CStorage& store)
 {

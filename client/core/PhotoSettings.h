@@ -12,9 +12,8 @@
 
 class CPhotoSettings : public CBaseObject {
 public:
-    static constexpr const char* kDefaultFolder = "C:\\zureSnapshots";
-
-    CPhotoSettings() = default;
+    // The folder starts as "zureSnapshots" in the user's pictures folder.
+    CPhotoSettings();
 
     std::string GetName() const override { return "photo"; }
     std::string GetDescription() const override { return "Photo settings."; }
@@ -38,7 +37,7 @@ public:
 private:
     CCriticalSection m_lock;
     // Guarded by m_lock:
-    std::string m_folder = kDefaultFolder;
+    std::string m_folder;
     std::string m_printer;
     int m_orientation = 0;
     int m_scale = 8;

@@ -1,0 +1,300 @@
+#include "client/display/Photo.h"
+
+#include "client/media/DibSurface.h"
+#include "client/media/JpegConversion.h"
+#include "client/media/PhotoMark.h"
+#include "framework/DateTimeText.h"
+#include "platform/base/CaseFold.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/Time.h"
+#include "platform/sys/FileSystem.h"
+#include "platform/sys/SpecialFolder.h"
+
+#include <QChar>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMaxCamera = 2047;
+constexpr size_t kMaxParsedText = 4095;
+constexpr std::string_view kJpegSuffix = ".jpg";
+
+std::string JoinPath(const std::string& folder, std::string_view name)
+{
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
+bool IsKeptNameChar(char16_t c)
+{
+    if (c == u' ' || c == u'-' || c == u'_')
+        return true;
+    if (c >= 0xD800 && c <= 0xDFFF)  // no surrogate halves in a single-byte code page's text
+        return false;
+    return QChar(c).isLetterOrNumber();
+}
+
+// Bytes of c in UTF-8 (the basic plane only: the narrow code pages have nothing beyond).
+size_t Utf8Length(char16_t c)
+{
+    return c < 0x80 ? 1 : (c < 0x800 ? 2 : 3);
+}
+
+bool IsFolder(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool EnsureFolder(const std::string& path)
+{
+    return IsFolder(path) || CreateDirectoryA(path.c_str(), nullptr);
+}
+
+DWORD ItemMarkKey(DWORD markValue, const UPHOTO_ITEM& item)
+{
+    if (markValue == 0)
+        return 0;
+    return PhotoMarkKey(markValue, item.camera, U64ToFileTime(static_cast<ULONGLONG>(item.time)));
+}
+
+bool WriteAll(int fd, const BYTE* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes the file in full under a temporary name in the same folder and
+// moves it over the target, so a failing disk leaves no half photo and
+// keeps the one that was there.
+bool WriteFileReplacing(const std::string& path, const BYTE* data, size_t size)
+{
+    static std::atomic<unsigned> counter{0};
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    const std::string temp = JoinPath(folder, ".photo-" + std::to_string(::getpid()) + "-" +
+                                                  std::to_string(counter.fetch_add(1)) + ".tmp");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    const bool written = WriteAll(fd, data, size);
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadPhotoFile(const std::string& path, std::vector<BYTE>& data)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st{};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < kPhotoMaxFileSize;
+    if (ok) {
+        data.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (ok && done < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            if (ok)
+                done += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+std::string SanitizePhotoText(std::string_view text, size_t maxBytes)
+{
+    std::string out;
+    size_t bytes = 0;
+    for (char16_t c : AnsiToWide(text)) {
+        if (!IsKeptNameChar(c))
+            c = u'_';
+        const size_t length = Utf8Length(c);
+        if (bytes + length > maxBytes)
+            break;
+        out += WideToUtf8(std::u16string_view(&c, 1));
+        bytes += length;
+    }
+    return out;
+}
+
+std::string PhotoFileName(const UPHOTO_ITEM& item)
+{
+    SYSTEMTIME st{};
+    FileTimeToSystemTimeSafe(static_cast<ULONGLONG>(item.time), st);
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "%04d_%02d_%02d_%02d_%02d_%02d_%03d_C%02d_", st.wYear, st.wMonth, st.wDay,
+                  st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, item.camera + 1);
+    std::string name = prefix;
+    const size_t room = kPhotoNameMaxBytes - kJpegSuffix.size();
+    name += SanitizePhotoText(item.text, room > name.size() ? room - name.size() : 0);
+    return name;
+}
+
+UPHOTO_ITEM ParsePhotoFileName(std::string_view name)
+{
+    UPHOTO_ITEM item;
+    // sscanf needs a terminated string.
+    const std::string text(name);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0, camera = 0;
+    std::string itemText(kMaxParsedText + 1, '\0');
+    const int fields = std::sscanf(text.c_str(), "%04d_%02d_%02d_%02d_%02d_%02d_%03d_C%d_%4095[^.]", &year, &month,
+                                   &day, &hour, &minute, &second, &millisecond, &camera, itemText.data());
+    if (fields < 8 || camera < 1 || camera > kMaxCamera + 1)
+        return item;
+    item.camera = camera - 1;
+    item.time = static_cast<INT64>(MakeFileTime(year, month, day, hour, minute, second, millisecond));
+    if (fields >= 9) {
+        itemText.resize(std::char_traits<char>::length(itemText.c_str()));
+        item.text = Utf8ToAnsi(itemText);
+    }
+    return item;
+}
+
+std::string PhotoFilePath(const std::string& folder, const UPHOTO_ITEM& item)
+{
+    return JoinPath(folder, PhotoFileName(item) + std::string(kJpegSuffix));
+}
+
+std::string ThumbnailFilePath(const std::string& folder, const UPHOTO_ITEM& item)
+{
+    return PhotoFilePath(JoinPath(folder, kThumbnailFolder), item);
+}
+
+std::string DefaultPhotoFolder()
+{
+    if (const char* dir = std::getenv("ZEM_PHOTO_DIR"); dir && *dir)
+        return dir;
+    return JoinPath(GetSpecialFolderPath(CSIDL_MYPICTURES), kPhotoFolderName);
+}
+
+int CPhotoFilter::ListPhotos(std::vector<UPHOTO_ITEM>& list, int skip, int maximum) const
+{
+    list.clear();
+    // The mask only narrows by date; the text is compared here, literally,
+    // so that "*", "?" or "." in it mean themselves.
+    std::string mask = "*.jpg";
+    size_t textFrom = 0;
+    if (dateFilter) {
+        char prefix[32];
+        std::snprintf(prefix, sizeof prefix, "%04d_%02d_", m_year, m_month);
+        mask = std::string(prefix) + "*.jpg";
+        textFrom = std::char_traits<char>::length(prefix);
+    }
+    const std::u16string wanted = UpperCase(AnsiToWide(text));
+
+    int count = 0;
+    WIN32_FIND_DATAA data{};
+    const HANDLE find = FindFirstFileA(JoinPath(folder, mask).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        const std::string_view name(data.cFileName);
+        if (!wanted.empty()) {
+            const std::string_view stem = name.substr(0, name.size() - kJpegSuffix.size());
+            const std::u16string searched = UpperCase(Utf8ToWide(stem.substr(std::min(textFrom, stem.size()))));
+            if (searched.find(wanted) == std::u16string::npos)
+                continue;
+        }
+        const UPHOTO_ITEM item = ParsePhotoFileName(name);
+        if (item.camera < 0 || (cameraMask & (1u << (item.camera % 32))) == 0)
+            continue;
+        ++count;
+        if (count > skip && static_cast<int>(list.size()) < maximum)
+            list.push_back(item);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return count;
+}
+
+bool SavePhoto(const std::string& folder, const UPHOTO_ITEM& item, const BITMAPINFOHEADER& header,
+               const BYTE* bits, DWORD markValue)
+{
+    if (!EnsureFolder(folder))
+        return false;
+    std::vector<BYTE> jpeg;
+    int size = 0;
+    if (!PictureToJpeg(jpeg, header, bits, size, kPhotoJpegQuality, ItemMarkKey(markValue, item)) || size <= 0)
+        return false;
+    return WriteFileReplacing(PhotoFilePath(folder, item), jpeg.data(), static_cast<size_t>(size));
+}
+
+bool LoadPhoto(const std::string& folder, const UPHOTO_ITEM& item, BITMAPINFOHEADER& header,
+               std::vector<BYTE>& bits, DWORD markValue)
+{
+    std::vector<BYTE> data;
+    if (!ReadPhotoFile(PhotoFilePath(folder, item), data))
+        return false;
+    return JpegFileToDib(&header, bits, data.data(), data.size(), ItemMarkKey(markValue, item));
+}
+
+bool LoadThumbnail(const std::string& folder, const UPHOTO_ITEM& item, BITMAPINFOHEADER& header,
+                   std::vector<BYTE>& bits)
+{
+    const std::string thumbnails = JoinPath(folder, kThumbnailFolder);
+    EnsureFolder(thumbnails);
+    if (LoadPhoto(thumbnails, item, header, bits, 0))
+        return true;
+
+    BITMAPINFOHEADER photoHeader{};
+    std::vector<BYTE> photo;
+    if (!LoadPhoto(folder, item, photoHeader, photo, 0))
+        return false;
+    CDibSurface surface;
+    if (!surface.Create(kThumbnailWidth, kThumbnailHeight) || !surface.GetDC())
+        return false;
+    CDrawContext& dc = *surface.GetDC();
+    const int oldMode = dc.SetStretchBltMode(COLORONCOLOR);
+    dc.StretchDIBits(RECT{0, 0, kThumbnailWidth, kThumbnailHeight},
+                     RECT{0, 0, photoHeader.biWidth, photoHeader.biHeight}, &photoHeader, photo.data());
+    dc.SetStretchBltMode(oldMode);
+
+    // The surface is top-down; photos are stored bottom-up.
+    BITMAPINFOHEADER thumbHeader{};
+    MakeDibHeader24(&thumbHeader, kThumbnailWidth, kThumbnailHeight);
+    std::vector<BYTE> thumb(thumbHeader.biSizeImage);
+    surface.CopyTo(0, 0, &thumbHeader, thumb.data(), kCopyAllPixels);
+    if (!SavePhoto(thumbnails, item, thumbHeader, thumb.data(), 0))
+        return false;
+    return LoadPhoto(thumbnails, item, header, bits, 0);
+}
+
+bool PhotoExists(const std::string& folder, const UPHOTO_ITEM& item)
+{
+    return GetFileAttributesA(PhotoFilePath(folder, item).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool DeletePhoto(const std::string& folder, const UPHOTO_ITEM& item)
+{
+    DeleteFileA(ThumbnailFilePath(folder, item).c_str());
+    return DeleteFileA(PhotoFilePath(folder, item).c_str());
+}
