@@ -59,11 +59,11 @@ struct DialReports {
     static DWORD Callback(ULONG_PTR id, DWORD, HRASCONN, UINT, RASCONNSTATE state, DWORD error, DWORD)
     {
         auto* self = reinterpret_cast<DialReports*>(id);
-        {
-            std::lock_guard guard(self->lock);
-            self->ended = state == RASCS_Disconnected;
-            self->error = error;
-        }
+        // Notified under the lock: the waiting test may destroy this object as
+        // soon as it sees the end, so the broadcast must be over by then.
+        std::lock_guard guard(self->lock);
+        self->ended = state == RASCS_Disconnected;
+        self->error = error;
         self->changed.notify_all();
         return 1;
     }
