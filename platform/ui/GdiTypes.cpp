@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 BOOL SetRect(RECT* r, int left, int top, int right, int bottom)
 {
@@ -97,6 +98,8 @@ int MulDiv(int a, int b, int c)
     const bool negative = (p < 0) != (c < 0);
     const std::int64_t ap = p < 0 ? -p : p;
     const std::int64_t ac = c < 0 ? -static_cast<std::int64_t>(c) : c;
-    const std::int64_t q = (ap + ac / 2) / ac;
-    return static_cast<int>(negative ? -q : q);
+    const std::int64_t q = negative ? -((ap + ac / 2) / ac) : (ap + ac / 2) / ac;
+    if (q < std::numeric_limits<int>::min() || q > std::numeric_limits<int>::max())
+        return -1;
+    return static_cast<int>(q);
 }

@@ -65,7 +65,8 @@ BOOL PtInRect(const RECT* r, POINT p);
 BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b);
 BOOL UnionRect(RECT* out, const RECT* a, const RECT* b);
 
-// MulDiv: a * b / c in 64 bits, rounded half away from zero; -1 when c is 0.
+// MulDiv: a * b / c in 64 bits, rounded half away from zero; -1 when c is 0
+// or the result does not fit in 32 bits.
 int MulDiv(int a, int b, int c);
 
 inline QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }

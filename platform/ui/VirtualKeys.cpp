@@ -11,6 +11,7 @@ struct KeyPair {
 
 // Keys outside the contiguous ranges handled in code.
 constexpr std::array kKeys = {
+    KeyPair{Qt::Key_Cancel, VK_CANCEL},
     KeyPair{Qt::Key_Backspace, VK_BACK},   KeyPair{Qt::Key_Tab, VK_TAB},
     KeyPair{Qt::Key_Backtab, VK_TAB},      KeyPair{Qt::Key_Clear, VK_CLEAR},
     KeyPair{Qt::Key_Return, VK_RETURN},    KeyPair{Qt::Key_Enter, VK_RETURN},
@@ -23,8 +24,11 @@ constexpr std::array kKeys = {
     KeyPair{Qt::Key_Up, VK_UP},            KeyPair{Qt::Key_Right, VK_RIGHT},
     KeyPair{Qt::Key_Down, VK_DOWN},        KeyPair{Qt::Key_Print, VK_SNAPSHOT},
     KeyPair{Qt::Key_Insert, VK_INSERT},    KeyPair{Qt::Key_Delete, VK_DELETE},
-    KeyPair{Qt::Key_Help, VK_HELP},        KeyPair{Qt::Key_Meta, VK_LWIN},
-    KeyPair{Qt::Key_Menu, VK_APPS},        KeyPair{Qt::Key_NumLock, VK_NUMLOCK},
+    KeyPair{Qt::Key_Help, VK_HELP},
+    // X11 reports the Windows keys as Super; Key_Meta is what other
+    // platforms and some keymaps send for the left one.
+    KeyPair{Qt::Key_Super_L, VK_LWIN},     KeyPair{Qt::Key_Super_R, VK_RWIN},
+    KeyPair{Qt::Key_Meta, VK_LWIN},        KeyPair{Qt::Key_Menu, VK_APPS},        KeyPair{Qt::Key_NumLock, VK_NUMLOCK},
     KeyPair{Qt::Key_ScrollLock, VK_SCROLL}, KeyPair{Qt::Key_Semicolon, VK_OEM_1},
     KeyPair{Qt::Key_Colon, VK_OEM_1},      KeyPair{Qt::Key_Equal, VK_OEM_PLUS},
     KeyPair{Qt::Key_Plus, VK_OEM_PLUS},    KeyPair{Qt::Key_Comma, VK_OEM_COMMA},
@@ -37,6 +41,16 @@ constexpr std::array kKeys = {
     KeyPair{Qt::Key_Bar, VK_OEM_5},        KeyPair{Qt::Key_BracketRight, VK_OEM_6},
     KeyPair{Qt::Key_BraceRight, VK_OEM_6}, KeyPair{Qt::Key_Apostrophe, VK_OEM_7},
     KeyPair{Qt::Key_QuoteDbl, VK_OEM_7},
+};
+
+// Characters typed with Shift on a digit key of the US layout: the key is
+// the digit. Only read one way: the Qt key of '1' is Key_1.
+constexpr std::array kShiftedDigits = {
+    KeyPair{Qt::Key_ParenRight, '0'}, KeyPair{Qt::Key_Exclam, '1'},
+    KeyPair{Qt::Key_At, '2'},         KeyPair{Qt::Key_NumberSign, '3'},
+    KeyPair{Qt::Key_Dollar, '4'},     KeyPair{Qt::Key_Percent, '5'},
+    KeyPair{Qt::Key_AsciiCircum, '6'}, KeyPair{Qt::Key_Ampersand, '7'},
+    KeyPair{Qt::Key_Asterisk, '8'},   KeyPair{Qt::Key_ParenLeft, '9'},
 };
 
 // Keypad keys whose Qt code is shared with the main keyboard.
@@ -57,8 +71,13 @@ UINT VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers)
             if (k.qt == qtKey)
                 return k.vk;
     }
+    if (qtKey == Qt::Key_Pause && (modifiers & Qt::ControlModifier))
+        return VK_CANCEL;
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
         return static_cast<UINT>(qtKey);  // same codes as '0'..'9'
+    for (const KeyPair& k : kShiftedDigits)
+        if (k.qt == qtKey)
+            return k.vk;
     if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
         return static_cast<UINT>(qtKey);  // same codes as 'A'..'Z'
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
@@ -66,8 +85,6 @@ UINT VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers)
     for (const KeyPair& k : kKeys)
         if (k.qt == qtKey)
             return k.vk;
-    if (qtKey == Qt::Key_Asterisk)
-        return VK_MULTIPLY;
     return 0;
 }
 

@@ -9,6 +9,7 @@
 
 inline constexpr UINT VK_LBUTTON = 0x01;
 inline constexpr UINT VK_RBUTTON = 0x02;
+inline constexpr UINT VK_CANCEL = 0x03;  // Ctrl+Break
 inline constexpr UINT VK_MBUTTON = 0x04;
 inline constexpr UINT VK_BACK = 0x08;
 inline constexpr UINT VK_TAB = 0x09;
@@ -71,10 +72,14 @@ inline constexpr UINT MOD_SHIFT = 0x0004;
 inline constexpr UINT MOD_WIN = 0x0008;
 
 // The virtual key of a Qt key; the keypad modifier selects the numeric-pad
-// codes. 0 for a key that has no virtual-key code.
+// codes. Qt reports the character a shifted key types ('*', '!', ')'), while
+// Windows reports the key itself: those map to the key of the US layout
+// ('8', '1', '0'), the Shift state being in the modifiers. Ctrl+Pause is
+// VK_CANCEL, as Windows reports Ctrl+Break. 0 for a key that has no
+// virtual-key code.
 UINT VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-// The Qt key of a virtual key; numeric-pad codes also set *keypad. 0 when
-// there is none.
+// The Qt key of a virtual key (the unshifted key: '8' is Qt::Key_8);
+// numeric-pad codes also set *keypad. 0 when there is none.
 int QtKeyFromVirtualKey(UINT vk, bool* keypad = nullptr);
 
 BYTE HotkeyModifiersFromQt(Qt::KeyboardModifiers modifiers);

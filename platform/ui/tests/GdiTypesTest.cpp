@@ -49,6 +49,12 @@ TEST(GdiTypes, MulDivRoundsHalfAwayFromZero)
         {7, 3, -2, -11},    // -10.5
         {1, 1, 0, -1},      // division by zero
         {2000000000, 3, 3, 2000000000},  // 64-bit product
+        {2000000000, 2, 1, -1},          // beyond 32 bits: -1, not a wrapped number
+        {-2000000000, 2, 1, -1},
+        {2147483647, 2147483647, 1, -1},
+        {-2147483647 - 1, -2147483647 - 1, -1, -1},
+        {-2147483647 - 1, 1, 1, -2147483647 - 1},  // the smallest number still fits
+        {2147483647, 2147483647, 2147483647, 2147483647},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;

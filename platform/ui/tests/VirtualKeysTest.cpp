@@ -22,6 +22,10 @@ TEST(VirtualKeys, MapsToAndFromQtKeys)
         {Qt::Key_Plus, Qt::KeypadModifier, VK_ADD},
         {Qt::Key_Minus, Qt::NoModifier, VK_OEM_MINUS},
         {Qt::Key_Delete, Qt::NoModifier, VK_DELETE},
+        {Qt::Key_Asterisk, Qt::KeypadModifier, VK_MULTIPLY},
+        {Qt::Key_Super_L, Qt::NoModifier, VK_LWIN},
+        {Qt::Key_Super_R, Qt::NoModifier, VK_RWIN},
+        {Qt::Key_Cancel, Qt::NoModifier, VK_CANCEL},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VirtualKeyFromQt(c.qt, c.mods), c.vk) << c.qt;
@@ -31,6 +35,34 @@ TEST(VirtualKeys, MapsToAndFromQtKeys)
     }
     EXPECT_EQ(VirtualKeyFromQt(Qt::Key_unknown), 0u);
     EXPECT_EQ(QtKeyFromVirtualKey(0xFF), 0);
+}
+
+// Qt names the character a key types with Shift; Windows names the key. A
+// binding of Shift+8 must read back as '8' whichever way it was typed.
+TEST(VirtualKeys, ShiftedCharactersMapToTheirKey)
+{
+    struct Case {
+        int qt;
+        Qt::KeyboardModifiers mods;
+        UINT vk;
+    } cases[] = {
+        {Qt::Key_Asterisk, Qt::ShiftModifier, '8'},
+        {Qt::Key_Exclam, Qt::ShiftModifier, '1'},
+        {Qt::Key_At, Qt::ShiftModifier, '2'},
+        {Qt::Key_NumberSign, Qt::ShiftModifier, '3'},
+        {Qt::Key_AsciiCircum, Qt::ShiftModifier, '6'},
+        {Qt::Key_ParenLeft, Qt::ShiftModifier, '9'},
+        {Qt::Key_ParenRight, Qt::ShiftModifier, '0'},
+        {Qt::Key_Plus, Qt::ShiftModifier, VK_OEM_PLUS},
+        {Qt::Key_Question, Qt::ShiftModifier, VK_OEM_2},
+        {Qt::Key_Meta, Qt::NoModifier, VK_LWIN},
+        {Qt::Key_Pause, Qt::NoModifier, VK_PAUSE},
+        {Qt::Key_Pause, Qt::ControlModifier, VK_CANCEL},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VirtualKeyFromQt(c.qt, c.mods), c.vk) << std::hex << c.qt;
+    EXPECT_EQ(QtKeyFromVirtualKey('8'), Qt::Key_8);
+    EXPECT_EQ(QtKeyFromVirtualKey('0'), Qt::Key_0);
 }
 
 TEST(VirtualKeys, HotkeyModifiersRoundTrip)
