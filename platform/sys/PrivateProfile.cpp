@@ -183,12 +183,13 @@ std::vector<ProfileSection> ParseProfile(std::string_view text)
         if (line.empty())
             continue;
         if (line.front() == '[') {
-            const size_t close = line.rfind(']');
-            if (close != std::string_view::npos) {
-                sections.push_back(ProfileSection{std::string(line.substr(1, close - 1)), {}});
-                continue;
-            }
-            // No closing bracket: an ordinary line, as the system reads it.
+            // A header as the system reads it: the name runs to the first
+            // "]" or, without one, to the end of the line, and loses the
+            // blanks around it; whatever follows the "]" is ignored.
+            std::string_view name = line.substr(1);
+            name = name.substr(0, name.find(']'));
+            sections.push_back(ProfileSection{std::string(Trim(name)), {}});
+            continue;
         }
         ProfileEntry entry;
         const size_t eq = line.front() == ';' ? std::string_view::npos : line.find('=');

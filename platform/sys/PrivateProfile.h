@@ -1,6 +1,9 @@
 #pragma once
 // Ini files with the semantics of the Win32 profile functions, which the
 // system's readers of zure.ini and the command-line defaults rely on:
+// - a line starting with "[" names a section: the text up to the first "]"
+//   (to the end of the line when there is none), without the blanks around
+//   it, so "[ ZEMC ]", "[ZEMC]x]" and "[ZEMC" all start the section ZEMC;
 // - sections and keys compare case-insensitively; the first section of a
 //   name is the one searched, the first key of a name in it wins;
 // - keys and values lose surrounding white space; a value in matching single
@@ -41,7 +44,7 @@ struct ProfileEntry {
     std::optional<std::string> value; // absent when the line has no "="
 };
 struct ProfileSection {
-    std::string name; // empty for the lines before the first section
+    std::string name; // trimmed; empty for the lines before the first section
     std::vector<ProfileEntry> entries;
 };
 std::vector<ProfileSection> ParseProfile(std::string_view text);

@@ -124,6 +124,23 @@ TEST_F(PatternFileTest, SectionsTakeTheirIndexFromTheirPlaceInTheFile)
     }
 }
 
+// Headers written with blanks or a stray bracket are the patterns they name:
+// none is skipped, so no later pattern moves to another index (stored
+// layouts refer to patterns by index).
+TEST_F(PatternFileTest, HeadersWithBlanksKeepEveryPatternAtItsIndex)
+{
+    Load("[PATTERN_00]\nNAME=zero\n"
+         "[ PATTERN_01 ]\nNAME=one\n"
+         "[PATTERN_02\t]\nNAME=two\n"
+         "[PATTERN_03]x]\nNAME=three\n"
+         "[PATTERN_04\nNAME=four\n"
+         "[PATTERN_05]\n  NAME  =  five\n");
+    ASSERT_EQ(m_set.GetCount(), 6);
+    const char* const names[] = {"zero", "one", "two", "three", "four", "five"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(m_set.GetPattern(i)->GetName(), names[i]) << i;
+}
+
 TEST_F(PatternFileTest, KeysAndTheirDefaults)
 {
     Load("[PATTERN_00]\nICON=12abc\nNAME=  Quad view  \nLATTICE=(2,2)\nPANEL=(0,0);(1,2)\nSIDEBAR=(2,-1)\n"

@@ -224,11 +224,57 @@ TEST_F(PrivateProfileTest, OddFilesStillParse)
 {
     const std::string path = Write("\xEF\xBB\xBF[S]\r\n[broken\r\nk=v\r\n   \t\r\n[S2]\nx=1");
     char buf[64];
+    // A header without its "]" still starts a section: k is not in S.
     EXPECT_EQ(GetPrivateProfileStringA("S", "k", "d", buf, sizeof(buf), path.c_str()), 1u);
+    EXPECT_STREQ(buf, "d");
+    EXPECT_EQ(GetPrivateProfileStringA("broken", "k", "d", buf, sizeof(buf), path.c_str()), 1u);
     EXPECT_STREQ(buf, "v");
     EXPECT_EQ(GetPrivateProfileIntA("S2", "x", 0, path.c_str()), 1u); // last line without a line end
-    EXPECT_EQ(GetPrivateProfileSectionNamesA(buf, sizeof(buf), path.c_str()), 5u);
-    EXPECT_EQ(ListOf(buf, sizeof(buf)), std::string("S\0S2\0\0", 6));
+    EXPECT_EQ(GetPrivateProfileSectionNamesA(buf, sizeof(buf), path.c_str()), 12u);
+    EXPECT_EQ(ListOf(buf, sizeof(buf)), std::string("S\0broken\0S2\0\0", 13));
+}
+
+// Every form of header the system accepts names the section the readers ask
+// for; each key of it is read, not replaced by its default.
+TEST_F(PrivateProfileTest, SectionHeadersAreReadAsTheSystemReadsThem)
+{
+    struct {
+        const char* header;
+        const char* listed; // the name GetPrivateProfileSectionNames gives
+    } cases[] = {
+        {"[ZEMC]", "ZEMC"},
+        {"[ ZEMC ]", "ZEMC"},
+        {"[ZEMC ]", "ZEMC"},
+        {"[  ZEMC]", "ZEMC"},
+        {"[\tZEMC\t]", "ZEMC"},
+        {"  [ZEMC]  ", "ZEMC"},
+        {"[ZEMC]x]", "ZEMC"},          // the name ends at the first "]"
+        {"[ZEMC] ; comment", "ZEMC"},
+        {"[ZEMC", "ZEMC"},             // no "]": the name runs to the line's end
+        {"[ ZEMC \t", "ZEMC"},
+        {"[zemc]", "zemc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        const std::string path =
+            Write(std::string("[OTHER]\nvideo_threads=1\n") + c.header + "\r\n  video_threads\t= 7\nname=x\n[LAST]\nk=2\n");
+        EXPECT_EQ(GetPrivateProfileIntA("ZEMC", "video_threads", 0, path.c_str()), 7u);
+        EXPECT_EQ(GetPrivateProfileIntA(" ZEMC\t", " video_threads ", 0, path.c_str()), 7u);
+        EXPECT_EQ(GetPrivateProfileIntA("OTHER", "video_threads", 0, path.c_str()), 1u)
+            << "the lines of the section are not attached to the one before";
+        EXPECT_EQ(GetPrivateProfileIntA("LAST", "k", 0, path.c_str()), 2u);
+        char buf[128];
+        const DWORD n = GetPrivateProfileSectionNamesA(buf, sizeof(buf), path.c_str());
+        const std::string expected = std::string("OTHER") + '\0' + c.listed + '\0' + "LAST" + '\0' + '\0';
+        EXPECT_EQ(ListOf(buf, sizeof(buf)), expected);
+        EXPECT_EQ(n, expected.size() - 1);
+        EXPECT_EQ(GetPrivateProfileSectionA("ZEMC", buf, sizeof(buf), path.c_str()), 23u);
+        EXPECT_EQ(ListOf(buf, sizeof(buf)), std::string("video_threads=7\0name=x\0\0", 24));
+    }
+    // Blanks inside a name are part of it.
+    const std::string path = Write("[ Z E M C ]\nk=3\n");
+    EXPECT_EQ(GetPrivateProfileIntA("Z E M C", "k", 0, path.c_str()), 3u);
+    EXPECT_EQ(GetPrivateProfileIntA("ZEMC", "k", 0, path.c_str()), 0u);
 }
 
 } // namespace
