@@ -4,11 +4,14 @@
 #include "platform/ui/Font.h"
 
 #include <QFontMetrics>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <utility>
+#include <vector>
 
 CDrawContext::CDrawContext(CDibImage& image) : CDrawContext(image.Image()) {}
 
@@ -321,21 +324,6 @@ QPoint LastPixelBefore(QPoint a, QPoint b)
     return QPoint(a.x() + part(dx), a.y() + part(dy));
 }
 
-// Where a box of that size lands inside r under the Qt alignment flags.
-QRect AlignedBox(QSize size, const QRect& r, int flags)
-{
-    int x = r.left(), y = r.top();
-    if (flags & Qt::AlignHCenter)
-        x = r.left() + (r.width() - size.width()) / 2;
-    else if (flags & Qt::AlignRight)
-        x = r.left() + r.width() - size.width();
-    if (flags & Qt::AlignVCenter)
-        y = r.top() + (r.height() - size.height()) / 2;
-    else if (flags & Qt::AlignBottom)
-        y = r.top() + r.height() - size.height();
-    return QRect(QPoint(x, y), size);
-}
-
 }  // namespace
 
 void CDrawContext::Polyline(const std::vector<POINT>& points)
@@ -497,58 +485,152 @@ void CDrawContext::TextOut(int x, int y, std::u16string_view text)
     Text(x, y, ToQString(text));
 }
 
+namespace {
+
+// Text as DrawText shows it: without DT_NOPREFIX an "&" marks the next
+// character as the mnemonic (underlined) and takes no room, "&&" is one "&".
+struct ShownText {
+    QString text;
+    int mnemonic = -1;  // index in text of the underlined character
+};
+
+ShownText StripPrefixes(const QString& input, bool prefixes)
+{
+    if (!prefixes || !input.contains(QLatin1Char('&')))
+        return ShownText{input, -1};
+    ShownText shown;
+    shown.text.reserve(input.size());
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        if (input[i] == QLatin1Char('&') && i + 1 < input.size()) {
+            ++i;
+            if (input[i] != QLatin1Char('&') && shown.mnemonic < 0)
+                shown.mnemonic = static_cast<int>(shown.text.size());
+        }
+        shown.text.append(input[i]);
+    }
+    return shown;
+}
+
+// One laid-out line: its layout (a paragraph), the line in it and its width.
+struct TextLine {
+    const QTextLayout* layout;
+    int line;
+    int width;
+};
+
+}  // namespace
+
 int CDrawContext::DrawTextQ(const QString& input, RECT& r, UINT format)
 {
-    const QFontMetrics fm = m_painter && m_painter->device() ? QFontMetrics(m_state.font, m_painter->device())
-                                                             : QFontMetrics(m_state.font);
+    const QPaintDevice* device = m_painter ? m_painter->device() : nullptr;
+    const QFontMetrics fm = device ? QFontMetrics(m_state.font, const_cast<QPaintDevice*>(device))
+                                   : QFontMetrics(m_state.font);
     const bool single = format & DT_SINGLELINE;
-    int flags = 0;
-    if (!(format & DT_NOPREFIX))
-        flags |= Qt::TextShowMnemonic;
-    if (format & DT_EXPANDTABS)
-        flags |= Qt::TextExpandTabs;
+    const bool wrap = !single && (format & DT_WORDBREAK);
+    const int rectWidth = static_cast<int>(r.right - r.left);
+    const int rectHeight = static_cast<int>(r.bottom - r.top);
+    // Lines are as high as the font's cell (ascent + descent), as GDI lays
+    // them out; Qt's own layout may round a line one pixel higher.
+    const int lineHeight = fm.height();
+
+    ShownText shown = StripPrefixes(input, !(format & DT_NOPREFIX));
+    if (single) {
+        shown.text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if ((format & DT_END_ELLIPSIS) && !(format & DT_CALCRECT)) {
+            const QString elided = fm.elidedText(shown.text, Qt::ElideRight, std::max(0, rectWidth));
+            if (elided != shown.text) {
+                shown.text = elided;
+                if (shown.mnemonic >= elided.size() - 1)
+                    shown.mnemonic = -1;
+            }
+        }
+    }
+
+    // Paragraphs end at line breaks (not in single-line text); each is laid
+    // out on its own and, with DT_WORDBREAK, broken at the rectangle's width.
+    QStringList paragraphs;
     if (single)
-        flags |= Qt::TextSingleLine;
-    else if (format & DT_WORDBREAK)
-        flags |= Qt::TextWordWrap;
-    if (format & DT_NOCLIP)
-        flags |= Qt::TextDontClip;
-    flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
-    // Vertical placement applies to single lines only, as in GDI.
+        paragraphs.append(shown.text);
+    else if (!shown.text.isEmpty())
+        paragraphs = QString(shown.text).replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                         .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                         .split(QLatin1Char('\n'));
+    QTextOption option;
+    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    if (format & DT_EXPANDTABS)
+        option.setTabStopDistance(8.0 * fm.averageCharWidth());
+    std::vector<std::unique_ptr<QTextLayout>> layouts;
+    std::vector<TextLine> lines;
+    qsizetype paragraphStart = 0;
+    for (const QString& paragraph : paragraphs) {
+        auto layout = std::make_unique<QTextLayout>(paragraph, m_state.font, const_cast<QPaintDevice*>(device));
+        layout->setTextOption(option);
+        const qsizetype mnemonic = shown.mnemonic - paragraphStart;
+        if (mnemonic >= 0 && mnemonic < paragraph.size()) {
+            QTextLayout::FormatRange underline;
+            underline.start = static_cast<int>(mnemonic);
+            underline.length = 1;
+            underline.format.setFontUnderline(true);
+            layout->setFormats({underline});
+        }
+        paragraphStart += paragraph.size() + 1;
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(wrap ? std::max(1, rectWidth) : 0x3FFFFF);
+            line.setPosition(QPointF(0, 0));
+            // Wrapped lines end in the blank they broke at; it takes no room.
+            const qreal width = wrap ? line.naturalTextWidth() : line.horizontalAdvance();
+            lines.push_back(TextLine{layout.get(), line.lineNumber(), static_cast<int>(std::lround(width))});
+        }
+        layout->endLayout();
+        layouts.push_back(std::move(layout));
+    }
+
+    const bool empty = shown.text.isEmpty();
+    const int height = empty ? (single ? lineHeight : 0) : static_cast<int>(lines.size()) * lineHeight;
+    int boxWidth = 0;
+    for (const TextLine& line : lines)
+        boxWidth = std::max(boxWidth, line.width);
+    if (empty)
+        boxWidth = 0;
+    // Vertical placement applies to single lines only; then the result is
+    // the offset from the rectangle's top to the text's bottom.
+    int offset = 0;
     if (single && (format & DT_VCENTER))
-        flags |= Qt::AlignVCenter;
+        offset = (rectHeight - lineHeight) / 2;
     else if (single && (format & DT_BOTTOM))
-        flags |= Qt::AlignBottom;
-    else
-        flags |= Qt::AlignTop;
+        offset = rectHeight - lineHeight;
+    const int result = single && (format & (DT_VCENTER | DT_BOTTOM)) ? offset + lineHeight : height;
 
-    QString text = input;
-    if (single && (format & DT_END_ELLIPSIS) && !(format & DT_CALCRECT))
-        text = fm.elidedText(text, Qt::ElideRight, std::max(0, static_cast<int>(r.right - r.left)));
-
-    // The measured box: single lines are as wide as the text; wrapped text
-    // is broken at the rectangle's width and as tall as its lines.
-    const int boxWidth = single || !(format & DT_WORDBREAK) ? 0x3FFFFFFF : std::max(1, static_cast<int>(r.right - r.left));
-    const QRect measured = fm.boundingRect(QRect(0, 0, boxWidth, 0x3FFFFFFF),
-                                           (flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter |
-                                                      Qt::AlignBottom)) | Qt::AlignLeft | Qt::AlignTop,
-                                           text);
-    const int height = text.isEmpty() ? (single ? fm.height() : 0) : std::max(measured.height(), fm.height());
     if (format & DT_CALCRECT) {
-        r.right = r.left + (text.isEmpty() ? 0 : measured.width());
+        r.right = r.left + boxWidth;
         r.bottom = r.top + height;
-        return height;
+        return result;
     }
-    if (!IsValid() || text.isEmpty())
-        return height;
+    if (!IsValid() || empty)
+        return result;
+    const QRect bounds = ToQRect(r);
+    m_painter->save();
+    if (!(format & DT_NOCLIP))
+        m_painter->setClipRect(bounds, Qt::IntersectClip);
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (m_state.bkMode == OPAQUE) {
-        const QRect box = AlignedBox(QSize(measured.width(), height), ToQRect(r), flags);
-        m_painter->fillRect(box.intersected((format & DT_NOCLIP) ? box : ToQRect(r)), ToQColor(m_state.bkColor));
-    }
+    const auto left = [&](int width) {
+        if (format & DT_CENTER)
+            return bounds.left() + (bounds.width() - width) / 2;
+        if (format & DT_RIGHT)
+            return bounds.left() + bounds.width() - width;
+        return bounds.left();
+    };
+    if (m_state.bkMode == OPAQUE)
+        m_painter->fillRect(QRect(left(boxWidth), bounds.top() + offset, boxWidth, height), ToQColor(m_state.bkColor));
     m_painter->setPen(ToQColor(m_state.textColor));
-    m_painter->drawText(ToQRect(r), flags, text);
-    return height;
+    int y = bounds.top() + offset;
+    for (const TextLine& line : lines) {
+        line.layout->lineAt(line.line).draw(m_painter, QPointF(left(line.width), y));
+        y += lineHeight;
+    }
+    m_painter->restore();
+    return result;
 }
 
 int CDrawContext::DrawText(std::string_view text, RECT& r, UINT format)

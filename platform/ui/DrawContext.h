@@ -165,7 +165,10 @@ public:
     void TextOut(int x, int y, std::string_view text);
     void TextOut(int x, int y, std::u16string_view text);
     // DrawText: with DT_CALCRECT only measures and sets r's right and bottom
-    // (left and top kept); returns the height of the text.
+    // (left and top kept); returns the height of the text, each line as high
+    // as the font's cell (GetTextExtent's cy). A single line placed with
+    // DT_VCENTER or DT_BOTTOM returns the offset from r's top to the text's
+    // bottom instead.
     int DrawText(std::string_view text, RECT& r, UINT format);
     int DrawText(std::u16string_view text, RECT& r, UINT format);
 

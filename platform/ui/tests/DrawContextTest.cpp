@@ -221,6 +221,85 @@ TEST_F(DrawContextTest, DrawTextCalcRectMeasuresLikeGetTextExtent)
     EXPECT_GE(wrap.Height(), 2 * extent.cy);
 }
 
+// Every line of DrawText is as high as the font's cell, GetTextExtent's cy,
+// for every size the windows use (13 px is the caption font, where Qt's own
+// layout rounds a line one pixel higher).
+TEST(DrawContextText, LinesAreAsHighAsTheFontsCell)
+{
+    CDibImage image(300, 200);
+    CDrawContext dc(image);
+    struct {
+        int height;
+        int weight;
+    } fonts[] = {{-11, FW_NORMAL}, {-12, FW_NORMAL}, {-13, FW_BOLD}, {-13, FW_NORMAL}, {-14, FW_NORMAL}, {-16, FW_BOLD}};
+    for (const auto& f : fonts) {
+        SCOPED_TRACE(f.height);
+        dc.SelectFont(MakeFont(f.height, f.weight, "Tahoma"));
+        const int cy = dc.GetTextExtent(std::string_view("Camera 1")).cy;
+        struct {
+            const char* text;
+            UINT format;
+            int lines;
+        } cases[] = {
+            {"Camera 1", DT_SINGLELINE, 1},
+            {"Camera 1", 0, 1},
+            {"one\ntwo\r\nthree", 0, 3},
+            {"one\n\nthree", DT_WORDBREAK, 3},
+            {"one\ntwo", DT_SINGLELINE, 1},
+        };
+        for (const auto& c : cases) {
+            RECT r{3, 4, 200, 4};
+            EXPECT_EQ(dc.DrawText(std::string_view(c.text), r, c.format | DT_CALCRECT), c.lines * cy) << c.text;
+            EXPECT_EQ(r.Height(), c.lines * cy) << c.text;
+        }
+        // Wrapped text is a whole number of lines.
+        RECT wrap{0, 0, 60, 0};
+        const int h = dc.DrawText(std::string_view("one two three four five"), wrap, DT_CALCRECT | DT_WORDBREAK);
+        EXPECT_GE(h, 2 * cy);
+        EXPECT_EQ(h % cy, 0);
+        EXPECT_LE(wrap.Width(), 60);
+    }
+}
+
+// With DT_VCENTER or DT_BOTTOM a single line returns the offset from the
+// rectangle's top to the bottom of the drawn text, and is drawn there.
+TEST(DrawContextText, VerticalPlacementIsInTheResult)
+{
+    CDibImage image(100, 60);
+    CDrawContext dc(image);
+    dc.SelectFont(MakePointFont(100, "Tahoma", FW_BOLD));
+    dc.SetBkMode(OPAQUE);
+    dc.SetBkColor(RGB(255, 0, 0));
+    const int cy = dc.GetTextExtent(std::string_view("Hg")).cy;
+    struct {
+        UINT format;
+        int top;  // of the text's cell in the 40-pixel rectangle from y = 10
+    } cases[] = {
+        {DT_SINGLELINE, 0},
+        {DT_SINGLELINE | DT_VCENTER, (40 - cy) / 2},
+        {DT_SINGLELINE | DT_BOTTOM, 40 - cy},
+        {DT_VCENTER, 0},  // not a single line: placed at the top
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        image.Fill(RGB(255, 255, 255));
+        RECT r{0, 10, 100, 50};
+        EXPECT_EQ(dc.DrawText(std::string_view("Hg"), r, c.format), c.top + cy);
+        // The opaque background marks the text's cell: rows 10 + top .. + cy.
+        int first = -1, last = -1;
+        for (int y = 0; y < 60; ++y)
+            if (image.GetPixel(0, y) == RGB(255, 0, 0)) {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        EXPECT_EQ(first, 10 + c.top);
+        EXPECT_EQ(last, 10 + c.top + cy - 1);
+        RECT measured{0, 10, 100, 50};
+        EXPECT_EQ(dc.DrawText(std::string_view("Hg"), measured, c.format | DT_CALCRECT), c.top + cy);
+        EXPECT_EQ(measured.Height(), cy);
+    }
+}
+
 TEST_F(DrawContextTest, DrawTextCentresASingleLine)
 {
     SIZE extent;
