@@ -107,12 +107,12 @@ void CCustomButton::SetCheck(BOOL check)
 
 void CCustomButton::SetTooltipText(const std::string& text)
 {
-    setToolTip(AnsiToQString(text));
+    setToolTip(PlainTextForDisplay(AnsiToQString(text)));
 }
 
 void CCustomButton::SetTooltipTextById(UINT stringId)
 {
-    setToolTip(LoadResourceQText(stringId));
+    setToolTip(PlainTextForDisplay(LoadResourceQText(stringId)));
 }
 
 void CCustomButton::SetState(BOOL pressed)

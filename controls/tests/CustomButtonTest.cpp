@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
@@ -281,6 +282,11 @@ TEST_F(CustomButtonTest, CreatedInCodeAndTooltipSetTwice)
     EXPECT_EQ(made.toolTip(), QStringLiteral("second"));
     made.SetTooltipTextById(453);
     EXPECT_EQ(made.toolTip(), QStringLiteral("Cancel"));
+    // A camera named like markup shows its name, not bold text.
+    made.SetTooltipText("<b>Gate</b> 2");
+    QTextDocument shown;
+    shown.setHtml(made.toolTip());
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("<b>Gate</b> 2"));
 }
 
 TEST_F(CustomButtonTest, TipButtonSplitsTitleAndTip)

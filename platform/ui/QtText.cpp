@@ -2,6 +2,8 @@
 
 #include "platform/base/CodePage.h"
 
+#include <QTextDocument>
+
 QString AnsiToQString(const std::string& ansi)
 {
     const std::u16string wide = AnsiToWide(ansi);
@@ -11,4 +13,11 @@ QString AnsiToQString(const std::string& ansi)
 std::string QStringToAnsi(const QString& text)
 {
     return WideToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()));
+}
+
+QString PlainTextForDisplay(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }

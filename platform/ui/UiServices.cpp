@@ -23,6 +23,7 @@ public:
     int Show(QWidget* owner, const std::string& text, const std::string& caption, UINT type) override
     {
         QMessageBox box(owner);
+        box.setTextFormat(Qt::PlainText);  // texts name servers and cameras: never markup
         box.setText(AnsiToQString(text));
         box.setWindowTitle(AnsiToQString(caption));
         switch (type & MB_ICONMASK) {
@@ -119,7 +120,7 @@ public:
         // Owned by the application object, so that an icon nobody removed
         // goes with it and not at static destruction after it.
         QPointer<QSystemTrayIcon> tray = new QSystemTrayIcon(QIcon(QPixmap::fromImage(icon)), qApp);
-        tray->setToolTip(AnsiToQString(tip));
+        tray->setToolTip(PlainTextForDisplay(AnsiToQString(tip)));
         QObject::connect(tray, &QSystemTrayIcon::activated, tray,
                          [id, onEvent](QSystemTrayIcon::ActivationReason reason) {
                              if (!onEvent)
@@ -146,7 +147,7 @@ public:
             return false;
         if (!icon.isNull())
             it->second->setIcon(QIcon(QPixmap::fromImage(icon)));
-        it->second->setToolTip(AnsiToQString(tip));
+        it->second->setToolTip(PlainTextForDisplay(AnsiToQString(tip)));
         return true;
     }
     bool ShowBalloon(UINT id, const std::string& title, const std::string& text, UINT timeoutMs, int icon) override
@@ -161,7 +162,7 @@ public:
             kind = QSystemTrayIcon::Warning;
         else if (icon == NIIF_ERROR)
             kind = QSystemTrayIcon::Critical;
-        it->second->showMessage(AnsiToQString(title), AnsiToQString(text), kind,
+        it->second->showMessage(PlainTextForDisplay(AnsiToQString(title)), PlainTextForDisplay(AnsiToQString(text)), kind,
                                 static_cast<int>(std::min<UINT>(timeoutMs, INT_MAX)));
         return true;
     }

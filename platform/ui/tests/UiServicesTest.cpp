@@ -148,3 +148,21 @@ TEST(UiServices, QtMessageBoxAnswersTheWindowsResults)
         EXPECT_EQ(SystemMessageBox(nullptr, "Text", "Caption", c.type), c.result);
     }
 }
+
+// Message texts name servers, cameras and layouts: shown as written, never
+// read as markup.
+TEST(UiServices, QtMessageBoxShowsItsTextAsPlainText)
+{
+    Qt::TextFormat format = Qt::RichText;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            format = box->textFormat();
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    EXPECT_EQ(SystemMessageBox(nullptr, "<b>Disk</b> full", "Caption", MB_OK), IDOK);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, QStringLiteral("<b>Disk</b> full"));
+}
