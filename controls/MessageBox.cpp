@@ -5,10 +5,35 @@
 #include "controls/ResourceText.h"
 #include "platform/ui/DialogUnits.h"
 
+#include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
+
+// Ends a wait when the window system reports the window exposed.
+class CExposeWatch : public QObject {
+public:
+    CExposeWatch(QWindow& window, QEventLoop& wait) : m_window(window), m_wait(wait)
+    {
+        m_window.installEventFilter(this);
+    }
+    ~CExposeWatch() override { m_window.removeEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && m_window.isExposed())
+            m_wait.quit();
+        return false;
+    }
+
+private:
+    QWindow& m_window;
+    QEventLoop& m_wait;
+};
 
 // Template 417 in dialog units: 242 x 91, text at (7, 21) 228 x 48, buttons
 // 50 x 14 at y = 70 (OK x = 44, No x = 96, Cancel x = 146).
@@ -39,6 +64,7 @@ CMessageBox::CMessageBox(const std::string& text, const std::string& caption, UI
     m_text->setGeometry(TemplateRect(7, 21, 228, 48));
     m_text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_text->setWordWrap(true);
+    m_text->setTextFormat(Qt::PlainText);  // texts name servers, cameras, layouts: never markup
     m_text->setText(AnsiToQString(text));
 
     m_okButton = MakeButton(this, IDOK, TemplateRect(44, 70, 50, 14), IDS_OK);
@@ -146,6 +172,7 @@ CMessageDlg::CMessageDlg(QWidget* parent) : CBaseDialog(IDD_MESSAGE_DLG, parent)
     m_text->setGeometry(ToQRect(MapDialogRect(RECT{7, 17, 7 + 164, 17 + 25}, units)));
     m_text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_text->setWordWrap(true);
+    m_text->setTextFormat(Qt::PlainText);
 
     m_okButton = new CCustomButton(this);
     SetDlgCtrlID(m_okButton, IDOK);
@@ -180,8 +207,19 @@ void CMessageDlg::Show(const std::string& text, BOOL withOkButton, const QImage&
     m_text->setText(AnsiToQString(text));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     show();
-    // Paint now: a long operation usually follows on this thread.
+    // A long step usually follows on this thread, so the window must be on
+    // the screen before Show returns. The window system maps a new window
+    // and reports it exposed later; until then a paint reaches no screen.
+    // Wait for that (2 s at most, taking no user input), paint, and have
+    // the window system carry the drawing out before returning.
+    if (QWindow* window = windowHandle(); window && !window->isExposed()) {
+        QEventLoop wait;
+        CExposeWatch watch(*window, wait);
+        QTimer::singleShot(2000, &wait, &QEventLoop::quit);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     repaint();
+    QGuiApplication::sync();
 }
 
 void CMessageDlg::accept()

@@ -76,7 +76,9 @@ public:
     explicit CMessageDlg(QWidget* parent = nullptr);
 
     // Shows the text, or the picture at its own size (a null picture gives
-    // the 356 x 110 text window); the OK button only with withOkButton.
+    // the 356 x 110 text window); the OK button only with withOkButton. The
+    // window is on the screen when Show returns: it waits (2 s at most) for
+    // the window system to map it, runs no user input meanwhile, and paints.
     void Show(const std::string& text, BOOL withOkButton, const QImage& bitmap);
 
     QLabel* PictureLabel() { return m_picture; }

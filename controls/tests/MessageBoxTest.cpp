@@ -189,6 +189,22 @@ TEST_F(MessageBoxTest, TextsByIdFollowTheLanguage)
     EXPECT_EQ(Label(box.NoButton()), QString("No"));
 }
 
+// Texts carry server, camera and layout names: what looks like markup is
+// shown as written, in the box and in the message window.
+TEST_F(MessageBoxTest, TextsAreShownAsWritten)
+{
+    const std::string text = "<b>Disk</b> full on <i>Server 1</i>";
+    CMessageBox box(text, "", MB_OK);
+    EXPECT_EQ(box.TextLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box.TextLabel()->text(), QString::fromStdString(text));
+
+    QPointer<CMessageDlg> dlg = new CMessageDlg();
+    dlg->Show(text, FALSE, QImage());
+    EXPECT_EQ(dlg->TextLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dlg->TextLabel()->text(), QString::fromStdString(text));
+    delete dlg.data();
+}
+
 TEST_F(MessageBoxTest, MessageWindowShowsPictureOrText)
 {
     QPointer<CMessageDlg> dlg = new CMessageDlg();
