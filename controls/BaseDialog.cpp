@@ -195,7 +195,12 @@ void SelectListItem(QAbstractItemView* list, int index)
     QAbstractItemModel* model = list->model();
     if (index >= 0 && index < model->rowCount()) {
         const QModelIndex item = model->index(index, 0);
-        list->selectionModel()->select(item, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        // A single-selection list holds one selected row: the new one
+        // replaces the old, as the list control does by itself.
+        QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+        if (list->selectionMode() == QAbstractItemView::SingleSelection)
+            flags |= QItemSelectionModel::Clear;
+        list->selectionModel()->select(item, flags);
         list->scrollTo(item, QAbstractItemView::EnsureVisible);
         return;
     }
@@ -228,11 +233,15 @@ void ApplyListCtrlTheme(QAbstractItemView* list, BOOL autosizeColumns)
             .arg(track.name(), handle.name()));
     if (!autosizeColumns)
         return;
+    // Every column fits its contents and header; the last one then fills
+    // what is left of the list's width.
     if (auto* tree = qobject_cast<QTreeView*>(list); tree && tree->header()) {
         for (int c = 0; c < tree->header()->count(); ++c)
             tree->resizeColumnToContents(c);
+        tree->header()->setStretchLastSection(true);
     } else if (auto* table = qobject_cast<QTableView*>(list); table && table->horizontalHeader()) {
         table->resizeColumnsToContents();
+        table->horizontalHeader()->setStretchLastSection(true);
     }
 }
 

@@ -86,11 +86,13 @@ QFont DialogFont(int pointSize = 8);
 // List helpers for report lists (tree or table views), rows as items.
 // The first selected row, -1 when none.
 int GetSelectedListItem(const QAbstractItemView* list);
-// A valid row is selected and scrolled into view; any other index clears
-// the selection of the first selected row.
+// A valid row is selected and scrolled into view (in a single-selection
+// list it replaces the selected row); any other index clears the selection
+// of the first selected row.
 void SelectListItem(QAbstractItemView* list, int index);
 // Full-row selection, the field and text colours, the flat scroll bars;
-// with autosizeColumns every column is sized to its header and contents.
+// with autosizeColumns every column is sized to its header and contents and
+// the last one stretched to the list's width.
 void ApplyListCtrlTheme(QAbstractItemView* list, BOOL autosizeColumns);
 // Text margins of the dialogs' edit fields.
 void SetEditTextMargins(QLineEdit* edit);

@@ -7,7 +7,11 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
+#include <QTableWidget>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -191,6 +195,69 @@ TEST_F(BaseDialogTest, ListHelpersSelectClearAndTheme)
     EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(FromQColor(list.palette().color(QPalette::Base)), RGB(64, 69, 74));
     EXPECT_GE(list.columnWidth(0), list.header()->sectionSizeHint(0) - 1) << "sized to the header at least";
+}
+
+// One selected row in a single-selection list, whichever kind of view it is;
+// a multi-selection list adds the row, as the list control does.
+TEST_F(BaseDialogTest, SelectListItemReplacesTheRowOfASingleSelectionList)
+{
+    QTreeWidget tree(dialog.get());
+    tree.setColumnCount(1);
+    QTableWidget table(5, 2, dialog.get());
+    for (int i = 0; i < 5; ++i)
+        tree.addTopLevelItem(new QTreeWidgetItem({QString("Server %1").arg(i)}));
+    struct {
+        QAbstractItemView* list;
+        QAbstractItemView::SelectionMode mode;
+        std::vector<int> selected; // after selecting 1, then 3
+    } cases[] = {
+        {&tree, QAbstractItemView::SingleSelection, {3}},
+        {&table, QAbstractItemView::SingleSelection, {3}},
+        {&tree, QAbstractItemView::ExtendedSelection, {1, 3}},
+        {&table, QAbstractItemView::MultiSelection, {1, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list->metaObject()->className());
+        SCOPED_TRACE(c.mode);
+        c.list->setSelectionMode(c.mode);
+        c.list->clearSelection();
+        ApplyListCtrlTheme(c.list, FALSE);
+        SelectListItem(c.list, 1);
+        SelectListItem(c.list, 3);
+        std::vector<int> rows;
+        for (const QModelIndex& index : c.list->selectionModel()->selectedRows())
+            rows.push_back(index.row());
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, c.selected);
+        EXPECT_EQ(GetSelectedListItem(c.list), c.selected.front());
+    }
+}
+
+// With column sizing, the last column reaches the list's right edge in a
+// table as in a tree.
+TEST_F(BaseDialogTest, ApplyListCtrlThemeStretchesTheLastColumnToTheListsWidth)
+{
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QTreeWidget tree(dialog.get());
+    tree.setColumnCount(2);
+    tree.setHeaderLabels({"Name", "State"});
+    tree.addTopLevelItem(new QTreeWidgetItem({"Gate", "Active"}));
+    QTableWidget table(1, 2, dialog.get());
+    table.setHorizontalHeaderLabels({"Name", "State"});
+    table.setItem(0, 0, new QTableWidgetItem("Gate"));
+    table.setItem(0, 1, new QTableWidgetItem("Active"));
+    for (QAbstractItemView* list : {static_cast<QAbstractItemView*>(&tree), static_cast<QAbstractItemView*>(&table)}) {
+        SCOPED_TRACE(list->metaObject()->className());
+        list->setGeometry(0, 0, 280, 120);
+        list->show();
+        ApplyListCtrlTheme(list, TRUE);
+        QHeaderView* header = qobject_cast<QTreeView*>(list) ? static_cast<QTreeView*>(list)->header()
+                                                             : static_cast<QTableView*>(list)->horizontalHeader();
+        QApplication::processEvents();
+        EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0) - 1) << "sized to the header at least";
+        EXPECT_EQ(header->sectionPosition(1) + header->sectionSize(1), list->viewport()->width());
+    }
 }
 
 TEST_F(BaseDialogTest, ControlRectAndFolderPicker)
