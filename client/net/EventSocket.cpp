@@ -63,8 +63,7 @@ LONG CEventSocket::OnMessage(LONG type, const BYTE* body, LONG length)
     if (!m_settings.PasswordMatches(receiverPassword))
         return ERROR_BAD_COMMAND;
     record.senderAddress = GetPeerText();
-    if (!m_list.Add(record))
-        return static_cast<LONG>(WSAENOBUFS); // not acknowledged: the sender knows it was not taken
+    m_list.Add(record);
     static const BYTE kAck[4] = {0, 0, 0, 0};
     SendMsg(kEventAckType, kAck, sizeof(kAck));
     return 0;

@@ -1,6 +1,7 @@
 #include "client/net/NetworkEventList.h"
 
 #include "client/net/MessageHeader.h"
+#include "framework/LogWrapper.h"
 #include "platform/base/ByteOrder.h"
 
 #include <cstring>
@@ -35,17 +36,25 @@ BOOL ReadNetworkEvent(const BYTE* body, LONG length, CNetworkEventRecord& record
     return TRUE;
 }
 
-BOOL CNetworkEventList::Add(const CNetworkEventRecord& record)
+void CNetworkEventList::Add(const CNetworkEventRecord& record)
 {
     CAutoLock lock(*this);
-    if (m_undelivered.size() >= kMaxUndelivered)
-        return FALSE;
+    if (m_undelivered.size() >= kMaxUndelivered) {
+        // Logged once per run of drops, not per event: the next fetch
+        // reports how many went.
+        if (m_droppedSinceFetch++ == 0)
+            GetAppLog().LogAlwaysF("Event list: %zu events not taken; the oldest are dropped for new ones (\"%s\": "
+                                   "\"%s\" first)",
+                                   m_undelivered.size(), m_undelivered.front().source.c_str(),
+                                   m_undelivered.front().eventText.c_str());
+        ++m_dropped;
+        m_undelivered.pop_front();
+    }
     if (m_records.size() >= kMaxRecords)
         m_records.pop_front();
     m_records.push_back(record);
     m_undelivered.push_back(record);
     m_added.NotifyValue(static_cast<LONG>(m_records.size() - 1));
-    return TRUE;
 }
 
 BOOL CNetworkEventList::GetAt(int index, CNetworkEventRecord& record)
@@ -73,9 +82,19 @@ void CNetworkEventList::Clear()
 size_t CNetworkEventList::FetchNew(std::vector<CNetworkEventRecord>& out)
 {
     CAutoLock lock(*this);
+    if (m_droppedSinceFetch > 0) {
+        GetAppLog().LogAlwaysF("Event list: %zu events were dropped before they were taken", m_droppedSinceFetch);
+        m_droppedSinceFetch = 0;
+    }
     const size_t n = m_undelivered.size();
     for (CNetworkEventRecord& r : m_undelivered)
         out.push_back(std::move(r));
     m_undelivered.clear();
     return n;
+}
+
+size_t CNetworkEventList::GetDroppedCount()
+{
+    CAutoLock lock(*this);
+    return m_dropped;
 }

@@ -41,15 +41,15 @@ BOOL ReadNetworkEvent(const BYTE* body, LONG length, CNetworkEventRecord& record
 class CNetworkEventList : public CCriticalSection {
 public:
     static constexpr size_t kMaxRecords = 21;
-    // Accepted events the main window has not taken yet; beyond this an
-    // event is refused (not acknowledged) instead of being lost after the
-    // sender was told it arrived.
+    // Accepted events the main window has not taken yet. Beyond this the
+    // oldest of them is dropped (and the drop logged): the newest events
+    // are the ones the operator needs, and a receiver that refused events
+    // while nobody took them would go deaf.
     static constexpr size_t kMaxUndelivered = 4096;
 
     // Appends the record (the oldest of the 21 goes) and fires the added
-    // notifier with the record's index (20 once the list is full). FALSE,
-    // with nothing changed, when the undelivered events are at their limit.
-    BOOL Add(const CNetworkEventRecord& record);
+    // notifier with the record's index (20 once the list is full).
+    void Add(const CNetworkEventRecord& record);
     // 1 when 0 <= index < count (the record copied), else 0.
     BOOL GetAt(int index, CNetworkEventRecord& record);
     int GetCount();
@@ -57,8 +57,11 @@ public:
     // taken stay to be taken.
     void Clear();
     // Moves every event not yet taken, oldest first, to out (appended).
-    // Returns how many were taken.
+    // Returns how many were taken. The main window's handler of the added
+    // notification calls it each time, which keeps the list drained.
     size_t FetchNew(std::vector<CNetworkEventRecord>& out);
+    // Events dropped untaken since the list was made.
+    size_t GetDroppedCount();
 
     CNotify& GetAddedNotify() { return m_added; }
     CNotify& GetClearedNotify() { return m_cleared; }
@@ -66,6 +69,8 @@ public:
 private:
     std::deque<CNetworkEventRecord> m_records;     // guarded by the lock
     std::deque<CNetworkEventRecord> m_undelivered; // guarded by the lock
+    size_t m_dropped = 0;                          // guarded by the lock
+    size_t m_droppedSinceFetch = 0;                // guarded by the lock
     CNotify m_added;
     CNotify m_cleared;
 };

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
             if (!settings.PasswordMatches(password))
                 return ERROR_BAD_COMMAND;
-            return list.Add(record) ? 0 : LONG(WSAENOBUFS);
+            list.Add(record);
+            return 0;
         });
         if (r != 0)
             break;

@@ -251,6 +251,23 @@ TEST_F(EventReceiver, AcceptedEventIsAcknowledgedAndListedWithItsFields)
     EXPECT_EQ(list.FetchNew(fetched), 0u) << "an event is taken once";
 }
 
+// While nobody takes the events, the receiver still acknowledges every one
+// and keeps the newest: it never goes deaf.
+TEST_F(EventReceiver, EventsBeyondTheUntakenLimitAreStillAcknowledged)
+{
+    const size_t total = CNetworkEventList::kMaxUndelivered + 5;
+    std::vector<OutsideEvent> events;
+    for (size_t i = 0; i < total; ++i)
+        events.push_back(Event("event " + std::to_string(i)));
+    ASSERT_EQ(SendOutsideEvents("127.0.0.1", static_cast<uint16_t>(port), events), SendResult::Acknowledged);
+    const std::vector<std::string> texts = Texts();
+    ASSERT_EQ(texts.size(), CNetworkEventList::kMaxUndelivered);
+    EXPECT_EQ(texts.front(), "event 5");
+    EXPECT_EQ(texts.back(), "event " + std::to_string(total - 1));
+    ASSERT_EQ(SendOutsideEvents("127.0.0.1", static_cast<uint16_t>(port), {Event("next")}), SendResult::Acknowledged);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"next"});
+}
+
 TEST_F(EventReceiver, RefusedPasswordsCloseTheConnectionWithoutAnAnswer)
 {
     struct Case {

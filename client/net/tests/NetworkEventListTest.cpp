@@ -72,7 +72,7 @@ TEST(NetworkEventList, TheTwentySecondEventDropsTheOldestAndIsNotifiedAtTwenty)
     Fired fired;
     list.GetAddedNotify().GetNotifyCallback()->Subscribe(&fired, 1);
     for (int i = 0; i < 22; ++i)
-        ASSERT_TRUE(list.Add(Record("e" + std::to_string(i))));
+        list.Add(Record("e" + std::to_string(i)));
     list.GetAddedNotify().GetNotifyCallback()->Unsubscribe(&fired, 1);
     ASSERT_EQ(list.GetCount(), 21);
     ASSERT_EQ(fired.values.size(), 22u);
@@ -92,7 +92,7 @@ TEST(NetworkEventList, EveryEventIsTakenOnceInOrderAlsoAfterClear)
     Fired cleared;
     list.GetClearedNotify().GetNotifyCallback()->Subscribe(&cleared, 1);
     for (int i = 0; i < 30; ++i)
-        ASSERT_TRUE(list.Add(Record(std::to_string(i))));
+        list.Add(Record(std::to_string(i)));
     list.Clear();
     list.GetClearedNotify().GetNotifyCallback()->Unsubscribe(&cleared, 1);
     EXPECT_EQ(cleared.values.size(), 1u);
@@ -104,15 +104,29 @@ TEST(NetworkEventList, EveryEventIsTakenOnceInOrderAlsoAfterClear)
     EXPECT_EQ(list.FetchNew(out), 0u);
 }
 
-TEST(NetworkEventList, AnEventBeyondTheUntakenLimitIsRefusedNotLost)
+// Nobody has taken the events: the list keeps the newest, drops the oldest
+// and goes on accepting; the shown list is not affected.
+TEST(NetworkEventList, BeyondTheUntakenLimitTheOldestGoAndNewEventsStillArrive)
 {
     CNetworkEventList list;
-    for (size_t i = 0; i < CNetworkEventList::kMaxUndelivered; ++i)
-        ASSERT_TRUE(list.Add(Record("x")));
-    EXPECT_FALSE(list.Add(Record("refused")));
+    const size_t limit = CNetworkEventList::kMaxUndelivered;
+    for (size_t i = 0; i < limit + 10; ++i)
+        list.Add(Record(std::to_string(i)));
+    EXPECT_EQ(list.GetDroppedCount(), 10u);
+    EXPECT_EQ(list.GetCount(), 21);
+    CNetworkEventRecord newest;
+    ASSERT_TRUE(list.GetAt(20, newest));
+    EXPECT_EQ(newest.eventText, std::to_string(limit + 9));
     std::vector<CNetworkEventRecord> out;
-    EXPECT_EQ(list.FetchNew(out), CNetworkEventList::kMaxUndelivered);
-    EXPECT_TRUE(list.Add(Record("taken again")));
+    ASSERT_EQ(list.FetchNew(out), limit);
+    EXPECT_EQ(out.front().eventText, "10");
+    EXPECT_EQ(out.back().eventText, std::to_string(limit + 9));
+    // Drained, the list takes events without dropping again.
+    list.Add(Record("after"));
+    out.clear();
+    ASSERT_EQ(list.FetchNew(out), 1u);
+    EXPECT_EQ(out[0].eventText, "after");
+    EXPECT_EQ(list.GetDroppedCount(), 10u);
 }
 
 // The header check of the event connection, fed in pieces.
