@@ -1,6 +1,7 @@
 #include "client/core/Address1.h"
 
 #include "client/core/FormatInt.h"
+#include "client/net/ConnectionLink.h"
 #include "framework/Uuid.h"
 #include "platform/base/CodePage.h"
 
@@ -129,7 +130,7 @@ std::vector<std::string> SplitFields(const std::string& text, char separator)
 
 CAddress1::CAddress1() { UuidSetNil(&m_id); }
 
-int CAddress1::GetPortNumber() const { return ParseIntText(m_port); }
+int CAddress1::GetPortNumber() const { return ServerPortNumber(m_port); }
 
 void CAddress1::SaveImage(std::vector<BYTE>& out) const
 {

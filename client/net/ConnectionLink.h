@@ -7,9 +7,17 @@
 //
 // Called on the socket threads; implementations lock themselves.
 
+#include "client/core/FormatInt.h"
 #include "platform/base/Types.h"
 
 #include <string>
+
+// The number of a server's port text, read as the address book reads its
+// numbers: leading blanks, one sign, digits up to the first other character
+// ("41091 " as typed in the address book is 41091, "abc" is 0). The
+// connections, the reachability probe and the address book read a port
+// only through this, so a server they log in to is the one probed.
+inline int ServerPortNumber(const std::string& portText) { return ParseIntText(portText); }
 
 // The server entry as the sockets use it: a copy taken when connecting.
 struct ServerEndpoint {
@@ -19,6 +27,8 @@ struct ServerEndpoint {
     std::string password; // ANSI; sent as the server expects, never logged
     int loginOption = 0;  // non-zero: the login comes from an outside event
     int speed = 2;        // connection class 0, 2, 4 or 8; 8: per-camera stream connections
+
+    int PortNumber() const { return ServerPortNumber(port); }
 };
 
 class IConnectionLink {

@@ -2,8 +2,6 @@
 
 #include "client/net/MessageHeader.h"
 
-#include <cstdlib>
-
 CLinkSocket::CLinkSocket(const Channel& channel, IConnectionLink& link, CAppProtocols* protocols)
     : CMsgSocket1(0, 0), m_link(link), m_channel(channel)
 {
@@ -17,7 +15,7 @@ void CLinkSocket::ConnectTo(const ServerEndpoint& address)
 {
     m_address = address;
     m_dwAttemptStart = GetTickCount();
-    const UINT port = static_cast<UINT>(std::atoi(address.port.c_str())) + m_channel.portOffset;
+    const UINT port = static_cast<UINT>(address.PortNumber()) + m_channel.portOffset;
     if (!Connect(address.host.c_str(), port) && WSAGetLastError() != static_cast<int>(WSAEWOULDBLOCK))
         m_link.SetError(WSAGetLastError());
 }

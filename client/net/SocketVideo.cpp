@@ -7,7 +7,6 @@
 #include "platform/sync/Thread.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -126,7 +125,7 @@ void CSocketVideoStream::ConnectTo(const ServerEndpoint& address)
     m_address = address;
     m_bActive = TRUE;
     m_models.SetStreamState(m_camera, kStateConnecting);
-    const UINT port = static_cast<UINT>(std::atoi(address.port.c_str()));
+    const UINT port = static_cast<UINT>(address.PortNumber());
     if (!Connect(address.host.c_str(), port) && WSAGetLastError() != static_cast<int>(WSAEWOULDBLOCK)) {
         m_bActive = FALSE;
         m_models.SetStreamState(m_camera, kStateFailed);

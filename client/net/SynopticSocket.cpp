@@ -1,8 +1,7 @@
 #include "client/net/SynopticSocket.h"
 
+#include "client/net/ConnectionLink.h"
 #include "platform/msg/MessageQueue.h"
-
-#include <cstdlib>
 
 CSynopticSocket::CSynopticSocket(ISynopticProbeSink& sink, UINT timeoutMs)
     : CMsgSocket(0, 0), m_sink(sink), m_probeWnd(this)
@@ -46,11 +45,10 @@ void CSynopticSocket::OnLookupDone(WPARAM handle, LPARAM result)
         Report(FALSE);
         return;
     }
-    // The control port follows the video port; a port text that is no number
-    // in range names no server.
-    char* end = nullptr;
-    const long port = std::strtol(m_port.c_str(), &end, 10);
-    if (m_port.empty() || *end != '\0' || port < 0 || port >= 65535) {
+    // The control port follows the video port, read from the text as the
+    // connections read it; a port out of range names no server.
+    const int port = ServerPortNumber(m_port);
+    if (port < 0 || port >= 65535) {
         Report(FALSE);
         return;
     }

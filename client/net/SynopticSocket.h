@@ -36,7 +36,8 @@ public:
     explicit CSynopticSocket(ISynopticProbeSink& sink, UINT timeoutMs = kDefaultTimeoutMs);
     ~CSynopticSocket() override;
 
-    // Starts probing the server at host, control port = port text + 1.
+    // Starts probing the server at host, control port = port text + 1 (the
+    // text read by ServerPortNumber, as the connections read it).
     void Start(const std::string& host, const std::string& port);
     BOOL IsIdle() const { return m_bRunning ? FALSE : TRUE; }
 

@@ -2,6 +2,8 @@
 // keep-alive, one that stays silent, one that is not there, a host that
 // cannot be resolved; and the lookup never holds up the probing thread.
 #include "client/net/SynopticSocket.h"
+
+#include "client/net/ConnectionLink.h"
 #include "client/net/tests/PumpUntil.h"
 #include "tools/simulator/SimServer.h"
 
@@ -98,6 +100,18 @@ TEST_F(SynopticProbe, ServerThatAnswersTheKeepAliveIsReachable)
 {
     EXPECT_EQ(Probe("127.0.0.1", VideoPort()), TRUE);
     EXPECT_EQ(Probe("localhost", VideoPort()), TRUE);
+}
+
+// The probe reads the port text as the connections do: a server they log
+// in to is reachable whatever blanks the address book entry carries.
+TEST_F(SynopticProbe, PortTextIsReadAsTheConnectionsReadIt)
+{
+    for (const std::string& port : {VideoPort() + " ", " " + VideoPort(), "\t" + VideoPort() + "\t", "+" + VideoPort(),
+                                    VideoPort() + "x"}) {
+        SCOPED_TRACE("\"" + port + "\"");
+        EXPECT_EQ(ServerPortNumber(port), static_cast<int>(server->VideoPort()));
+        EXPECT_EQ(Probe("127.0.0.1", port), TRUE);
+    }
 }
 
 TEST_F(SynopticProbe, SilentServerIsUnreachableAfterTheTimeOut)
