@@ -740,8 +740,10 @@ bool CDisplaySurface::IsLayoutAvailable(int index) const
         return false;
     if (index == 1 || index == m_embeddedLayout)
         return true;
-    const int patternIndex = index - kFirstPatternLayout;
-    if (patternIndex >= m_patterns.GetCount())
+    // The layout's own pattern: a stored layout may name another pattern
+    // than the one at its position.
+    const int patternIndex = m_layouts[static_cast<size_t>(index)].GetPatternIndex();
+    if (patternIndex < 0 || patternIndex >= m_patterns.GetCount())
         return false;
     const CDisplayPattern* pattern = m_patterns.GetPattern(patternIndex);
     return pattern->AcceptsCameraCount(m_enabledCameras) && (m_fisheyePresent || !pattern->HasWideArea());

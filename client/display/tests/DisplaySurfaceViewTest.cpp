@@ -361,6 +361,30 @@ TEST_F(SurfaceView, LayoutAvailabilityFollowsCamerasAndFisheyes)
     EXPECT_TRUE(m_surface.IsLayoutAvailable(kNine));
 }
 
+// A stored layout may name another pattern than the one at its position;
+// availability follows the pattern the layout shows, as GetLayoutPattern does.
+TEST_F(SurfaceView, LayoutAvailabilityJudgesTheLayoutsOwnPattern)
+{
+    constexpr int kNinePattern = 4; // 5 cameras and more; four are enabled
+    constexpr int kNine = CDisplaySurface::kFirstPatternLayout + kNinePattern;
+    CDisplayLayout layout = m_surface.GetLayout(3);
+    ASSERT_TRUE(m_surface.IsLayoutAvailable(3));
+    ASSERT_FALSE(m_surface.IsLayoutAvailable(kNine));
+
+    layout.SetPatternIndex(kNinePattern);
+    m_surface.SetLayout(3, layout);
+    EXPECT_FALSE(m_surface.IsLayoutAvailable(3)) << "shows the nine-cell pattern";
+
+    CDisplayLayout nine = m_surface.GetLayout(kNine);
+    nine.SetPatternIndex(1); // layout 3's own, available
+    m_surface.SetLayout(kNine, nine);
+    EXPECT_TRUE(m_surface.IsLayoutAvailable(kNine)) << "shows a pattern for four cameras";
+
+    nine.SetPatternIndex(999);
+    m_surface.SetLayout(kNine, nine);
+    EXPECT_FALSE(m_surface.IsLayoutAvailable(kNine)) << "a pattern the file does not have";
+}
+
 TEST_F(SurfaceView, CellPictureIsAPackedCopyOfWhatTheCellShows)
 {
     m_pictures[1].SetLuma([](int x, int y) { return static_cast<BYTE>(x + y); });
