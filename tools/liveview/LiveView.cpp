@@ -14,6 +14,7 @@
 #include "client/display/DisplayWidget.h"
 #include "client/media/FrameSequencer.h"
 #include "framework/RegionalSettings.h"
+#include "platform/sys/ErrorText.h"
 #include "platform/ui/GdiTypes.h"
 
 #include <QCoreApplication>
@@ -267,7 +268,8 @@ void CLiveView::OnConnectionState(int state)
     // The cameras left with their server; they come back with the next link.
     RemoveViews(m_pHolder->GetAppc()->GetCore());
     if (state == CConnectionStatus::kStateFailed)
-        std::printf("liveview: the connection failed (error %d)\n", m_pConnection->GetStatus()->GetError());
+        std::printf("liveview: the connection failed: %s\n",
+                    ConnectionErrorText(m_pConnection->GetStatus()->GetError()).c_str());
     std::fflush(stdout);
 }
 
@@ -349,4 +351,15 @@ int CLiveView::GetConnectionState() const
 int CLiveView::GetConnectionError() const
 {
     return m_pConnection ? m_pConnection->GetStatus()->GetError() : 0;
+}
+
+std::string ConnectionErrorText(int error)
+{
+    if (error == 0)
+        return "no error";
+    std::string text = SystemErrorText(static_cast<DWORD>(error));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    const std::string number = "error " + std::to_string(error);
+    return text.empty() ? number : text + " (" + number + ")";
 }

@@ -37,6 +37,11 @@ class CDisplaySurface;
 class CDisplayWidget;
 struct CAppEnvironment;
 
+// A connection's error number as the user reads it: the system's text for it
+// and the number, "error N" alone for a number without a text, "no error"
+// for 0.
+std::string ConnectionErrorText(int error);
+
 struct LiveViewOptions {
     CAddress1 server;       // host, port (the video port), login and password
     int cameras = 16;       // cameras 0..cameras-1 of the server are shown

@@ -27,6 +27,15 @@
 
 namespace {
 
+constexpr const char* kPasswordVariable = "ZEM_LIVEVIEW_PASSWORD";
+
+// An option whose help names its default value.
+QCommandLineOption WithDefault(const QString& name, const QString& description, const QString& valueName,
+                               const QString& value)
+{
+    return QCommandLineOption(name, description + " Default: " + value + ".", valueName, value);
+}
+
 bool ParseSize(const QString& text, int& width, int& height)
 {
     const QStringList parts = text.split('x');
@@ -46,16 +55,20 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName("zem_liveview");
 
     QCommandLineParser parser;
-    parser.setApplicationDescription("Shows the cameras of a recording server live.");
+    parser.setApplicationDescription("Shows the cameras of a recording server live.\n\n"
+                                     "The login password is read from the environment variable " +
+                                     QString(kPasswordVariable) +
+                                     " (an empty password when it is not set), never from the command line.");
     parser.addHelpOption();
-    const QCommandLineOption host("host", "Server host.", "host", "127.0.0.1");
-    const QCommandLineOption port("port", "Server video port.", "port", "9000");
-    const QCommandLineOption user("user", "Login name.", "user", "operator");
-    const QCommandLineOption cameras("cameras", "Cameras to show (1..32).", "n", "16");
-    const QCommandLineOption size("size", "Window size.", "WxH", "1280x960");
+    const QCommandLineOption host = WithDefault("host", "Server host.", "host", "127.0.0.1");
+    const QCommandLineOption port = WithDefault("port", "Server video port; control is port + 1.", "port", "9000");
+    const QCommandLineOption user = WithDefault("user", "Login name.", "user", "operator");
+    const QCommandLineOption cameras = WithDefault("cameras", "Cameras to show (1..32).", "n", "16");
+    const QCommandLineOption size = WithDefault("size", "Window size.", "WxH", "1280x960");
     const QCommandLineOption screenshot("screenshot", "Save a screenshot once every camera shows a picture, then exit.",
                                         "file");
-    const QCommandLineOption timeout("timeout", "Seconds to wait for every picture (with --screenshot).", "s", "60");
+    const QCommandLineOption timeout =
+        WithDefault("timeout", "Seconds to wait for every picture (with --screenshot).", "s", "60");
     const QCommandLineOption sound("sound", "Play the server's audio.");
     const QCommandLineOption microphone("microphone", "Talk to this camera of the server (0..31) once connected.",
                                         "camera");
@@ -67,7 +80,7 @@ int main(int argc, char** argv)
     options.server.m_host = parser.value(host).toStdString();
     options.server.m_port = parser.value(port).toStdString();
     options.server.m_login = parser.value(user).toStdString();
-    if (const char* password = std::getenv("ZEM_LIVEVIEW_PASSWORD"))
+    if (const char* password = std::getenv(kPasswordVariable))
         options.server.m_password = password;
     bool ok = false;
     options.cameras = parser.value(cameras).toInt(&ok);
@@ -121,8 +134,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "zem_liveview: no picture after %d s from cameras:", timeoutSeconds);
                 for (int camera : view.GetMissingCameras())
                     std::fprintf(stderr, " %d", camera);
-                std::fprintf(stderr, " (connection state %d, error %d)\n", view.GetConnectionState(),
-                             view.GetConnectionError());
+                std::fprintf(stderr, " (connection state %d, %s)\n", view.GetConnectionState(),
+                             ConnectionErrorText(view.GetConnectionError()).c_str());
                 result = 1;
                 QCoreApplication::exit(result);
             });

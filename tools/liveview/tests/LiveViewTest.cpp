@@ -212,6 +212,33 @@ TEST_F(LiveViewTest, RefusedLoginEndsWithTheMissingCamerasNamedAndNoScreenshot)
     EXPECT_FALSE(QFileInfo::exists(shot));
 }
 
+TEST_F(LiveViewTest, HelpNamesEveryDefaultAndThePasswordVariable)
+{
+    const RunResult run = Run({"--help"}, "offscreen");
+    EXPECT_EQ(run.exitCode, 0);
+    // The help wraps its columns: compare with the blanks folded.
+    const std::string help = QString::fromStdString(run.out).simplified().toStdString();
+    for (const char* expected : {"--host <host> Server host. Default: 127.0.0.1.", "Default: 9000.",
+                                 "Default: operator.", "Default: 16.", "Default: 1280x960.", "Default: 60.",
+                                 "ZEM_LIVEVIEW_PASSWORD"})
+        EXPECT_NE(help.find(expected), std::string::npos) << expected << "\n" << run.out;
+}
+
+// A refused connection is told in the system's words, not by its number.
+TEST_F(LiveViewTest, RefusedConnectionShowsTheSystemsText)
+{
+    const QString port = QString::number(server->VideoPort());
+    server->Stop();
+    // The time-out only ends the run; the refusal comes at the first
+    // connect, which a loaded machine may reach late.
+    const RunResult run = Run({"--port", port, "--cameras", "1", "--screenshot", dir.filePath("never.png"),
+                               "--timeout", "20"},
+                              "offscreen");
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string text = "No connection could be made because the target machine actively refused it. (error 10061)";
+    EXPECT_NE(run.out.find("the connection failed: " + text), std::string::npos) << run.out;
+}
+
 TEST_F(LiveViewTest, BadArgumentsAreRefused)
 {
     for (const QStringList& args : {QStringList{"--cameras", "0"}, QStringList{"--cameras", "33"},
