@@ -36,7 +36,39 @@ CBaseDialog::CBaseDialog() : QDialog(nullptr, Qt::Widget)
     ApplyColours();
 }
 
-CBaseDialog::~CBaseDialog() = default;
+CBaseDialog::~CBaseDialog()
+{
+    // No message reaches a half-destroyed dialog: the window goes first.
+    m_messageWindow.Destroy();
+}
+
+LRESULT CBaseDialog::OnWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The window is created in the constructor and destroyed in the
+    // destructor, where a virtual call would not reach the derived dialog.
+    if (message == WM_CREATE || message == WM_DESTROY || message == WM_NCDESTROY)
+        return 0;
+    return OnMessage(message, wParam, lParam);
+}
+
+LRESULT CBaseDialog::OnMessage(UINT, WPARAM, LPARAM)
+{
+    return 0;
+}
+
+HWND GetDialogHwnd(const QWidget* widget)
+{
+    const auto* dialog = qobject_cast<const CBaseDialog*>(widget);
+    return dialog ? dialog->GetSafeHwnd() : nullptr;
+}
+
+CBaseDialog* FindParentDialog(const QWidget* widget)
+{
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* dialog = qobject_cast<CBaseDialog*>(w))
+            return dialog;
+    return nullptr;
+}
 
 void CBaseDialog::ApplyColours()
 {

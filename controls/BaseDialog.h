@@ -9,8 +9,15 @@
 // DoModal is exec(). The template id is kept as data; dialogs build their
 // controls in code at the template's positions (DialogUnits.h).
 //
+// Every dialog owns a message-only window (platform/msg) made with it and
+// destroyed with it: its handle (GetSafeHwnd) is what the dialog is addressed
+// by in messages. Tab strips send their pages the page message through it,
+// model notifiers and controls post their notices to it, and its timers tick
+// on it; all of them arrive in the virtual OnMessage, on the GUI thread.
+//
 // GUI thread only.
 
+#include "platform/msg/Window.h"
 #include "platform/ui/DrawContext.h"
 #include "platform/ui/GdiTypes.h"
 
@@ -23,7 +30,7 @@
 class QAbstractItemView;
 class QLineEdit;
 
-class CBaseDialog : public QDialog {
+class CBaseDialog : public QDialog, private IMessageHandler {
     Q_OBJECT
 public:
     // A top-level dialog (modal or modeless) of that template.
@@ -61,7 +68,18 @@ public:
     // Runs the dialog modally; the dialog's result code.
     int DoModal() { return exec(); }
 
+    // The dialog's message window: messages sent or posted to it, and its
+    // timers (SetTimer on this handle), reach OnMessage. Valid from
+    // construction until the dialog object is destroyed; afterwards posts to
+    // it fail harmlessly.
+    HWND GetSafeHwnd() const { return m_messageWindow.GetSafeHwnd(); }
+
 protected:
+    // A message sent or posted to GetSafeHwnd(), or its WM_TIMER, on the GUI
+    // thread. The window's own creation and destruction messages are not
+    // passed on. Answers 0 here.
+    virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -69,6 +87,7 @@ protected:
 
 private:
     void ApplyColours();
+    LRESULT OnWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) final;
 
     UINT m_templateId = 0;
     bool m_frameLines = true;
@@ -78,7 +97,16 @@ private:
     RECT m_dragWindowRect{};
     POINT m_dragStart{};
     RECT m_dragStrip{};
+    // Last member: made after the rest of the dialog's state, destroyed first.
+    CMessageWindow m_messageWindow{this};
 };
+
+// The message window of a widget that is a dialog; null for any other
+// widget (or none).
+HWND GetDialogHwnd(const QWidget* widget);
+// The nearest dialog among the widget's ancestors (the widget itself not
+// included); null when there is none.
+CBaseDialog* FindParentDialog(const QWidget* widget);
 
 // The dialogs' font: the template font "MS Shell Dlg" 8.
 QFont DialogFont(int pointSize = 8);

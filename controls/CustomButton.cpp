@@ -163,6 +163,12 @@ std::string CCustomButton::GetCaption() const
     return QStringToAnsi(text());
 }
 
+void CCustomButton::MoveBoxButton(const RECT& r)
+{
+    setGeometry(ToQRect(r));
+    update();
+}
+
 void CCustomButton::OnClicked()
 {
     if (m_toggleMode) {

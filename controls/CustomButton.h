@@ -13,6 +13,7 @@
 //
 // GUI thread only.
 
+#include "controls/CustomButtonBox.h"
 #include "controls/WindowNotify.h"
 #include "platform/ui/GdiTypes.h"
 
@@ -23,7 +24,7 @@
 
 class CDrawContext;
 
-class CCustomButton : public QPushButton {
+class CCustomButton : public QPushButton, public ICustomBoxButton {
     Q_OBJECT
 public:
     explicit CCustomButton(QWidget* parent = nullptr);
@@ -70,6 +71,15 @@ public:
     BOOL GetDrawFace() const { return m_drawFace; }
     SIZE GetImageSize() const;
     std::string GetCaption() const;
+
+    // What a button box does with the button.
+    bool IsBoxButtonEnabled() const override { return isEnabled(); }
+    void EnableBoxButton(bool enable) override { setEnabled(enable); }
+    void ShowBoxButton(bool show) override { setVisible(show); }
+    void MoveBoxButton(const RECT& r) override;
+    RECT GetBoxButtonRect() const override { return FromQRect(geometry()); }
+    void SetBoxButtonChecked(bool checked) override { SetCheck(checked); }
+    void RepaintBoxButton() override { update(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

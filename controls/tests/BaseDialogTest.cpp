@@ -2,6 +2,7 @@
 
 #include "ControlsFixture.h"
 #include "controls/ControlIds.h"
+#include "platform/base/Time.h"
 #include "platform/ui/Font.h"
 
 #include <QHeaderView>
@@ -11,6 +12,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -277,6 +280,102 @@ TEST_F(BaseDialogTest, ControlRectAndFolderPicker)
     EXPECT_EQ(BrowseForFolder(), "");
     m_fakes.dialogs.folder = "/srv/archive";
     EXPECT_EQ(BrowseForFolder(), "/srv/archive");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- message window
+
+namespace {
+
+// Handles what arrives on the GUI thread's queue until done() holds or ten
+// seconds pass; sent messages are handled inside PeekMessage.
+bool PumpUntil(const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= 10000)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10000 - spent, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    }
+    return true;
+}
+
+class DialogMessageTest : public ControlsTest {};
+
+TEST_F(DialogMessageTest, SentPostedAndTimerMessagesReachOnMessage)
+{
+    CProbeDialog dialog(578);
+    const HWND hwnd = dialog.GetSafeHwnd();
+    ASSERT_TRUE(IsWindow(hwnd));
+    EXPECT_TRUE(dialog.received.empty()) << "the window's own creation is not passed on";
+
+    dialog.answer = 42;
+    EXPECT_EQ(SendMessage(hwnd, WM_APP + 101, 1, 7), 42) << "a send answers what OnMessage answers";
+    ASSERT_EQ(dialog.received.size(), 1u);
+    EXPECT_EQ(dialog.received[0].message, WM_APP + 101);
+    EXPECT_EQ(dialog.received[0].wParam, 1u);
+    EXPECT_EQ(dialog.received[0].lParam, 7);
+
+    ASSERT_TRUE(PostMessage(hwnd, WM_APP + 5, 3, 4));
+    ASSERT_TRUE(PumpUntil([&] { return dialog.Of(WM_APP + 5).size() == 1; }));
+    ASSERT_EQ(SetTimer(hwnd, 111, 10, nullptr), 111u);
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.Of(WM_TIMER).empty(); }));
+    EXPECT_EQ(dialog.Of(WM_TIMER)[0].wParam, 111u);
+    KillTimer(hwnd, 111);
+}
+
+TEST_F(DialogMessageTest, OtherThreadsReachTheDialogOnTheGuiThread)
+{
+    CProbeDialog dialog(578);
+    const HWND hwnd = dialog.GetSafeHwnd();
+    dialog.answer = 9;
+    LRESULT sent = 0;
+    std::thread worker([&] {
+        PostMessage(hwnd, WM_APP + 100, 0, 1);  // a model notice
+        sent = SendMessage(hwnd, WM_APP + 102, 0, 2);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return dialog.received.size() == 2; }));
+    worker.join();
+    EXPECT_EQ(sent, 9);
+    ASSERT_EQ(dialog.received.size(), 2u);
+    for (const auto& r : dialog.received)
+        EXPECT_TRUE(r.onGuiThread);
+}
+
+TEST_F(DialogMessageTest, TheHandleDiesWithTheDialogAndQueuedMessagesAreDropped)
+{
+    HWND hwnd = nullptr;
+    {
+        CProbeDialog dialog(578);
+        hwnd = dialog.GetSafeHwnd();
+        ASSERT_TRUE(PostMessage(hwnd, WM_APP + 1, 0, 0));
+    }
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(PostMessage(hwnd, WM_APP + 1, 0, 0));
+    EXPECT_EQ(SendMessage(hwnd, WM_APP + 1, 0, 0), 0);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);  // the one queued before must not reach the dead dialog
+    CProbeDialog a(578), b(578);
+    EXPECT_NE(a.GetSafeHwnd(), b.GetSafeHwnd());
+    EXPECT_NE(a.GetSafeHwnd(), hwnd) << "handles are never handed out twice";
+}
+
+TEST_F(DialogMessageTest, FindsTheDialogOfAWidget)
+{
+    CProbeDialog dialog(578);
+    QWidget group(&dialog);
+    QWidget field(&group);
+    EXPECT_EQ(FindParentDialog(&field), &dialog);
+    EXPECT_EQ(FindParentDialog(&dialog), nullptr) << "the widget itself does not count";
+    EXPECT_EQ(GetDialogHwnd(&dialog), dialog.GetSafeHwnd());
+    EXPECT_EQ(GetDialogHwnd(&group), nullptr);
+    EXPECT_EQ(GetDialogHwnd(nullptr), nullptr);
 }
 
 }  // namespace

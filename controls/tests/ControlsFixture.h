@@ -4,19 +4,23 @@
 // and fakes of the beeps and dialogs. Each fixture installs them for one
 // test and puts everything back afterwards.
 
+#include "controls/BaseDialog.h"
 #include "controls/Theme.h"
 #include "controls/testing/ProgramTheme.h"
 #include "platform/msg/MessageQueue.h"
+#include "platform/msg/NotifyHeader.h"
 #include "platform/msg/Window.h"
 #include "platform/ui/FakeUiServices.h"
 #include "platform/ui/ResourceModule.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,6 +46,46 @@ public:
 
 private:
     HWND m_hwnd;
+};
+
+// A dialog that records every message its message window receives (a
+// WM_NOTIFY with a copy of its header) and answers `answer`.
+class CProbeDialog : public CBaseDialog {
+public:
+    using CBaseDialog::CBaseDialog;
+    struct Received {
+        UINT message = 0;
+        WPARAM wParam = 0;
+        LPARAM lParam = 0;
+        NMHDR notify{};
+        bool onGuiThread = false;
+    };
+    std::vector<Received> received;
+    LRESULT answer = 0;
+    // Called after each message is recorded (to look at the sender's state).
+    std::function<void(const Received&)> onMessage;
+
+    // Only the messages with that number, in order.
+    std::vector<Received> Of(UINT message) const
+    {
+        std::vector<Received> out;
+        for (const Received& r : received)
+            if (r.message == message)
+                out.push_back(r);
+        return out;
+    }
+
+protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        Received r{message, wParam, lParam, {}, QThread::currentThread() == qApp->thread()};
+        if (message == WM_NOTIFY && lParam)
+            r.notify = *reinterpret_cast<const NMHDR*>(lParam);
+        received.push_back(r);
+        if (onMessage)
+            onMessage(r);
+        return answer;
+    }
 };
 
 inline QImage SolidIcon(int size, QRgb colour)
