@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh build
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" build/bin/zem_controls_screenshot docs/images
-echo "saved docs/images/controls-button-row.png and docs/images/controls-message-box.png"
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x960x24" build/bin/zem_controls_screenshot docs/images
+echo "saved docs/images/controls-*.png"
