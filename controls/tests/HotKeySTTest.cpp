@@ -124,6 +124,11 @@ TEST_F(HotKeyField, CapturesTheLastKeyWithShiftAndCtrl)
     EXPECT_EQ(Text(), "K") << "the character is not typed into the field";
     Release(Qt::Key_K, Qt::NoModifier);
     EXPECT_EQ(Text(), "K");
+    // Shift+1 reaches Qt as '!': the field keeps the digit's key.
+    Press(Qt::Key_Exclam, Qt::ShiftModifier, QStringLiteral("!"));
+    EXPECT_EQ(Key(), '1');
+    EXPECT_EQ(Text(), "Shift + 1");
+    Release(Qt::Key_Exclam, Qt::ShiftModifier);
     Press(Qt::Key_F1 + 1, Qt::ShiftModifier);
     EXPECT_EQ(Key(), VK_F1 + 1);
     EXPECT_EQ(Text(), "Shift + F2");

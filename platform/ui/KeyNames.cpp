@@ -12,7 +12,7 @@ struct KeyName {
 };
 
 constexpr std::array kNames = {
-    KeyName{0x03, "Break"},  // Ctrl+Break
+    KeyName{VK_CANCEL, "Break"},
     KeyName{VK_BACK, "Backspace"},     KeyName{VK_TAB, "Tab"},
     KeyName{VK_CLEAR, "Num 5"},        KeyName{VK_RETURN, "Enter"},
     KeyName{VK_SHIFT, "Shift"},        KeyName{VK_CONTROL, "Ctrl"},
