@@ -6,13 +6,20 @@
 #include "client/media/PlanarPicture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 
 bool JpegFileToDib(BITMAPINFOHEADER* header, std::vector<BYTE>& buffer, const BYTE* data, std::size_t size,
                    DWORD markValue) {
   int width = 0, height = 0;
   if (!CJpegDecoder::GetImageSize(data, size, width, height) || width == 0 || height == 0) return false;
+  // Up to 65536 x 65536 pixels: the image size is worked out in 64 bits,
+  // and a picture whose size the header's 32-bit field cannot hold is
+  // refused rather than given a wrapped, too small buffer.
+  const std::uint64_t image = static_cast<std::uint64_t>(DibStride24(width)) * static_cast<std::uint64_t>(height);
+  if (image > std::numeric_limits<DWORD>::max()) return false;
   BITMAPINFOHEADER dib;
   MakeDibHeader24(&dib, width, height);
   const std::size_t offset = header ? 0 : sizeof(BITMAPINFOHEADER);

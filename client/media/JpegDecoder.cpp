@@ -4,7 +4,6 @@
 #include "platform/media/ImagePlane.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
 
@@ -133,7 +132,7 @@ bool CJpegDecoder::Parse(const BYTE* data, std::size_t size, BYTE* const planes[
   for (auto& t : m_ac) t.Reset();
   m_huffmanSeen = false;
   m_frameSeen = false;
-  m_scanSeen = false;
+  m_scanned = 0;
   m_prepared = false;
   m_restartInterval = 0;
 
@@ -184,7 +183,9 @@ bool CJpegDecoder::Parse(const BYTE* data, std::size_t size, BYTE* const planes[
         int scanCount = 0;
         ok = ok && PrepareComponents(planes, strides) && ReadScanHeader(body, length, scanComps, scanCount) &&
              DecodeScan(data, size, pos, scanComps, scanCount);
-        m_scanSeen = m_scanSeen || ok;
+        if (ok) {
+          for (int i = 0; i < scanCount; ++i) m_scanned |= 1u << scanComps[i];
+        }
         break;
       }
       case kEoi:
@@ -194,7 +195,9 @@ bool CJpegDecoder::Parse(const BYTE* data, std::size_t size, BYTE* const planes[
         break;
     }
   }
-  if (!ok || !m_scanSeen) return false;
+  // Every component needs its scan: a file of one scan per component that
+  // lacks one would leave that plane as the caller's buffer held it.
+  if (!ok || !m_frameSeen || m_scanned != (1u << m_componentCount) - 1) return false;
   Finish(planes, strides);
   return true;
 }
@@ -210,22 +213,24 @@ bool CJpegDecoder::ReadFrameHeader(const BYTE* p, int length) {
   m_width = RoundUp(f.width, 8);
   m_height = RoundUp(f.height, 8);
   m_componentCount = f.count;
-  int minH = 16, minV = 16;
-  for (int i = 0; i < f.count; ++i) {
-    minH = std::min(minH, f.comp[i].h);
-    minV = std::min(minV, f.comp[i].v);
-  }
+  // The factors stay as the header gives them: an interleaved MCU holds
+  // h x v blocks of each component, so 2x1, 2x1, 2x1 is a 16 x 8 MCU of six
+  // blocks, not three blocks of 8 x 8. Only the ratios decide the reduction.
   m_maxH = m_maxV = 1;
   for (int i = 0; i < f.count; ++i) {
     Component& c = m_comp[i];
     c = Component{};
     c.id = f.comp[i].id;
-    c.h = f.comp[i].h / minH;
-    c.v = f.comp[i].v / minV;
+    c.h = f.comp[i].h;
+    c.v = f.comp[i].v;
     c.quant = f.comp[i].quant;
     m_maxH = std::max(m_maxH, c.h);
     m_maxV = std::max(m_maxV, c.v);
   }
+  // Luma is written at the output's full size and never enlarged: a chroma
+  // component sampled finer than luma would leave part of the luma plane
+  // unwritten.
+  if (m_comp[0].h != m_maxH || m_comp[0].v != m_maxV) return false;
   for (int i = 0; i < f.count; ++i) {
     m_comp[i].width = m_comp[i].h * m_width / m_maxH;
     m_comp[i].height = m_comp[i].v * m_height / m_maxV;
@@ -268,47 +273,34 @@ bool CJpegDecoder::ReadQuantTables(const BYTE* p, int length) {
 
 // Chooses, once per frame, how each component reaches the 4:2:0 output:
 // luma as it is, chroma reduced by 2 x its sampling / the luma sampling.
+// Luma has the frame's largest factors (checked with the frame header), so
+// a chroma reduction is 1 or 2 per direction; the ratio must divide evenly.
 bool CJpegDecoder::PrepareComponents(BYTE* const planes[3], const int strides[3]) {
   if (!planes || !strides || !planes[0] || !planes[1] || !planes[2]) return false;
   if (m_prepared) return true;
   const Component& luma = m_comp[0];
   for (int i = 0; i < m_componentCount; ++i) {
     Component& c = m_comp[i];
-    c.rx = i == 0 ? 1 : 2 * c.h / luma.h;
-    c.ry = i == 0 ? 1 : 2 * c.v / luma.v;
-    if (c.rx < 1 || c.rx > 16 || c.ry < 1 || c.ry > 16) return false;
-    c.halveX = c.rx == 16 ? 2 : 1;
-    c.halveY = c.ry == 16 ? 2 : 1;
-    c.rx = std::min(c.rx, 8);
-    c.ry = std::min(c.ry, 8);
-    c.halve = c.halveX > 1 || c.halveY > 1;
-    c.shiftX = std::countr_zero(static_cast<unsigned>(c.rx));
-    c.shiftY = std::countr_zero(static_cast<unsigned>(c.ry));
-    static constexpr int kModes[][2] = {{1, 1}, {1, 2}, {2, 2}, {2, 4}, {4, 4}, {4, 8}, {8, 8}};
-    if (std::none_of(std::begin(kModes), std::end(kModes),
-                     [&](const int* m) { return m[0] == c.rx && m[1] == c.ry; })) {
-      return false;  // 4:1:1, 4:4:0 and other layouts without a block mode
+    if (i > 0) {
+      // Luma 3 against chroma 2 would put chroma at the wrong scale.
+      if ((2 * c.h) % luma.h != 0 || (2 * c.v) % luma.v != 0) return false;
+      c.rx = 2 * c.h / luma.h;
+      c.ry = 2 * c.v / luma.v;
+    } else {
+      c.rx = c.ry = 1;
     }
+    // Block modes: 8 x 8 (4:2:0 chroma), 8 x 4 (4:2:2), 4 x 4 (4:4:4).
+    // 4:1:1 (0) and 4:4:0 (2 across, 1 down) have none.
+    const bool mode = (c.rx == 1 && c.ry == 1) || (c.rx == 1 && c.ry == 2) || (c.rx == 2 && c.ry == 2);
+    if (!mode) return false;
+    c.shiftX = c.rx - 1;
+    c.shiftY = c.ry - 1;
     const int planeWidth = i == 0 ? m_width : m_width / 2;
     const int planeHeight = i == 0 ? m_height : m_height / 2;
-    const int reducedWidth = DivUp(c.width, c.rx);
-    const int reducedHeight = DivUp(c.height, c.ry);
-    if (c.halve) {
-      c.outWidth = reducedWidth;
-      c.outHeight = reducedHeight;
-      try {
-        m_temp[i].assign(static_cast<std::size_t>(reducedWidth) * reducedHeight, 128);
-      } catch (const std::bad_alloc&) {
-        return false;
-      }
-      c.plane = m_temp[i].data();
-      c.stride = reducedWidth;
-    } else {
-      c.outWidth = std::min(reducedWidth, planeWidth);
-      c.outHeight = std::min(reducedHeight, planeHeight);
-      c.plane = planes[i];
-      c.stride = strides[i];
-    }
+    c.outWidth = std::min(DivUp(c.width, c.rx), planeWidth);
+    c.outHeight = std::min(DivUp(c.height, c.ry), planeHeight);
+    c.plane = planes[i];
+    c.stride = strides[i];
   }
   m_prepared = true;
   return true;
@@ -397,7 +389,9 @@ bool CJpegDecoder::DecodeScan(const BYTE* data, std::size_t size, std::size_t& p
     for (int mx = 0; mx < mcusX; ++mx) {
       if (m_restartInterval && sinceRestart == m_restartInterval) {
         // Expect RSTn; the reader stops in front of markers, so the next
-        // marker from its position is the one that ends the interval.
+        // marker from its position is the one that ends the interval. The
+        // interval's blocks must have come from its own data.
+        if (reader.RanOut()) return false;
         const BYTE* p = reader.Position();
         while (p + 1 < end && !(p[0] == 0xFF && p[1] != 0x00 && p[1] != 0xFF)) ++p;
         if (p + 1 >= end || p[1] < 0xD0 || p[1] > 0xD7) return false;
@@ -419,31 +413,18 @@ bool CJpegDecoder::DecodeScan(const BYTE* data, std::size_t size, std::size_t& p
       }
       ++sinceRestart;
     }
-    // Truncated data would otherwise be decoded as zeros to the last row.
-    if (reader.PastEnd()) return false;
+    // Data that stops early (its end, EOI, any marker) would otherwise be
+    // decoded as zero bits to the last row.
+    if (reader.RanOut()) return false;
   }
   pos = static_cast<std::size_t>(reader.Position() - data);
   return true;
 }
 
 void CJpegDecoder::Finish(BYTE* const planes[3], const int strides[3]) {
-  const int chromaWidth = m_width / 2;
-  const int chromaHeight = m_height / 2;
   if (m_componentCount == 1) {
-    imagekit::FillPlane8(128, planes[1], strides[1], chromaWidth, chromaHeight);
-    imagekit::FillPlane8(128, planes[2], strides[2], chromaWidth, chromaHeight);
-    return;
-  }
-  for (int i = 1; i < m_componentCount; ++i) {
-    const Component& c = m_comp[i];
-    if (!c.halve) continue;
-    const int w = std::min(DivUp(c.outWidth, c.halveX), chromaWidth);
-    const int h = std::min(DivUp(c.outHeight, c.halveY), chromaHeight);
-    for (int y = 0; y < h; ++y) {
-      const BYTE* in = c.plane + static_cast<std::ptrdiff_t>(y * c.halveY) * c.stride;
-      BYTE* out = planes[i] + static_cast<std::ptrdiff_t>(y) * strides[i];
-      for (int x = 0; x < w; ++x) out[x] = in[x * c.halveX];
-    }
+    imagekit::FillPlane8(128, planes[1], strides[1], m_width / 2, m_height / 2);
+    imagekit::FillPlane8(128, planes[2], strides[2], m_width / 2, m_height / 2);
   }
 }
 

@@ -4,12 +4,15 @@
 //
 // Whatever the file's sampling (4:2:0, 4:2:2, 4:4:4, grey), the output is
 // 4:2:0: chroma is reduced while it is decoded, and a grey picture gets
-// neutral chroma. Picture sizes are rounded up to multiples of 8, as every
-// block of the file is decoded. Files without DHT (common with cameras) use
-// the standard tables of T.81 Annex K. Progressive, extended, lossless and
-// 12-bit files, 4:1:1 and 4:4:0 sampling, truncated or corrupt data are
-// refused: the call answers false and nothing is written outside the
-// planes.
+// neutral chroma. The MCU is laid out from the header's own sampling
+// factors, so 2x1, 2x1, 2x1 decodes as the 4:4:4 picture it is. Picture
+// sizes are rounded up to multiples of 8, as every block of the file is
+// decoded. Files without DHT (common with cameras) use the standard tables
+// of T.81 Annex K. Progressive, extended, lossless and 12-bit files, 4:1:1
+// and 4:4:0 sampling, chroma sampled finer than luma, a component without
+// a scan, and data that ends (at its end or at a marker) before the last
+// block the frame header promises are refused: the call answers false and
+// nothing is written outside the planes.
 //
 // The decoder keeps only tables and work buffers between calls: one object
 // per thread; every call parses the data afresh.
@@ -53,15 +56,13 @@ class CJpegDecoder {
  private:
   struct Component {
     int id = 0;
-    int h = 1, v = 1;      // sampling factors, normalised
+    int h = 1, v = 1;      // sampling factors as the frame header gives them
     int quant = 0;         // quantisation table id
     int dc = 0, ac = 0;    // Huffman table ids of the current scan
     int width = 0;         // component size in samples (before reduction)
     int height = 0;
-    int rx = 1, ry = 1;    // reduction while decoding (1, 2, 4 or 8)
+    int rx = 1, ry = 1;    // reduction while decoding (1 or 2)
     int shiftX = 0, shiftY = 0;  // log2 of rx and ry
-    bool halve = false;    // decoded at twice the target size, halved at the end
-    int halveX = 1, halveY = 1;
     BYTE* plane = nullptr; // where the blocks go
     int stride = 0;
     int outWidth = 0;      // bounds of 'plane' in samples
@@ -96,12 +97,11 @@ class CJpegDecoder {
   int m_maxH = 1, m_maxV = 1;
   Component m_comp[3];
   bool m_frameSeen = false;
-  bool m_scanSeen = false;
+  unsigned m_scanned = 0;  // bit i: component i has had its scan
   int m_restartInterval = 0;
 
   CPhotoMark m_mark;
   bool m_markResult = true;
 
-  std::vector<BYTE> m_temp[3];  // planes of components decoded at twice the size
   std::vector<BYTE> m_work;     // the planar picture behind DecodeToDib
 };

@@ -7,6 +7,8 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 namespace imagekit {
 namespace {
 
@@ -54,7 +56,11 @@ bool JpegIdctAvx2Available() {
   return available;
 }
 
-void JpegIdct8x8Avx2(const short coef[64], const float factors[64], BYTE* dst, int dstStride) {
+namespace {
+
+// The transform into floats before the level shift, out[row] holding the
+// eight samples of one row.
+__attribute__((always_inline)) inline void Transform(const short coef[64], const float factors[64], F8 out[8]) {
   F8 rows[8];
   for (int row = 0; row < 8; ++row) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + row * 8));
@@ -64,16 +70,65 @@ void JpegIdct8x8Avx2(const short coef[64], const float factors[64], BYTE* dst, i
   F8 pass[8];
   Idct1d(rows[0], rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], rows[7], pass);
   Transpose8(pass);
-  F8 out[8];
   Idct1d(pass[0], pass[1], pass[2], pass[3], pass[4], pass[5], pass[6], pass[7], out);
   Transpose8(out);
+}
+
+// Rounds eight floats (already shifted) to bytes; the low 8 bytes of the
+// result hold them.
+inline __m128i ToBytes(__m256 v) {
+  const __m256i i = _mm256_cvtps_epi32(v);
+  const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1));
+  return _mm_packus_epi16(words, words);
+}
+
+inline void Store4(BYTE* dst, int value) { std::memcpy(dst, &value, 4); }
+
+}  // namespace
+
+void JpegIdct8x8Avx2(const short coef[64], const float factors[64], BYTE* dst, int dstStride) {
+  F8 out[8];
+  Transform(coef, factors, out);
   const __m256 shift = _mm256_set1_ps(128.0f);
   for (int row = 0; row < 8; ++row) {
-    const __m256i v = _mm256_cvtps_epi32(_mm256_add_ps(out[row].v, shift));
-    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + static_cast<std::ptrdiff_t>(row) * dstStride),
-                     _mm_packus_epi16(words, words));
+                     ToBytes(_mm256_add_ps(out[row].v, shift)));
   }
+}
+
+void JpegIdctHalfAvx2(const short coef[64], const float factors[64], int reduceX, BYTE* dst, int dstStride) {
+  F8 out[8];
+  Transform(coef, factors, out);
+  // Pairs of rows first, then (for 4 x 4) pairs of columns: the order the
+  // other variants add in too.
+  __m256 pairs[4];
+  for (int i = 0; i < 4; ++i) pairs[i] = _mm256_add_ps(out[2 * i].v, out[2 * i + 1].v);
+  const __m256 shift = _mm256_set1_ps(128.0f);
+  if (reduceX == 1) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    for (int row = 0; row < 4; ++row) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + static_cast<std::ptrdiff_t>(row) * dstStride),
+                       ToBytes(_mm256_fmadd_ps(pairs[row], half, shift)));
+    }
+    return;
+  }
+  // hadd gives, per 128-bit half, the column pairs of two rows: reordered
+  // by 64-bit quarters, each vector holds two whole output rows of four.
+  const __m256 quarter = _mm256_set1_ps(0.25f);
+  const auto rows = [&](__m256 a, __m256 b) {
+    const __m256 h = _mm256_hadd_ps(a, b);
+    const __m256 ordered = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(h), _MM_SHUFFLE(3, 1, 2, 0)));
+    return _mm256_cvtps_epi32(_mm256_fmadd_ps(ordered, quarter, shift));
+  };
+  const __m256i r01 = rows(pairs[0], pairs[1]);
+  const __m256i r23 = rows(pairs[2], pairs[3]);
+  const __m128i w01 = _mm_packs_epi32(_mm256_castsi256_si128(r01), _mm256_extracti128_si256(r01, 1));
+  const __m128i w23 = _mm_packs_epi32(_mm256_castsi256_si128(r23), _mm256_extracti128_si256(r23, 1));
+  const __m128i bytes = _mm_packus_epi16(w01, w23);
+  Store4(dst, _mm_cvtsi128_si32(bytes));
+  Store4(dst + dstStride, _mm_extract_epi32(bytes, 1));
+  Store4(dst + static_cast<std::ptrdiff_t>(2) * dstStride, _mm_extract_epi32(bytes, 2));
+  Store4(dst + static_cast<std::ptrdiff_t>(3) * dstStride, _mm_extract_epi32(bytes, 3));
 }
 
 }  // namespace imagekit
@@ -83,6 +138,7 @@ void JpegIdct8x8Avx2(const short coef[64], const float factors[64], BYTE* dst, i
 namespace imagekit {
 bool JpegIdctAvx2Available() { return false; }
 void JpegIdct8x8Avx2(const short*, const float*, BYTE*, int) {}
+void JpegIdctHalfAvx2(const short*, const float*, int, BYTE*, int) {}
 }  // namespace imagekit
 
 #endif

@@ -133,6 +133,7 @@ void JpegBitReader::Restart(const BYTE* data) {
   m_pos = data;
   m_bits = 0;
   m_count = 0;
+  m_padBits = 0;
   m_marker = false;
   m_pastEnd = false;
 }
@@ -176,6 +177,9 @@ void JpegBitReader::Fill() {
         m_marker = true;  // stay in front of the marker
       }
     }
+    // Without running out the count stays within the buffer's 64 bits; the
+    // cap only keeps a long run of corrupt data from overflowing it.
+    if (m_marker && m_padBits < (1 << 24)) m_padBits += 8;
     m_bits |= static_cast<std::uint64_t>(b) << (56 - m_count);
     m_count += 8;
   }
@@ -343,6 +347,35 @@ void IdctToFloatsSse2(const short coef[64], const JpegIdctTable& table, float ou
   }
 }
 
+// 8 x 4 (reduceX 1) or 4 x 4 (reduceX 2) samples: pairs of rows added
+// first, then pairs of columns, in the order of the other variants.
+void IdctHalfSse2(const short coef[64], const JpegIdctTable& table, int reduceX, BYTE* dst, int dstStride) {
+  F4 left[8];
+  F4 right[8];
+  IdctFloat(coef, table, left, right);
+  const __m128 shift = _mm_set1_ps(128.0f);
+  for (int row = 0; row < 4; ++row) {
+    const __m128 l = _mm_add_ps(left[2 * row].v, left[2 * row + 1].v);
+    const __m128 r = _mm_add_ps(right[2 * row].v, right[2 * row + 1].v);
+    BYTE* out = dst + static_cast<std::ptrdiff_t>(row) * dstStride;
+    if (reduceX == 1) {
+      const __m128 half = _mm_set1_ps(0.5f);
+      const __m128i a = _mm_cvtps_epi32(_mm_add_ps(_mm_mul_ps(l, half), shift));
+      const __m128i b = _mm_cvtps_epi32(_mm_add_ps(_mm_mul_ps(r, half), shift));
+      const __m128i words = _mm_packs_epi32(a, b);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+    } else {
+      const __m128 even = _mm_shuffle_ps(l, r, _MM_SHUFFLE(2, 0, 2, 0));
+      const __m128 odd = _mm_shuffle_ps(l, r, _MM_SHUFFLE(3, 1, 3, 1));
+      const __m128 sum = _mm_add_ps(even, odd);
+      const __m128i a = _mm_cvtps_epi32(_mm_add_ps(_mm_mul_ps(sum, _mm_set1_ps(0.25f)), shift));
+      const __m128i words = _mm_packs_epi32(a, a);
+      const int four = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+      std::memcpy(out, &four, 4);
+    }
+  }
+}
+
 void IdctSse2(const short coef[64], const JpegIdctTable& table, BYTE* dst, int dstStride) {
   F4 left[8];
   F4 right[8];
@@ -383,8 +416,20 @@ void IdctToFloats(const short coef[64], const JpegIdctTable& table, float out[64
   IdctToFloatsGeneric(coef, table, out);
 }
 
+// Rows of 8 and 4 samples (full and halved blocks) are single stores; a
+// call into memset per row would cost more than the row.
 void FillBlock(BYTE value, int width, int height, BYTE* dst, int dstStride) {
-  for (int row = 0; row < height; ++row) std::memset(dst + static_cast<std::ptrdiff_t>(row) * dstStride, value, width);
+  const std::uint64_t word = 0x0101010101010101ull * value;
+  for (int row = 0; row < height; ++row) {
+    BYTE* out = dst + static_cast<std::ptrdiff_t>(row) * dstStride;
+    if (width == 8) {
+      std::memcpy(out, &word, 8);
+    } else if (width == 4) {
+      std::memcpy(out, &word, 4);
+    } else {
+      std::memset(out, value, static_cast<std::size_t>(width));
+    }
+  }
 }
 
 }  // namespace
@@ -440,6 +485,33 @@ void JpegIdctReduced(const short coef[64], int lastIndex, const JpegIdctTable& t
   }
   if (lastIndex == 0) {
     FillBlock(ClampSample(coef[0] * table.factors[0] + 128.0f), outW, outH, dst, dstStride);
+    return;
+  }
+  if (reduceY == 2 && reduceX <= 2) {
+    // The chroma of 4:2:2 (8 x 4) and 4:4:4 (4 x 4) pictures.
+    const InstructionSet isa = ActiveInstructionSet();
+    if (isa == InstructionSet::Avx2) {
+      JpegIdctHalfAvx2(coef, table.factors, reduceX, dst, dstStride);
+      return;
+    }
+#if defined(__SSE2__)
+    if (isa == InstructionSet::Sse2) {
+      IdctHalfSse2(coef, table, reduceX, dst, dstStride);
+      return;
+    }
+#endif
+    float samples[64];
+    IdctToFloatsGeneric(coef, table, samples);
+    const float scale = reduceX == 1 ? 0.5f : 0.25f;
+    for (int oy = 0; oy < 4; ++oy) {
+      float pairs[8];
+      for (int x = 0; x < 8; ++x) pairs[x] = samples[2 * oy * 8 + x] + samples[(2 * oy + 1) * 8 + x];
+      BYTE* out = dst + static_cast<std::ptrdiff_t>(oy) * dstStride;
+      for (int ox = 0; ox < outW; ++ox) {
+        const float sum = reduceX == 1 ? pairs[ox] : pairs[2 * ox] + pairs[2 * ox + 1];
+        out[ox] = ClampSample(sum * scale + 128.0f);
+      }
+    }
     return;
   }
   float samples[64];

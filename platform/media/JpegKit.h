@@ -86,6 +86,13 @@ class JpegBitReader {
   bool AtMarker() const { return m_marker; }
   // True once the reader has gone past the end of the data (truncated scan).
   bool PastEnd() const { return m_pastEnd; }
+  // True once the blocks decoded so far took bits that the data does not
+  // hold: the zero bits fed in front of a marker or past the end. A scan
+  // that stops at a marker (EOI, RST, any other) before its last block,
+  // or a frame header that promises more blocks than the data carries,
+  // shows here; the pad bits that the reader buffers ahead do not count
+  // until a block takes them.
+  bool RanOut() const { return m_count < m_padBits; }
 
  private:
   void Fill();
@@ -94,6 +101,9 @@ class JpegBitReader {
   const BYTE* m_end = nullptr;
   std::uint64_t m_bits = 0;  // left-aligned
   int m_count = 0;
+  // Zero bits fed since the marker or the end; they sit below the data's
+  // bits in the buffer, so a block has used some once m_count < m_padBits.
+  int m_padBits = 0;
   bool m_marker = false;
   bool m_pastEnd = false;
 };

@@ -2,7 +2,9 @@
 // check) and the DIB path. Inputs that start with 'E' are turned into a
 // valid file first (our encoder, picture and quality taken from the input)
 // and then changed at positions the input gives, so that the fuzzer reaches
-// the scan decoder from an empty corpus. Pictures are bounded so that a
+// the scan decoder from an empty corpus; its low bit set, the fourth byte
+// also cuts the file at a point of its own and ends it with EOI there (data
+// that stops early at a marker). Pictures are bounded so that a
 // forged header cannot ask for gigabytes.
 #include "client/media/JpegDecoder.h"
 #include "client/media/JpegEncoder.h"
@@ -46,6 +48,12 @@ std::vector<BYTE> Synthesise(const std::uint8_t* data, std::size_t size) {
   for (std::size_t i = 5; i + 2 < size && i < 5 + 2 * 16; i += 3) {
     const std::size_t at = (static_cast<std::size_t>(data[i]) << 8 | data[i + 1]) % jpeg.size();
     jpeg[at] = data[i + 2];
+  }
+  if (data[3] & 1) {
+    const std::size_t cut = jpeg.size() * data[3] / 256;
+    jpeg.resize(cut);
+    jpeg.push_back(0xFF);
+    jpeg.push_back(0xD9);
   }
   return jpeg;
 }

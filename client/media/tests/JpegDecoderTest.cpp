@@ -279,3 +279,173 @@ TEST(JpegDecoder, EveryTruncationFailsCleanly) {
     ASSERT_FALSE(decoder.DecodeToPlanes(jpeg.data(), cut, w, h, planes, strides)) << cut;
   }
 }
+
+namespace {
+
+// Planes of one decode compared over the picture (luma w x h, chroma
+// w/2 x h/2 of the rounded size).
+bool SamePlanes(const Decoded& a, const Decoded& b) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (int i = 0; i < 3; ++i) {
+    const int w = i == 0 ? a.width : a.width / 2;
+    const int h = i == 0 ? a.height : a.height / 2;
+    for (int y = 0; y < h; ++y)
+      if (!std::equal(a.planes[i] + y * a.strides[i], a.planes[i] + y * a.strides[i] + w,
+                      b.planes[i] + y * b.strides[i]))
+        return false;
+  }
+  return true;
+}
+
+// The file with the entropy-coded data of its (first) scan cut to 'keep'
+// bytes and 'tail' put in place of the rest of the scan.
+std::vector<BYTE> CutScan(const std::vector<BYTE>& jpeg, size_t keep, std::vector<BYTE> tail) {
+  const size_t sos = FindMarker(jpeg, 0xDA);
+  const size_t data = sos + 2 + ((jpeg[sos + 2] << 8) | jpeg[sos + 3]);
+  std::vector<BYTE> out(jpeg.begin(), jpeg.begin() + static_cast<long>(data + keep));
+  out.insert(out.end(), tail.begin(), tail.end());
+  return out;
+}
+
+}  // namespace
+
+TEST(JpegDecoder, DataThatStopsBeforeTheLastBlockIsRefused) {
+  const auto picture = jpegref::MakeTestPicture(64, 48);
+  const auto good = jpegref::Compress(picture, Options{});
+  Options r2;
+  r2.restartInterval = 2;
+  const auto withRestarts = jpegref::Compress(picture, r2);
+  // The scan's data, up to the EOI at the end.
+  const size_t sos = FindMarker(good, 0xDA);
+  const size_t scanBytes = good.size() - 2 - (sos + 2 + ((good[sos + 2] << 8) | good[sos + 3]));
+  // Five bytes taken out in front of the first RST: that interval's last
+  // blocks have no data.
+  std::vector<BYTE> shortInterval = withRestarts;
+  const size_t rst = FindMarker(withRestarts, 0xD0);
+  ASSERT_NE(rst, std::string::npos);
+  shortInterval.erase(shortInterval.begin() + static_cast<long>(rst) - 5, shortInterval.begin() + static_cast<long>(rst));
+  // A frame header ten times as tall as the data behind it.
+  const size_t sof = FindMarker(good, 0xC0);
+  const auto tall = WithByte(WithByte(good, sof + 5, 480 >> 8), sof + 6, 480 & 0xFF);
+  const BYTE app[] = {0xFF, 0xE1, 0x00, 0x04, 0x00, 0x00, 0xFF, 0xD9};
+
+  struct Refusal {
+    const char* name;
+    std::vector<BYTE> data;
+  } cases[] = {
+      {"EOI half way", CutScan(good, scanBytes / 2, {0xFF, 0xD9})},
+      {"EOI one byte early", CutScan(good, scanBytes - 1, {0xFF, 0xD9})},
+      {"RST half way", CutScan(good, scanBytes / 2, {0xFF, 0xD0, 0xFF, 0xD9})},
+      {"APP segment half way", CutScan(good, scanBytes / 2, std::vector<BYTE>(std::begin(app), std::end(app)))},
+      {"restart interval cut short", shortInterval},
+      {"frame header taller than the data", tall},
+  };
+  for (const auto& c : cases) {
+    Decoded d;
+    EXPECT_FALSE(DecodeOurs(c.data, d)) << c.name;
+  }
+  Decoded d;
+  EXPECT_TRUE(DecodeOurs(good, d));
+  EXPECT_TRUE(DecodeOurs(withRestarts, d));
+}
+
+TEST(JpegDecoder, SamplingFactorsAreTakenAsTheHeaderGivesThem) {
+  // The same 4:4:4 and 4:2:2 pictures with their factors written doubled:
+  // an interleaved MCU then holds two blocks of every component.
+  const auto picture = jpegref::MakeTestPicture(100, 70, 3);
+  Options o444, o444wide, o444tall;
+  o444.lumaH = o444.lumaV = 1;
+  o444wide.lumaH = o444wide.cbH = o444wide.crH = 2;
+  o444wide.lumaV = 1;
+  o444tall.lumaV = o444tall.cbV = o444tall.crV = 2;
+  o444tall.lumaH = 1;
+  struct Same {
+    const char* name;
+    Options file, plain;
+  } same[] = {
+      {"2x1 2x1 2x1", o444wide, o444},
+      {"1x2 1x2 1x2", o444tall, o444},
+  };
+  for (const auto& c : same) {
+    SCOPED_TRACE(c.name);
+    const auto file = jpegref::Compress(picture, c.file);
+    jpegref::Picture check;
+    ASSERT_TRUE(jpegref::DecodeRgb(file, check)) << "libjpeg-turbo reads it";
+    Decoded ours, plain;
+    ASSERT_TRUE(DecodeOurs(file, ours));
+    ASSERT_TRUE(DecodeOurs(jpegref::Compress(picture, c.plain), plain));
+    EXPECT_TRUE(SamePlanes(ours, plain));
+  }
+
+  // Layouts that cannot be brought to 4:2:0 correctly, or that need more
+  // than six blocks per MCU, are refused.
+  Options lumaBelowChroma;  // luma 1x1, Cb 1x2, Cr 1x1: luma covers half the frame
+  lumaBelowChroma.lumaH = lumaBelowChroma.lumaV = 1;
+  lumaBelowChroma.cbV = 2;
+  Options eightBlocks;  // 2x2, 1x2, 1x2: 4:2:2 in an MCU of eight blocks
+  eightBlocks.cbV = eightBlocks.crV = 2;
+  const auto good = jpegref::Compress(picture, Options{});
+  const size_t sof = FindMarker(good, 0xC0);
+  // One scan per component, so that no MCU limit stands in front of the
+  // ratio check: luma 3x1 against chroma 2x1 is chroma at 2/3 of the width.
+  Options separate;
+  separate.scanPerComponent = true;
+  const auto separateFile = jpegref::Compress(picture, separate);
+  const size_t sof2 = FindMarker(separateFile, 0xC0);
+  const auto thirds = WithByte(WithByte(WithByte(separateFile, sof2 + 11, 0x31), sof2 + 14, 0x21), sof2 + 17, 0x21);
+  struct Refusal {
+    const char* name;
+    std::vector<BYTE> data;
+  } refused[] = {
+      {"luma sampled below Cb", jpegref::Compress(picture, lumaBelowChroma)},
+      {"2x2 1x2 1x2 (eight blocks)", jpegref::Compress(picture, eightBlocks)},
+      {"luma 3x1 against chroma 2x1", thirds},
+      {"2x2 2x2 2x2 (twelve blocks)", WithByte(WithByte(good, sof + 14, 0x22), sof + 17, 0x22)},
+  };
+  for (const auto& c : refused) {
+    Decoded d;
+    EXPECT_FALSE(DecodeOurs(c.data, d)) << c.name;
+  }
+}
+
+TEST(JpegDecoder, EveryComponentNeedsItsScan) {
+  const auto picture = jpegref::MakeTestPicture(80, 64, 5);
+  Options separate;
+  separate.scanPerComponent = true;
+  const auto file = jpegref::Compress(picture, separate);
+  Decoded ours, interleaved;
+  ASSERT_TRUE(DecodeOurs(file, ours));
+  ASSERT_TRUE(DecodeOurs(jpegref::Compress(picture, Options{}), interleaved));
+  EXPECT_TRUE(SamePlanes(ours, interleaved));
+
+  // Scans are found by their SOS; one is cut out up to the next marker
+  // segment (the next SOS or EOI).
+  std::vector<size_t> scans;
+  for (size_t i = 0; i + 1 < file.size(); ++i)
+    if (file[i] == 0xFF && file[i + 1] == 0xDA) scans.push_back(i);
+  ASSERT_EQ(scans.size(), 3u);
+  const auto without = [&](size_t k) {
+    std::vector<BYTE> out(file.begin(), file.begin() + static_cast<long>(scans[k]));
+    const size_t next = k + 1 < scans.size() ? scans[k + 1] : file.size() - 2;
+    out.insert(out.end(), file.begin() + static_cast<long>(next), file.end());
+    return out;
+  };
+  // A decoder that has just shown a picture of other colours: its work
+  // buffer must not lend them to the picture without Cb or Cr.
+  jpegref::Picture other = picture;
+  for (size_t i = 0; i < other.rgb.size(); i += 3) other.rgb[i] = 255 - other.rgb[i];
+  const auto otherFile = jpegref::Compress(other, Options{});
+  CJpegDecoder decoder;
+  std::vector<BYTE> dib(DibStride24(80) * 64);
+  for (size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    int w = 80, h = 64;
+    ASSERT_TRUE(decoder.DecodeToDib(otherFile.data(), otherFile.size(), w, h, dib.data()));
+    const auto missing = without(k);
+    w = 80;
+    h = 64;
+    EXPECT_FALSE(decoder.DecodeToDib(missing.data(), missing.size(), w, h, dib.data()));
+    Decoded d;
+    EXPECT_FALSE(DecodeOurs(missing, d));
+  }
+}

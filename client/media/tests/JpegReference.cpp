@@ -49,8 +49,24 @@ std::vector<BYTE> Compress(const Picture& picture, const Options& options) {
   jpeg_set_quality(&cinfo, options.quality, TRUE);
   cinfo.comp_info[0].h_samp_factor = options.grey ? 1 : options.lumaH;
   cinfo.comp_info[0].v_samp_factor = options.grey ? 1 : options.lumaV;
+  if (!options.grey) {
+    cinfo.comp_info[1].h_samp_factor = options.cbH;
+    cinfo.comp_info[1].v_samp_factor = options.cbV;
+    cinfo.comp_info[2].h_samp_factor = options.crH;
+    cinfo.comp_info[2].v_samp_factor = options.crV;
+  }
   cinfo.restart_interval = static_cast<unsigned>(options.restartInterval);
   if (options.progressive) jpeg_simple_progression(&cinfo);
+  jpeg_scan_info scans[3] = {};
+  if (options.scanPerComponent && !options.grey) {
+    for (int i = 0; i < 3; ++i) {
+      scans[i].comps_in_scan = 1;
+      scans[i].component_index[0] = i;
+      scans[i].Se = 63;
+    }
+    cinfo.scan_info = scans;
+    cinfo.num_scans = 3;
+  }
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(&picture.rgb[static_cast<size_t>(cinfo.next_scanline) * picture.width * 3]);

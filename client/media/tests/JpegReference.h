@@ -21,7 +21,10 @@ Picture MakeTestPicture(int width, int height, unsigned seed = 1);
 struct Options {
   int quality = 90;
   int lumaH = 2, lumaV = 2;  // sampling of luma against chroma 1 x 1
+  int cbH = 1, cbV = 1;      // sampling of the chroma components
+  int crH = 1, crV = 1;
   bool grey = false;
+  bool scanPerComponent = false;  // three scans of one component each
   int restartInterval = 0;   // in MCUs
   bool progressive = false;
 };

@@ -121,6 +121,39 @@ TEST_P(JpegKitVariants, DcOnlyBlocksAndReducedOutputs) {
       EXPECT_NEAR(half[y * 8 + x], (full[(2 * y) * 8 + x] + full[(2 * y + 1) * 8 + x]) / 2.0, 1.0);
 }
 
+TEST_P(JpegKitVariants, HalvedOutputsAreMeansOfTheTextbookTransform) {
+  std::mt19937 rng(11);
+  WORD quant[64];
+  for (int i = 0; i < 64; ++i) quant[i] = static_cast<WORD>(1 + rng() % 30);
+  JpegIdctTable table;
+  JpegBuildIdctTable(quant, table);
+  for (int trial = 0; trial < 200; ++trial) {
+    short coef[64] = {};
+    const int nonZero = 1 + trial % 30;
+    for (int n = 0; n < nonZero; ++n) coef[kJpegZigZag[1 + rng() % 40]] = static_cast<short>(int(rng() % 61) - 30);
+    coef[0] = static_cast<short>(int(rng() % 161) - 80);
+    double ref[64];
+    ReferenceIdct(coef, quant, ref);
+    for (const int reduceX : {1, 2}) {
+      const int outW = 8 / reduceX;
+      BYTE out[4 * 12];
+      std::fill(std::begin(out), std::end(out), BYTE{0xEE});
+      JpegIdctReduced(coef, 63, table, reduceX, 2, out, 12);
+      for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < outW; ++x) {
+          double sum = 0;
+          for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < reduceX; ++dx) sum += ref[(2 * y + dy) * 8 + reduceX * x + dx];
+          const double expect = std::clamp(sum / (2 * reduceX), 0.0, 255.0);
+          ASSERT_LE(std::abs(out[y * 12 + x] - expect), 0.51 + 1e-3)
+              << trial << " reduceX " << reduceX << " at " << y << "," << x;
+        }
+        for (int x = outW; x < 12; ++x) ASSERT_EQ(out[y * 12 + x], 0xEE) << "written past the row";
+      }
+    }
+  }
+}
+
 TEST_P(JpegKitVariants, ForwardThenInverseTransformReproducesTheSamples) {
   BYTE quant[64];
   std::fill(std::begin(quant), std::end(quant), BYTE{1});
@@ -181,7 +214,16 @@ TEST(JpegKit, BlocksSurviveHuffmanCodingWithStuffingAndMarkers) {
   }
   EXPECT_TRUE(reader.AtMarker());
   EXPECT_FALSE(reader.PastEnd());
+  EXPECT_FALSE(reader.RanOut()) << "the buffered pad bits were not used";
   EXPECT_EQ(reader.Position(), data.data() + data.size() - 2);
+  // One block more than the data holds decodes from the zero bits fed in
+  // front of the marker: the reader says so.
+  short extra[64] = {};
+  int last = 0;
+  reader.DecodeBlock(dc, ac, pred, extra, last);
+  EXPECT_TRUE(reader.RanOut());
+  reader.Restart(data.data() + data.size());
+  EXPECT_FALSE(reader.RanOut());
 }
 
 TEST(JpegKit, WriterReportsAFullBuffer) {
