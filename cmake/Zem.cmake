@@ -10,10 +10,20 @@ endif()
 
 # zem_test(NAME name SOURCES a.cpp ... LIBS lib ... [LABELS l ...])
 # One GoogleTest binary per folder; every case becomes one CTest test.
+# Two labels choose what the sanitizer builds compile and run (nothing else
+# is compiled there, see the top CMakeLists.txt):
+#   tsan  threaded code: run under ThreadSanitizer and AddressSanitizer;
+#   asan  single-threaded code that works on outside input or pictures
+#         (bounds and lifetimes): run under AddressSanitizer only.
 function(zem_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  foreach(label tsan asan)
+    if(label IN_LIST T_LABELS)
+      set_property(GLOBAL APPEND PROPERTY ZEM_${label}_TESTS ${T_NAME})
+    endif()
+  endforeach()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

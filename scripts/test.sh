@@ -1,16 +1,48 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the main build's CTest run, the
-# sanitizer builds of platform/, framework/, the video path of client/media
-# and client/display, and a bounded fuzz run.
+# sanitizer builds (AddressSanitizer with UBSan, ThreadSanitizer) of the test
+# binaries labelled for them, and a bounded fuzz run. Prints each stage's
+# time and, at the end, all of them.
+#
+# The sanitizer builds configure platform/, framework/ and the folders of
+# ZEM_SANITIZER_FOLDERS (top CMakeLists.txt) and compile only the test
+# binaries labelled "tsan" (both sanitizers) or "asan" (ASan only); see
+# cmake/Zem.cmake for how a test binary gets there.
+#
+# JOBS (default: the number of processors) sets the build and test
+# parallelism; FUZZ_SECONDS (default 20) each fuzzer's time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-JOBS=$(nproc)
+export JOBS=${JOBS:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
 status=0
-step() { echo; echo "=== $*"; }
 LOGS=$(mktemp -d)
+TIMES=()
+stage_name=""
+stage_start=$SECONDS
+stage_cpu=0
+# CPU time (user + system, in clock ticks) of every process this script has
+# waited for so far: what the stages cost whatever else the machine runs.
+cpu_ticks() { awk '{ print $16 + $17 }' "/proc/$$/stat"; }
+TICKS=$(getconf CLK_TCK)
+mmss() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+# Ends the stage under way (printing its wall-clock and CPU time) and starts
+# the next one; no name: ends the last one.
+stage() {
+  if [ -n "$stage_name" ]; then
+    local wall=$((SECONDS - stage_start)) cpu=$((($(cpu_ticks) - stage_cpu) / TICKS))
+    TIMES+=("$(printf '%7s %7s   %s' "$(mmss $wall)" "$(mmss $cpu)" "$stage_name")")
+    echo "=== $stage_name: $(mmss $wall) wall-clock, $(mmss $cpu) CPU"
+  fi
+  stage_name=$*
+  stage_start=$SECONDS
+  stage_cpu=$(cpu_ticks)
+  if [ -n "$stage_name" ]; then
+    echo
+    echo "=== $stage_name"
+  fi
+}
 # Runs ctest in a build folder, keeping its output to add up the totals.
 run_ctest() {
   local dir=$1; shift
@@ -18,21 +50,30 @@ run_ctest() {
   return "${PIPESTATUS[0]}"
 }
 
-step "main build"
+stage "set-up"
+bash scripts/setup.sh
+
+stage "main build"
 bash scripts/build.sh build -DZEM_BENCH=ON
+stage "main tests"
 run_ctest build || status=1
 
-step "ASan+UBSan build of platform/, framework/, the video path and client/display"
-bash scripts/build.sh build-asan -DZEM_SANITIZE=address -DZEM_ONLY_BASE=ON -DZEM_BENCH=OFF
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build-asan || status=1
+SANITIZER_FLAGS=(-DZEM_ONLY_BASE=ON -DZEM_BENCH=OFF)
+stage "ASan+UBSan build (test binaries labelled tsan or asan)"
+ZEM_BUILD_TARGET=zem_asan_tests bash scripts/build.sh build-asan -DZEM_SANITIZE=address "${SANITIZER_FLAGS[@]}"
+stage "ASan+UBSan tests"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_ctest build-asan -L 'tsan|asan' || status=1
 
-step "TSan build of platform/, framework/, the video path and client/display"
-bash scripts/build.sh build-tsan -DZEM_SANITIZE=thread -DZEM_ONLY_BASE=ON -DZEM_BENCH=OFF
+stage "TSan build (test binaries labelled tsan)"
+ZEM_BUILD_TARGET=zem_tsan_tests bash scripts/build.sh build-tsan -DZEM_SANITIZE=thread "${SANITIZER_FLAGS[@]}"
+stage "TSan tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-qt.supp \
   run_ctest build-tsan -L tsan || status=1
 
-step "bounded fuzz run"
+stage "fuzz build and bounded run"
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}" || status=1
+stage ""
 
 # Totals of the three CTest runs, in the plain form "N passed, N failed".
 total=0; failed=0
@@ -44,6 +85,11 @@ for f in "$LOGS"/*.log; do
   total=$((total + n)); failed=$((failed + k))
 done
 rm -rf "$LOGS"
+echo
+echo "stage times (minutes:seconds; CPU: user + system of all the stage's processes):"
+printf '%7s %7s   %s\n' wall CPU stage
+printf '%s\n' "${TIMES[@]}"
+printf '%7s %7s   %s\n' "$(mmss $SECONDS)" "$(mmss $(($(cpu_ticks) / TICKS)))" total
 echo
 [ $status -eq 0 ] && echo "all test stages passed" || echo "some test stage FAILED"
 echo "ctest: $((total - failed)) passed, $failed failed"
