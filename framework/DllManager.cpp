@@ -103,17 +103,16 @@ int CDllManager::GetModules(IDllBase** out, int capacity)
     return n;
 }
 
-void CDllManager::Report(IProgressCallback* callback, const std::string& text)
+void CDllManager::Report(IDllLoadSink* callback, const std::string& text)
 {
     if (!callback)
         return;
     const std::string message = text.substr(0, kMaxMessage);
-    callback->OnProgress(kProgressCode, reinterpret_cast<LONG_PTR>(message.c_str()),
-                         reinterpret_cast<LONG_PTR>(m_name.c_str()), 0);
+    callback->OnProgress(kProgressCode, message.c_str(), m_name.c_str(), 0);
 }
 
 void CDllManager::LoadFromXml(const char* folder, IXmlNode* list, LONG type, DWORD minVersion,
-                              IProgressCallback* callback, LONG value)
+                              IDllLoadSink* callback, LONG value)
 {
     if (!list)
         return;
@@ -132,7 +131,7 @@ void CDllManager::LoadFromXml(const char* folder, IXmlNode* list, LONG type, DWO
 }
 
 void CDllManager::LoadByMask(const char* folder, const char* mask, LONG type, DWORD minVersion,
-                             IProgressCallback* callback, LONG value)
+                             IDllLoadSink* callback, LONG value)
 {
     const std::string pattern = std::string(folder ? folder : "") + (mask ? mask : "");
     std::vector<DllListEntry> entries;
@@ -150,7 +149,7 @@ void CDllManager::LoadByMask(const char* folder, const char* mask, LONG type, DW
 }
 
 void CDllManager::LoadList(const char* folder, const DllListEntry* entries, int count, LONG type, DWORD minVersion,
-                           IProgressCallback* callback, LONG value)
+                           IDllLoadSink* callback, LONG value)
 {
     const std::string base = folder ? folder : "";
     std::vector<std::string> paths;
@@ -172,7 +171,7 @@ void CDllManager::LoadList(const char* folder, const DllListEntry* entries, int 
 }
 
 std::string CDllManager::LoadOne(const std::string& path, const DllListEntry& entry, LONG type, DWORD minVersion,
-                                 IProgressCallback* callback, LONG value)
+                                 IDllLoadSink* callback, LONG value)
 {
     // A path or list name that does not fit is refused whole: a shortened
     // one could name another library.

@@ -37,16 +37,18 @@ struct IDllBase : IUnknown {
 using GetDllIfBaseFn = IDllBase* (*)();
 inline constexpr const char* kDllEntryName = "GetDllIfBase";
 
-// The progress interface of the main dialog (IID_IProgressCallback).
-struct IProgressCallback : IUnknown {
-    // code 25 for the loader's reports; text and name are narrow texts.
-    virtual LONG OnProgress(LONG code, LONG_PTR text, LONG_PTR name, LONG value) = 0;
+// Where the loader reports what became of each module: code 25, the
+// message (a narrow text), the manager's name and the caller's value. The
+// texts live only for the call.
+inline constexpr IID IID_IDllLoadSink = GuidLiteral("0b1f6a52-7d0e-4c3e-9a51-2f6e8c4d7a13");
+struct IDllLoadSink : IUnknown {
+    virtual LONG OnProgress(LONG code, const char* text, const char* name, LONG value) = 0;
 };
 
 // Optional set-up interfaces of a module, reached by QueryInterface.
 inline constexpr IID IID_IDllSetCallback = GuidLiteral("33d919b5-4106-4798-bfd3-5f1ff7d7ea3a");
 struct IDllSetCallback : IUnknown {
-    virtual void SetCallback(IProgressCallback* callback) = 0;
+    virtual void SetCallback(IDllLoadSink* callback) = 0;
 };
 inline constexpr IID IID_IDllSetValue = GuidLiteral("151d1562-57e9-4b69-acce-ec1883bad2ab");
 struct IDllSetValue : IUnknown {
@@ -84,11 +86,11 @@ struct IDllManager : IUnknown {
     virtual IDllBase* GetModule(int index) = 0;
     virtual void* FindInterface(const GUID* id) = 0;
     virtual void LoadFromXml(const char* folder, IXmlNode* list, LONG type, DWORD minVersion,
-                             IProgressCallback* callback, LONG value) = 0;
+                             IDllLoadSink* callback, LONG value) = 0;
     virtual void LoadList(const char* folder, const DllListEntry* entries, int count, LONG type, DWORD minVersion,
-                          IProgressCallback* callback, LONG value) = 0;
+                          IDllLoadSink* callback, LONG value) = 0;
     virtual void LoadByMask(const char* folder, const char* mask, LONG type, DWORD minVersion,
-                            IProgressCallback* callback, LONG value) = 0;
+                            IDllLoadSink* callback, LONG value) = 0;
 };
 
 struct IDllManagerEx : IDllManager {
@@ -114,11 +116,11 @@ public:
     const char* GetModuleFile(int index) override;
     IDllBase* GetModule(int index) override;
     void* FindInterface(const GUID* id) override;
-    void LoadFromXml(const char* folder, IXmlNode* list, LONG type, DWORD minVersion, IProgressCallback* callback,
+    void LoadFromXml(const char* folder, IXmlNode* list, LONG type, DWORD minVersion, IDllLoadSink* callback,
                      LONG value) override;
     void LoadList(const char* folder, const DllListEntry* entries, int count, LONG type, DWORD minVersion,
-                  IProgressCallback* callback, LONG value) override;
-    void LoadByMask(const char* folder, const char* mask, LONG type, DWORD minVersion, IProgressCallback* callback,
+                  IDllLoadSink* callback, LONG value) override;
+    void LoadByMask(const char* folder, const char* mask, LONG type, DWORD minVersion, IDllLoadSink* callback,
                     LONG value) override;
     const char* GetFolder() override { return m_folder.c_str(); }
     void UnloadAll() override;
@@ -142,9 +144,9 @@ private:
     };
     // The reason a module failed, or empty when it loaded.
     std::string LoadOne(const std::string& path, const DllListEntry& entry, LONG type, DWORD minVersion,
-                        IProgressCallback* callback, LONG value);
+                        IDllLoadSink* callback, LONG value);
     bool Handshake(IDllBase* module, const std::string& key);
-    void Report(IProgressCallback* callback, const std::string& text);
+    void Report(IDllLoadSink* callback, const std::string& text);
 
     BOOL m_loaded = FALSE;
     std::string m_name;

@@ -10,7 +10,7 @@ BOOL CLogTest::Log(LONG, const char*, const char*, const char*)
     return TRUE;
 }
 
-BOOL CLogTest::LogEx(DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD)
+BOOL CLogTest::LogEvent(LONG, const WCHAR*, LONG, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD)
 {
     return TRUE;
 }
@@ -69,13 +69,13 @@ BOOL CLogWrapper::Log(LONG level, const char* text, const char* name1, const cha
     return TRUE;
 }
 
-BOOL CLogWrapper::LogEx(DWORD w0, DWORD w1, DWORD w2, DWORD w3, DWORD w4, DWORD w5, DWORD w6, DWORD w7, DWORD w8,
-                        DWORD w9, DWORD w10)
+BOOL CLogWrapper::LogEvent(LONG code, const WCHAR* text, LONG value, DWORD w0, DWORD w1, DWORD w2, DWORD w3,
+                           DWORD w4, DWORD w5, DWORD w6, DWORD w7)
 {
     CAutoLock lock(m_lock);
     if (!m_pSink)
         return FALSE;
-    m_pSink->LogEx(w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10);
+    m_pSink->LogEvent(code, text, value, w0, w1, w2, w3, w4, w5, w6, w7);
     return TRUE;
 }
 

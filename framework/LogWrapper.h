@@ -16,18 +16,20 @@
 #include <cstdarg>
 #include <string>
 
-// A log sink. Log returns 1; LogEx's eleven words belong to the sink.
+// A log sink. Log returns 1; LogEvent's eight trailing words belong to the sink.
 struct IAppLog : IUnknown {
     virtual BOOL Log(LONG level, const char* text, const char* name1, const char* name2) = 0;
-    virtual BOOL LogEx(DWORD w0, DWORD w1, DWORD w2, DWORD w3, DWORD w4, DWORD w5, DWORD w6, DWORD w7, DWORD w8,
-                       DWORD w9, DWORD w10) = 0;
+    // An event of a module: its code, a text and a value, with eight words
+    // of its own that a sink may ignore.
+    virtual BOOL LogEvent(LONG code, const WCHAR* text, LONG value, DWORD w0, DWORD w1, DWORD w2, DWORD w3, DWORD w4,
+                          DWORD w5, DWORD w6, DWORD w7) = 0;
 };
 
 // The sink the client installs: takes every line and keeps nothing.
 class CLogTest : public TComImpl<IAppLog> {
 public:
     BOOL Log(LONG level, const char* text, const char* name1, const char* name2) override;
-    BOOL LogEx(DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD) override;
+    BOOL LogEvent(LONG, const WCHAR*, LONG, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD) override;
     ~CLogTest() override = default;
     HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
 };
@@ -47,8 +49,8 @@ public:
     void SetSink(IAppLog* sink);
 
     BOOL Log(LONG level, const char* text, const char* name1, const char* name2) override;
-    BOOL LogEx(DWORD w0, DWORD w1, DWORD w2, DWORD w3, DWORD w4, DWORD w5, DWORD w6, DWORD w7, DWORD w8, DWORD w9,
-               DWORD w10) override;
+    BOOL LogEvent(LONG code, const WCHAR* text, LONG value, DWORD w0, DWORD w1, DWORD w2, DWORD w3, DWORD w4,
+                  DWORD w5, DWORD w6, DWORD w7) override;
     HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
 
     BOOL LogText(const char* text);

@@ -43,7 +43,7 @@ int CModuleManager::LoadFrom(const std::string& folder, IUnknown* frameAllocator
     m_interface11 = m_dlls.FindInterface(&IID_IModuleInterface11);
 
     if (m_archiveFactory) {
-        IUnknown* archive = m_archiveFactory->CreateArchive(0, frameAllocator);
+        IUnknown* archive = m_archiveFactory->CreateObject(kArchiveKindClient, frameAllocator);
         if (m_archive)
             m_archive->Release();
         m_archive = archive;

@@ -8,24 +8,18 @@
 // GUI thread, at start and exit. After Unload the interface pointers are
 // gone and must not be used.
 
+#include "framework/ArchiveModule.h"
 #include "framework/DllManager.h"
 
 #include <vector>
 
 // Ids the modules answer (their operations belong to their users).
-inline constexpr IID IID_IArchiveFactory = GuidLiteral("5958b6f2-4242-47e1-a81b-f7505d9ed49e");
 inline constexpr IID IID_IMessageBoxModule = GuidLiteral("274cf2fd-a46d-4546-a3ab-7c944bcf03a5");
 inline constexpr IID IID_ILoginModule = GuidLiteral("0c903693-1b75-4573-b029-4e3de4f89ab0");
 inline constexpr IID IID_IModuleInterface8 = GuidLiteral("859b1710-0c9f-4777-804d-700cc8de9452");
 inline constexpr IID IID_IModuleInterface9 = GuidLiteral("09a79e3c-c516-45c9-af21-5142faef362c");
 inline constexpr IID IID_IRegionalModule = GuidLiteral("1377fc44-a396-4096-9766-19ad20602917");
 inline constexpr IID IID_IModuleInterface11 = GuidLiteral("2611b0b1-adae-4e2a-a805-69824c298fa0");
-
-// The archive module's factory: makes the client's archive object.
-struct IArchiveFactory : IUnknown {
-    // Returns a counted object (the caller's reference), null on failure.
-    virtual IUnknown* CreateArchive(LONG reserved, IUnknown* frameAllocator) = 0;
-};
 
 // The loaded modules' IDllBase pointers, in load order.
 class CModuleBase {

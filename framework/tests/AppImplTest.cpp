@@ -29,7 +29,7 @@ public:
             std::fprintf(stderr, "%s\n", text ? text : "");
         return TRUE;
     }
-    BOOL LogEx(DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD) override { return TRUE; }
+    BOOL LogEvent(LONG, const WCHAR*, LONG, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD) override { return TRUE; }
     HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override
     {
         IAppLog* itf = this;

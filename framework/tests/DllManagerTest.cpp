@@ -26,19 +26,19 @@ std::string SetFolder(const char* set)
 }
 
 // Keeps the loader's progress reports.
-class CProgressLog final : public TComImpl<IProgressCallback> {
+class CProgressLog final : public TComImpl<IDllLoadSink> {
 public:
-    LONG OnProgress(LONG code, LONG_PTR text, LONG_PTR name, LONG value) override
+    LONG OnProgress(LONG code, const char* text, const char* name, LONG value) override
     {
         codes.push_back(code);
-        texts.emplace_back(reinterpret_cast<const char*>(text));
-        names.emplace_back(reinterpret_cast<const char*>(name));
+        texts.emplace_back(text);
+        names.emplace_back(name);
         values.push_back(value);
         return 1;
     }
     HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override
     {
-        return AnswerQuery(iid, out, {{IID_IProgressCallback, static_cast<IProgressCallback*>(this)}});
+        return AnswerQuery(iid, out, {{IID_IDllLoadSink, static_cast<IDllLoadSink*>(this)}});
     }
     std::vector<LONG> codes;
     std::vector<std::string> texts;

@@ -28,10 +28,13 @@ public:
         lines.push_back({level, text ? text : "(null)", name1 ? name1 : "(null)", name2 ? name2 : "(null)"});
         return TRUE;
     }
-    BOOL LogEx(DWORD w0, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD w10) override
+    BOOL LogEvent(LONG code, const WCHAR* text, LONG value, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
+                  DWORD w7) override
     {
-        exWords.push_back(w0);
-        exWords.push_back(w10);
+        exWords.push_back(static_cast<DWORD>(code));
+        exWords.push_back(static_cast<DWORD>(value));
+        exWords.push_back(w7);
+        eventTexts.emplace_back(text ? text : u"");
         return TRUE;
     }
     HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override
@@ -40,6 +43,7 @@ public:
     }
     std::vector<LoggedLine> lines;
     std::vector<DWORD> exWords;
+    std::vector<std::u16string> eventTexts;
 };
 
 } // namespace
@@ -123,14 +127,15 @@ TEST(LogWrapper, NamesLevelsAndVerboseSwitch)
     EXPECT_EQ(sink.lines[2].text, "shown");
 }
 
-TEST(LogWrapper, LogExReachesOnlyAnInstalledSink)
+TEST(LogWrapper, LogEventReachesOnlyAnInstalledSink)
 {
     CRecordingSink sink;
     CLogWrapper log;
-    EXPECT_FALSE(log.LogEx(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11));
+    EXPECT_FALSE(log.LogEvent(5, u"abc", 2, 3, 4, 5, 6, 7, 8, 9, 10));
     log.SetSink(&sink);
-    EXPECT_TRUE(log.LogEx(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11));
-    EXPECT_EQ(sink.exWords, (std::vector<DWORD>{1, 11}));
+    EXPECT_TRUE(log.LogEvent(5, u"abc", 2, 3, 4, 5, 6, 7, 8, 9, 10));
+    EXPECT_EQ(sink.exWords, (std::vector<DWORD>{5, 2, 10}));
+    EXPECT_EQ(sink.eventTexts, (std::vector<std::u16string>{u"abc"}));
 }
 
 TEST(LogWrapper, FailedCheckLogsExpressionAndLocation)
@@ -192,7 +197,7 @@ public:
         m_inside.fetch_sub(1);
         return TRUE;
     }
-    BOOL LogEx(DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD) override { return TRUE; }
+    BOOL LogEvent(LONG, const WCHAR*, LONG, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD) override { return TRUE; }
     HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override
     {
         return AnswerQuery(iid, out, {{IID_IAppLog, static_cast<IAppLog*>(this)}});

@@ -79,7 +79,7 @@ public:
         m_lines.push_back(text ? text : "");
         return TRUE;
     }
-    BOOL LogEx(DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD) override { return TRUE; }
+    BOOL LogEvent(LONG, const WCHAR*, LONG, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD) override { return TRUE; }
     HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override
     {
         return AnswerQuery(iid, out, {{IID_IAppLog, static_cast<IAppLog*>(this)}});

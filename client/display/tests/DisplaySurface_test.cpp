@@ -30,7 +30,7 @@ public:
         lines += text ? text : "";
         return TRUE;
     }
-    BOOL LogEx(DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD) override { return TRUE; }
+    BOOL LogEvent(LONG, const WCHAR*, LONG, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD) override { return TRUE; }
     HRESULT NonDelegatingQueryInterface(REFIID, void** out) override
     {
         *out = nullptr;

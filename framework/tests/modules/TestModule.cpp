@@ -85,7 +85,7 @@ public:
     const WCHAR* GetName() override { return kName; }
 
     void SetValue(LONG value) override { Note(("value " + std::to_string(value)).c_str()); }
-    void SetCallback(IProgressCallback* callback) override { Note(callback ? "callback" : "no callback"); }
+    void SetCallback(IDllLoadSink* callback) override { Note(callback ? "callback" : "no callback"); }
 
 #ifdef MODULE_TYPE
     LONG GetType() override { return MODULE_TYPE; }
