@@ -16,11 +16,11 @@
 #include "client/display/DisplayWidget.h"
 #include "client/net/NetworkEventList.h"
 #include "client/ui/app/MainDisplay.h"
-#include "client/ui/app/MediaArchive.h"
 #include "controls/Branding.h"
 #include "controls/MessageBox.h"
 #include "controls/ResourceText.h"
 #include "controls/Theme.h"
+#include "framework/ArchiveModule.h"
 #include "framework/GuiModule.h"
 #include "framework/InterfaceIds.h"
 #include "framework/RasDialer.h"
@@ -52,9 +52,9 @@ public:
     HRESULT QueryInterface(REFIID iid, void** out) override { return m_owner->QueryInterface(iid, out); }
     ULONG AddRef() override { return ++m_owner->m_refs; }
     ULONG Release() override { return --m_owner->m_refs; }
-    // The first value is the count of items done. Reports within 300 ms of
+    // The position is the count of items done. Reports within 300 ms of
     // the last one shown change nothing.
-    LONG OnProgress(LONG, LONG_PTR first, LONG_PTR, LONG) override
+    LONG Report(LONG, LONG position, LONG, LONG) override
     {
         const DWORD now = GetTickCount();
         {
@@ -63,7 +63,7 @@ public:
                 return 1;
             m_shown = true;
             m_shownAt = now;
-            m_value = static_cast<LONG>(first);
+            m_value = position;
             m_pending = true;
         }
         PostMessage(m_window, kMsgArchiveProgress, 0, 0);
@@ -542,9 +542,9 @@ void CZemora_CDlg::OpenMediaArchive()
     if (!object || m_archiveWorker.joinable())
         return;
     void* archive = nullptr;
-    if (FAILED(object->QueryInterface(IID_IMediaArchive, &archive)) || !archive)
+    if (FAILED(object->QueryInterface(IID_IClientArchive, &archive)) || !archive)
         return;
-    m_pArchive = static_cast<IMediaArchive*>(archive);
+    m_pArchive = static_cast<IClientArchive*>(archive);
     std::string path;
     GetArchivesPath(path);
     m_archiveDone = false;
@@ -552,7 +552,7 @@ void CZemora_CDlg::OpenMediaArchive()
     // and posts the result; the window stays alive meanwhile.
     HWND window = GetSafeHwnd();
     IProgressCallback* progress = m_pProgress.get();
-    IMediaArchive* target = m_pArchive;
+    IClientArchive* target = m_pArchive;
     m_archiveWorker = std::thread([this, target, path, progress, window] {
         m_archiveResult = target->Open(path.c_str(), 0, 1, 0, progress, 0, 0);
         m_archiveDone = true;
@@ -566,9 +566,9 @@ void CZemora_CDlg::OnArchiveOpened(LONG result)
     if (result == 0) {
         m_archiveOpen = true;
         m_pArchive->Start();
-    } else if (result == kArchiveOpenCorrupted) {
+    } else if (result == kArchiveErrDamaged) {
         Ask(IDS_ARCHIVE_CORRUPTED, MB_OK);
-    } else if (result == kArchiveOpenInUse) {
+    } else if (result == kArchiveErrInUse) {
         Ask(IDS_ARCHIVE_IN_USE, MB_OK);
     }
 }

@@ -47,7 +47,7 @@ class CAppcHolder;
 class CDisplaySurface;
 class CMainDisplay;
 class CWindowEndpoint;
-struct IMediaArchive;
+struct IClientArchive;
 class QSocketNotifier;
 
 inline constexpr const char* kMainWindowTitle = "ZUVIZ-IRUDUD-A";
@@ -234,7 +234,7 @@ private:
     CIpcProcessZema m_zemaQnt{true};
 
     // The media archive: opened on a worker, which posts its result.
-    IMediaArchive* m_pArchive = nullptr;
+    IClientArchive* m_pArchive = nullptr;
     std::thread m_archiveWorker;
     std::atomic<bool> m_archiveDone{false};
     std::atomic<LONG> m_archiveResult{1};

@@ -8,7 +8,7 @@
 // "result:N" with the answer N (any other path opens), after one progress
 // report; its Start and Close are logged the same way.
 
-#include "client/ui/app/MediaArchive.h"
+#include "framework/ArchiveModule.h"
 #include "framework/GuiModule.h"
 
 #include <atomic>
@@ -59,14 +59,14 @@ public:
     ULONG Release() override { return 1; }
 };
 
-class CArchive final : public IMediaArchive {
+class CArchive final : public IClientArchive {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override
     {
         if (!out)
             return E_POINTER;
-        if (iid == IID_IMediaArchive) {
-            *out = static_cast<IMediaArchive*>(this);
+        if (iid == IID_IClientArchive) {
+            *out = static_cast<IClientArchive*>(this);
             AddRef();
             return S_OK;
         }
@@ -85,7 +85,7 @@ public:
     {
         Log((std::string("archive open ") + (path ? path : "")).c_str());
         if (progress)
-            progress->OnProgress(25, 42, 0, 0);
+            progress->Report(25, 42, 0, 0);
         if (path && std::strncmp(path, "result:", 7) == 0)
             return std::atol(path + 7);
         return 0;
@@ -100,6 +100,10 @@ public:
         Log("archive close");
         return 0;
     }
+    LONG Stop() override { return 0; }
+    LONGLONG GetOldestTime() override { return 0; }
+    LONGLONG GetNewestTime() override { return 0; }
+    LONG GetPercentOccupied() override { return 0; }
 
 private:
     std::atomic<ULONG> m_refs{1};
@@ -107,9 +111,9 @@ private:
 
 class CFactory final : public TStatic<IArchiveFactory> {
 public:
-    IUnknown* CreateArchive(LONG, IUnknown*) override
+    IUnknown* CreateObject(LONG kind, IUnknown*) override
     {
-        return FAKE_ROLE == kArchive ? new CArchive : nullptr;
+        return FAKE_ROLE == kArchive && kind == kArchiveKindClient ? new CArchive : nullptr;
     }
 };
 
