@@ -547,10 +547,20 @@ void CDisplaySurface::SetCameraIndicator(int camera, int view, int value)
     if (!IsValidCameraView(camera, view))
         return;
     CAutoLock lock(m_lock);
+    // Kept while the surface is hidden or blanked, so the cell shows the
+    // camera's current indicator when it is drawn again.
+    Camera(camera).indicator = value;
     if (!m_shown || !m_enabled)
         return;
-    Camera(camera).indicator = value;
     RedrawCell(camera, view, false);
+}
+
+int CDisplaySurface::GetCameraIndicator(int camera) const
+{
+    if (camera < 0 || camera >= kCameraCount)
+        return 0;
+    CAutoLock lock(m_lock);
+    return Camera(camera).indicator;
 }
 
 void CDisplaySurface::OnCameraPicture(int camera)

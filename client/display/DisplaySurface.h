@@ -162,9 +162,11 @@ public:
     void SetZoomRect(int camera, int view, const RECT* rect);
     RECT GetZoomRect(int camera, int view) const;
 
-    // The per-frame draw path: stores the camera's indicator and draws the
-    // pair's cell, while shown and enabled.
+    // The per-frame draw path: stores the camera's indicator and, while
+    // shown and enabled, draws the pair's cell.
     void SetCameraIndicator(int camera, int view, int value);
+    // The indicator last stored; 0 for a camera out of range.
+    int GetCameraIndicator(int camera) const;
     // Video threads: a new picture of the camera arrived; draws every cell
     // showing one of its views, keeping its indicator.
     void OnCameraPicture(int camera);
