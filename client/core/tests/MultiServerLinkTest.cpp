@@ -208,6 +208,10 @@ TEST_F(MultiServerLinkTest, GroupConnectsExactlyItsSlotsAndDisconnectAllDropsThe
 
 TEST_F(MultiServerLinkTest, RequestsToAllServersArriveByteForByte)
 {
+    // The display node makes the selected server play its audio (38 to it, 39
+    // to the others) whenever the selection or the cells change; here only
+    // the connector's own requests are counted.
+    network->GetModel()->SetToggleOption(0);
     zem::sim::SimServer& a = AddServer(40);
     zem::sim::SimServer& b = AddServer(40);
     // Knows 36, 38 and 39, but not 46 (version 34 and below).
@@ -277,7 +281,14 @@ TEST_F(MultiServerLinkTest, RequestsToAllServersArriveByteForByte)
                                     (channel == Channel::Video && r.type == 11)))
                     got.push_back({r.channel, r.type, r.body});
             }
-            ASSERT_EQ(got.size(), want.size()) << "server " << i;
+            std::string gotText;
+            for (const Expected& e : got) {
+                gotText += " " + std::to_string(e.type) + "{";
+                for (unsigned char b : e.body)
+                    gotText += std::to_string(b) + ",";
+                gotText += "}";
+            }
+            ASSERT_EQ(got.size(), want.size()) << "server " << i << " got" << gotText;
             for (size_t k = 0; k < got.size(); ++k) {
                 EXPECT_EQ(got[k].type, want[k].type) << "server " << i << " request " << k;
                 EXPECT_EQ(got[k].body, want[k].body) << "server " << i << " request " << k;
