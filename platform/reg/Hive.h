@@ -62,10 +62,20 @@ public:
         NewFile,         // a file to save into: must not exist yet
     };
 
+    // Who may use a hive's database besides its owner.
+    enum class Sharing {
+        OwnerOnly,     // 0600 in 0700 folders (the user's hives, saved files)
+        WorldReadable, // 0644 in 0755 folders, every local user reads it (the machine hive)
+        ReadOnly,      // opened for reading only, never created (an ordinary user's view)
+    };
+
     // Opens the database at path. With CreateIfMissing a database that cannot
     // be opened gives an empty, read-only hive (err tells why) rather than
     // nothing, so that reads find nothing and writes are refused.
-    static std::shared_ptr<CHive> Open(const std::string& path, OpenMode mode, DWORD* err);
+    static std::shared_ptr<CHive> Open(const std::string& path, OpenMode mode, DWORD* err,
+                                       Sharing sharing = Sharing::OwnerOnly);
+    // A hive that cannot be read: finds nothing, refuses every write.
+    static std::shared_ptr<CHive> Unavailable(const std::string& path);
     ~CHive();
     CHive(const CHive&) = delete;
     CHive& operator=(const CHive&) = delete;
@@ -100,7 +110,7 @@ public:
 private:
     class Txn;
     CHive(std::string path, sqlite3* db, bool readOnly);
-    DWORD InitSchema(bool create);
+    DWORD InitSchema(bool create, Sharing sharing);
     sqlite3_stmt* Prepare(const char* sql);
     template <class Body>
     DWORD ReadKey(KeyId id, DWORD emptyTop, Body body);

@@ -85,6 +85,15 @@ std::shared_ptr<CHive>& HiveSlotLocked(Root root)
     }
 }
 
+// ZEM_ORDINARY_USER=1: a superuser's process sees the registry as an
+// ordinary user does (the machine hive read-only, the other users' hives
+// unreadable), for tests that run as root.
+bool PlaysOrdinaryUser()
+{
+    const char* v = std::getenv("ZEM_ORDINARY_USER");
+    return v && std::strcmp(v, "1") == 0;
+}
+
 std::shared_ptr<CHive> HiveOf(Root root)
 {
     std::lock_guard lock(S().lock);
@@ -93,8 +102,19 @@ std::shared_ptr<CHive> HiveOf(Root root)
         const char* file = root == Root::CurrentUser ? "current_user.db"
                            : root == Root::Users     ? "users.db"
                                                      : "local_machine.db";
+        const std::string path = HiveFolder(root) + "/" + file;
+        // The machine hive is readable by every local user and writable by
+        // its owner, the administrator; the other hives are their owner's.
+        auto sharing = root == Root::CurrentUser || root == Root::Users ? CHive::Sharing::OwnerOnly
+                                                                        : CHive::Sharing::WorldReadable;
+        if (PlaysOrdinaryUser() && root == Root::Users) {
+            slot = CHive::Unavailable(path);
+            return slot;
+        }
+        if (PlaysOrdinaryUser() && sharing == CHive::Sharing::WorldReadable)
+            sharing = CHive::Sharing::ReadOnly;
         DWORD err = 0;
-        slot = CHive::Open(HiveFolder(root) + "/" + file, CHive::OpenMode::CreateIfMissing, &err);
+        slot = CHive::Open(path, CHive::OpenMode::CreateIfMissing, &err, sharing);
     }
     return slot;
 }

@@ -22,6 +22,7 @@ protected:
     }
     void TearDown() override
     {
+        unsetenv("ZEM_ORDINARY_USER");
         RegCloseAllHives();
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);

@@ -366,15 +366,45 @@ TEST_F(RegistryTest, RootsAreSeparateHivesAndClassesRootLivesInLocalMachine)
         RegCloseKey(h);
 }
 
-TEST_F(RegistryTest, DatabasesAreTheOwnersOnly)
+TEST_F(RegistryTest, UserHivesAreTheOwnersOnlyAndTheMachineHiveIsReadableByAll)
 {
     RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\P"));
     RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Software\\P"));
-    for (const char* f : {"/current_user.db", "/local_machine.db"}) {
+    RegCloseKey(Create(HKEY_USERS, "S-1-5-19\\Environment"));
+    const struct {
+        const char* file;
+        unsigned mode;
+    } cases[] = {{"/current_user.db", 0600}, {"/users.db", 0600}, {"/local_machine.db", 0644}};
+    for (const auto& c : cases) {
         struct stat st{};
-        ASSERT_EQ(stat((m_dir + f).c_str(), &st), 0) << f;
-        EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+        ASSERT_EQ(stat((m_dir + c.file).c_str(), &st), 0) << c.file;
+        EXPECT_EQ(st.st_mode & 0777, c.mode) << c.file;
     }
+}
+
+TEST_F(RegistryTest, OrdinaryUserSeesTheMachineHiveReadOnlyAndNoOtherUsers)
+{
+    HKEY lm = Create(HKEY_LOCAL_MACHINE, "Software\\Shared");
+    SetString(lm, "who", "admin");
+    RegCloseKey(lm);
+    RegCloseKey(Create(HKEY_USERS, "S-1-5-19\\Environment"));
+    setenv("ZEM_ORDINARY_USER", "1", 1);
+    RegCloseAllHives();
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Shared", 0, KEY_READ, &h), ERROR_SUCCESS);
+    char buf[32] = {};
+    DWORD size = sizeof(buf);
+    EXPECT_EQ(RegQueryValueExA(h, "who", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size), ERROR_SUCCESS);
+    EXPECT_STREQ(buf, "admin");
+    const DWORD v = 1;
+    EXPECT_EQ(RegSetValueExA(h, "who", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_ACCESS_DENIED);
+    RegCloseKey(h);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Shared", 0, KEY_SET_VALUE, &h), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCreateKeyExA(HKEY_USERS, "S-1-5-19\\Environment", 0, nullptr, 0, KEY_READ, nullptr, &h, nullptr),
+              ERROR_ACCESS_DENIED);
+    // The user's own hive stays his.
+    RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Mine"));
+    unsetenv("ZEM_ORDINARY_USER");
 }
 
 TEST_F(RegistryTest, UnavailableHiveFindsNothingAndRefusesWrites)
