@@ -123,7 +123,7 @@ private:
     sqlite3_stmt* m_st;
 };
 
-bool MakeFolders(const std::string& path, mode_t mode)
+bool MakeFolders(const std::string& path)
 {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0)
@@ -132,13 +132,9 @@ bool MakeFolders(const std::string& path, mode_t mode)
     struct stat st{};
     if (stat(dir.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode);
-    if (!MakeFolders(dir, mode))
+    if (!MakeFolders(dir))
         return false;
-    if (mkdir(dir.c_str(), mode) == 0) {
-        ::chmod(dir.c_str(), mode); // the mode as asked, whatever the umask
-        return true;
-    }
-    return errno == EEXIST;
+    return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
 } // namespace
@@ -192,22 +188,17 @@ std::shared_ptr<CHive> CHive::Open(const std::string& path, OpenMode mode, DWORD
         return empty(ERROR_ACCESS_DENIED);
     if (!exists && sharing == Sharing::ReadOnly)
         return empty(ERROR_FILE_NOT_FOUND);
-    const bool world = sharing == Sharing::WorldReadable;
     if (!exists) {
-        if (mode == OpenMode::CreateIfMissing && !MakeFolders(path, world ? 0755 : 0700))
+        if (mode == OpenMode::CreateIfMissing && !MakeFolders(path))
             return empty(ERROR_ACCESS_DENIED);
-        // Created here, not by SQLite, so that the database (and the journal
-        // SQLite gives the same mode) is the owner's only, or readable by
-        // all for the machine hive.
-        const mode_t fileMode = world ? 0644 : 0600;
-        const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, fileMode);
+        // Created here, not by SQLite, so that the database (and the log and
+        // shared-memory files SQLite gives the same mode) is the owner's only.
+        const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return empty(Win32ErrorFromErrno(errno) == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND
                                                                               : ERROR_ACCESS_DENIED);
-        if (fd >= 0) {
-            ::fchmod(fd, fileMode); // whatever the umask
+        if (fd >= 0)
             ::close(fd);
-        }
     }
     sqlite3* db = nullptr;
     int rc = SQLITE_CANTOPEN;
@@ -228,7 +219,7 @@ std::shared_ptr<CHive> CHive::Open(const std::string& path, OpenMode mode, DWORD
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 0);
     std::shared_ptr<CHive> hive(new CHive(path, db, sqlite3_db_readonly(db, "main") == 1));
-    const DWORD schema = hive->InitSchema(mode != OpenMode::Existing, sharing);
+    const DWORD schema = hive->InitSchema(mode != OpenMode::Existing);
     if (schema != ERROR_SUCCESS) {
         if (mode == OpenMode::CreateIfMissing) {
             // Keep the file as it is for inspection; this process sees an empty, read-only hive.
@@ -256,18 +247,13 @@ CHive::~CHive()
         sqlite3_close(m_db);
 }
 
-DWORD CHive::InitSchema(bool create, Sharing sharing)
+DWORD CHive::InitSchema(bool create)
 {
     std::lock_guard lock(m_lock);
     if (!m_readOnly) {
         // WAL: readers never block the writer and the writer never blocks
         // readers, across processes; NORMAL keeps commits safe against crashes.
-        // A hive other users read keeps a rollback journal instead: reading a
-        // WAL database needs its shared-memory file, which a reader without
-        // write access to the folder cannot make.
-        sqlite3_exec(m_db,
-                     sharing == Sharing::WorldReadable ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     }
     // A saved hive or an existing registry must carry our format mark.

@@ -62,11 +62,10 @@ public:
         NewFile,         // a file to save into: must not exist yet
     };
 
-    // Who may use a hive's database besides its owner.
+    // How this process may use a hive's database.
     enum class Sharing {
-        OwnerOnly,     // 0600 in 0700 folders (the user's hives, saved files)
-        WorldReadable, // 0644 in 0755 folders, every local user reads it (the machine hive)
-        ReadOnly,      // opened for reading only, never created (an ordinary user's view)
+        OwnerOnly, // the owner's: 0600 in 0700 folders, written when the file allows it
+        ReadOnly,  // opened for reading only, never created (an ordinary user's view)
     };
 
     // Opens the database at path. With CreateIfMissing a database that cannot
@@ -110,7 +109,7 @@ public:
 private:
     class Txn;
     CHive(std::string path, sqlite3* db, bool readOnly);
-    DWORD InitSchema(bool create, Sharing sharing);
+    DWORD InitSchema(bool create);
     sqlite3_stmt* Prepare(const char* sql);
     template <class Body>
     DWORD ReadKey(KeyId id, DWORD emptyTop, Body body);

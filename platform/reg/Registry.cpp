@@ -103,18 +103,14 @@ std::shared_ptr<CHive> HiveOf(Root root)
                            : root == Root::Users     ? "users.db"
                                                      : "local_machine.db";
         const std::string path = HiveFolder(root) + "/" + file;
-        // The machine hive is readable by every local user and writable by
-        // its owner, the administrator; the other hives are their owner's.
-        auto sharing = root == Root::CurrentUser || root == Root::Users ? CHive::Sharing::OwnerOnly
-                                                                        : CHive::Sharing::WorldReadable;
         if (PlaysOrdinaryUser() && root == Root::Users) {
             slot = CHive::Unavailable(path);
             return slot;
         }
-        if (PlaysOrdinaryUser() && sharing == CHive::Sharing::WorldReadable)
-            sharing = CHive::Sharing::ReadOnly;
+        const bool readOnly = PlaysOrdinaryUser() && root == Root::LocalMachine;
         DWORD err = 0;
-        slot = CHive::Open(path, CHive::OpenMode::CreateIfMissing, &err, sharing);
+        slot = CHive::Open(path, CHive::OpenMode::CreateIfMissing, &err,
+                           readOnly ? CHive::Sharing::ReadOnly : CHive::Sharing::OwnerOnly);
     }
     return slot;
 }

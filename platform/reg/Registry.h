@@ -10,11 +10,9 @@
 //   HKEY_CLASSES_ROOT   HKEY_LOCAL_MACHINE\SOFTWARE\Classes
 //   HKEY_CURRENT_CONFIG HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Hardware Profiles\Current
 // ZEM_REGISTRY_DIR puts all three databases in one folder (tests, demo).
-// The machine hive's database is readable by every local user (0644) and
-// writable by its owner, the administrator; the other two are their owner's
-// (0600). ZEM_ORDINARY_USER=1 makes a superuser's process see the registry
-// as an ordinary user does: HKEY_LOCAL_MACHINE read-only, HKEY_USERS
-// unreadable (tests that run as root).
+// ZEM_ORDINARY_USER=1 makes a superuser's process see the registry as an
+// ordinary user does: HKEY_LOCAL_MACHINE read-only, HKEY_USERS unreadable
+// (tests that run as root).
 //
 // Guarantees: every write is one transaction, visible at once to every other
 // handle and process, and survives the writer being killed. Key and value

@@ -366,19 +366,14 @@ TEST_F(RegistryTest, RootsAreSeparateHivesAndClassesRootLivesInLocalMachine)
         RegCloseKey(h);
 }
 
-TEST_F(RegistryTest, UserHivesAreTheOwnersOnlyAndTheMachineHiveIsReadableByAll)
+TEST_F(RegistryTest, DatabasesAreTheOwnersOnly)
 {
     RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\P"));
     RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Software\\P"));
-    RegCloseKey(Create(HKEY_USERS, "S-1-5-19\\Environment"));
-    const struct {
-        const char* file;
-        unsigned mode;
-    } cases[] = {{"/current_user.db", 0600}, {"/users.db", 0600}, {"/local_machine.db", 0644}};
-    for (const auto& c : cases) {
+    for (const char* f : {"/current_user.db", "/local_machine.db"}) {
         struct stat st{};
-        ASSERT_EQ(stat((m_dir + c.file).c_str(), &st), 0) << c.file;
-        EXPECT_EQ(st.st_mode & 0777, c.mode) << c.file;
+        ASSERT_EQ(stat((m_dir + f).c_str(), &st), 0) << f;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
     }
 }
 

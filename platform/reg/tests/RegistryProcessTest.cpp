@@ -7,8 +7,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <grp.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -167,60 +165,3 @@ TEST_F(RegistryTest, ProcessesWritingOneKeyTogetherLoseNothing)
     EXPECT_EQ(v, 299u * 7 + 1);
     RegCloseKey(h);
 }
-
-// Runs the helper as another user (root only): its exit code and output.
-static int RunHelperAs(uid_t uid, gid_t gid, std::vector<std::string> args, std::string* out)
-{
-    args.insert(args.begin(), HelperPath());
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
-            _exit(100);
-        execve(argv[0], argv.data(), environ);
-        _exit(101);
-    }
-    close(fds[1]);
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof(buf))) > 0)
-        text.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST_F(RegistryTest, AnotherUserReadsTheMachineHiveButCannotWriteIt)
-{
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to start a process as another user";
-    // The test folder stands for the machine's registry folder, which every
-    // user may enter.
-    ASSERT_EQ(chmod(m_dir.c_str(), 0755), 0);
-    HKEY h = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
-                              nullptr),
-              ERROR_SUCCESS);
-    const char text[] = "from root";
-    ASSERT_EQ(RegSetValueExA(h, "note", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof(text)), ERROR_SUCCESS);
-    RegCloseKey(h);
-    RegCloseAllHives(); // the value is on disk and no connection of ours holds the file
-
-    std::string out;
-    EXPECT_EQ(RunHelperAs(65534, 65534, {"mget", "Software\\Shared", "note"}, &out), 0);
-    EXPECT_EQ(out, "from root");
-    EXPECT_NE(RunHelperAs(65534, 65534, {"mset", "Software\\Shared", "note", "from nobody"}, &out), 0);
-    EXPECT_EQ(RunHelper({"mget", "Software\\Shared", "note"}, &out), 0);
-    EXPECT_EQ(out, "from root");
-}
-

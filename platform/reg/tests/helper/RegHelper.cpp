@@ -1,7 +1,6 @@
 // Second process of the registry tests. Uses the hives of ZEM_REGISTRY_DIR.
 //   set KEY NAME TEXT   writes a REG_SZ under HKEY_CURRENT_USER
 //   get KEY NAME        prints the REG_SZ, exit 1 when missing
-//   mset, mget          the same under HKEY_LOCAL_MACHINE
 //   burst KEY COUNT [PREFIX]  writes COUNT values PREFIX0.., printing each index once committed
 #include "platform/reg/Registry.h"
 
@@ -13,10 +12,10 @@
 
 namespace {
 
-int Set(HKEY root, const char* key, const char* name, const char* text)
+int Set(const char* key, const char* name, const char* text)
 {
     HKEY h = nullptr;
-    if (RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr))
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr))
         return 2;
     const LSTATUS e = RegSetValueExA(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                                      static_cast<DWORD>(std::strlen(text) + 1));
@@ -24,10 +23,10 @@ int Set(HKEY root, const char* key, const char* name, const char* text)
     return e ? 3 : 0;
 }
 
-int Get(HKEY root, const char* key, const char* name)
+int Get(const char* key, const char* name)
 {
     HKEY h = nullptr;
-    if (RegOpenKeyExA(root, key, 0, KEY_READ, &h))
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &h))
         return 1;
     char buf[4096] = {};
     DWORD size = sizeof(buf) - 1, type = 0;
@@ -63,12 +62,12 @@ int Burst(const char* key, long count, const std::string& prefix)
 int main(int argc, char** argv)
 {
     const std::string cmd = argc > 1 ? argv[1] : "";
-    if ((cmd == "set" || cmd == "mset") && argc == 5)
-        return Set(cmd == "set" ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, argv[2], argv[3], argv[4]);
-    if ((cmd == "get" || cmd == "mget") && argc == 4)
-        return Get(cmd == "get" ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, argv[2], argv[3]);
+    if (cmd == "set" && argc == 5)
+        return Set(argv[2], argv[3], argv[4]);
+    if (cmd == "get" && argc == 4)
+        return Get(argv[2], argv[3]);
     if (cmd == "burst" && (argc == 4 || argc == 5))
         return Burst(argv[2], std::strtol(argv[3], nullptr, 10), argc == 5 ? argv[4] : "v");
-    std::fprintf(stderr, "usage: [m]set KEY NAME TEXT | [m]get KEY NAME | burst KEY COUNT [PREFIX]\n");
+    std::fprintf(stderr, "usage: set KEY NAME TEXT | get KEY NAME | burst KEY COUNT [PREFIX]\n");
     return 64;
 }

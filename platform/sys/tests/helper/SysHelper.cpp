@@ -16,6 +16,7 @@
 #include "platform/sync/Handle.h"
 #include "platform/sync/Wait.h"
 #include "platform/sys/CrashSignals.h"
+#include "platform/sys/FileVersion.h"
 #include "platform/sys/Mutex.h"
 #include "platform/sys/Process.h"
 #include "platform/sys/WindowBus.h"
@@ -91,6 +92,9 @@ __attribute__((no_sanitize("undefined"))) int Divide(int a, volatile int* b) { r
 }
 
 } // namespace
+
+// The version the file-version tests read back without running this program.
+ZEM_VERSION_NOTE("9.8.7.6");
 
 int main(int argc, char** argv)
 {
