@@ -1,0 +1,188 @@
+#include "launcher/ui/LauncherForms.h"
+
+#include "launcher/app/StartupPass.h"
+#include "launcher/registry/Registry.h"
+#include "launcher/system/Password.h"
+
+#include "platform/base/CodePage.h"
+#include "platform/reg/Registry.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zem::launcher {
+
+CMainForm::CMainForm(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("Caricando Attendere Prego"));
+    auto* layout = new QVBoxLayout(this);
+    auto* caption = new QLabel(QStringLiteral("Caricando Attendere Prego"), this);
+    caption->setAlignment(Qt::AlignCenter);
+    QFont font = caption->font();
+    font.setPointSize(font.pointSize() + 4);
+    font.setBold(true);
+    caption->setFont(font);
+    layout->addWidget(caption);
+    resize(360, 120);
+}
+
+CPasswordForm::CPasswordForm(std::string key, QWidget* parent) : QDialog(parent), m_key(std::move(key))
+{
+    setWindowTitle(QStringLiteral("Nuvrel Client Password"));
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(QStringLiteral("Password:"), this);
+    label->setObjectName(QStringLiteral("lblOldPassword"));
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("txtPassword"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setMaxLength(20);
+    m_password->installEventFilter(this);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("cmdOK"));
+    ok->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &CPasswordForm::Confirm);
+    layout->addWidget(label);
+    layout->addWidget(m_password);
+    layout->addWidget(ok);
+}
+
+void CPasswordForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_stored = WideToAnsi(VbText(GetRegValue(kHKeyLocalMachine, kPasswordKey, u"c", REG_SZ)));
+    if (m_stored.empty()) {
+        // The value went away since the launcher looked: nothing to ask.
+        m_ok = true;
+        QTimer::singleShot(0, this, &QDialog::accept);
+        return;
+    }
+    m_password->setFocus();
+}
+
+bool CPasswordForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_password || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        Confirm();
+        return true;
+    }
+    if (key->key() == Qt::Key_Backspace || key->text().isEmpty())
+        return false; // editing and moving keys pass
+    for (QChar c : key->text())
+        if (!IsPasswordCharacter(c.unicode()))
+            return true; // discarded
+    return false;
+}
+
+void CPasswordForm::Confirm()
+{
+    const std::string typed = WideToAnsi(m_password->text().toStdU16String());
+    if (PasswordMatches(typed, m_stored, m_key)) {
+        m_ok = true;
+        accept();
+        return;
+    }
+    m_password->setFocus();
+}
+
+CDirectXNotice::CDirectXNotice(QWidget* parent) : QDialog(parent)
+{
+    setWindowFlag(Qt::WindowTitleHint, false);
+    setMouseTracking(true);
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QLabel(QStringLiteral("Se dopo il collegamento non si vedono le immagini, bisogna disabilitare "
+                                           "l'uso del DirectX, seguendo la seguente procedura:"),
+                            this);
+    text->setObjectName(QStringLiteral("lblOnEveryChangeSave"));
+    text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("color: blue; font-weight: bold; font-family: Arial;"));
+    m_dontShow = new QCheckBox(QStringLiteral("Non mostrare più questo messaggio"), this);
+    m_dontShow->setObjectName(QStringLiteral("chkDontShowMessageAgain"));
+    m_countdown = new QLabel(QStringLiteral("5"), this);
+    m_countdown->setObjectName(QStringLiteral("lblTimer"));
+    layout->addWidget(text);
+    layout->addStretch(1);
+    layout->addWidget(m_dontShow);
+    layout->addWidget(m_countdown, 0, Qt::AlignRight);
+    connect(m_dontShow, &QCheckBox::toggled, this, &CDirectXNotice::OnDontShowAgain);
+    m_timer = new QTimer(this);
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &CDirectXNotice::Tick);
+    m_timer->start();
+    resize(520, 260);
+}
+
+void CDirectXNotice::Tick()
+{
+    const int left = m_countdown->text().toInt();
+    if (left <= 1) {
+        m_timer->stop();
+        close();
+        return;
+    }
+    m_countdown->setText(QString::number(left - 1));
+}
+
+void CDirectXNotice::mouseMoveEvent(QMouseEvent* event)
+{
+    // Over the notice's own background: the user is reading; stop counting.
+    m_timer->stop();
+    m_countdown->hide();
+    QDialog::mouseMoveEvent(event);
+}
+
+void CDirectXNotice::OnDontShowAgain(bool checked)
+{
+    SetRegValue(kHKeyCurrentUser, kOptionsKey, u"chkDontShowMessageAgain",
+                std::u16string(checked ? u"vbChecked" : u"vbUnchecked"), REG_SZ);
+    if (checked) {
+        QCoreApplication::processEvents();
+        close();
+    }
+}
+
+CWaitWindow::CWaitWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint)
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(QStringLiteral("Attendere prego..."), this);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    resize(300, 100);
+}
+
+CWaitWindow::~CWaitWindow()
+{
+    if (m_busy)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void CWaitWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_busy) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        m_busy = true;
+    }
+    QCoreApplication::processEvents(); // painted before the import starts
+}
+
+void CWaitWindow::hideEvent(QHideEvent* event)
+{
+    if (m_busy) {
+        QGuiApplication::restoreOverrideCursor();
+        m_busy = false;
+    }
+    QWidget::hideEvent(event);
+}
+
+} // namespace zem::launcher
