@@ -143,3 +143,28 @@ TEST_F(LauncherFormsTest, WaitWindowIsTopMostWithTheBusyPointer)
 }
 
 } // namespace
+
+namespace {
+
+// ZEM_LAUNCHER_SCREENSHOTS=folder saves the launcher's windows for a look
+// (run under a display: QT_QPA_PLATFORM=xcb).
+TEST_F(LauncherFormsTest, ScreenshotsOnRequest)
+{
+    const char* folder = std::getenv("ZEM_LAUNCHER_SCREENSHOTS");
+    if (!folder)
+        GTEST_SKIP() << "ZEM_LAUNCHER_SCREENSHOTS not set";
+    SetRegValue(kHKeyLocalMachine, kPasswordKey, u"c", std::u16string(u"78"), REG_SZ);
+    CMainForm main;
+    CPasswordForm password(m_key);
+    CDirectXNotice notice;
+    notice.Timer()->stop();
+    const std::pair<QWidget*, const char*> shots[] = {
+        {&main, "launcher-frmMain.png"}, {&password, "launcher-frmPassword.png"}, {&notice, "launcher-frmDisableDirectX.png"}};
+    for (const auto& [widget, name] : shots) {
+        widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+        EXPECT_TRUE(widget->grab().save(QString::fromUtf8(folder) + "/" + name));
+    }
+}
+
+} // namespace
