@@ -95,3 +95,13 @@ BOOL IsTaskbarPresent()
     ITrayService* tray = GetUiServices().tray;
     return tray && tray->IsAvailable() ? TRUE : FALSE;
 }
+
+BOOL IsProgramTheShell()
+{
+    if (IsTaskbarPresent())
+        return FALSE;
+    std::string program, shell;
+    GetProgramPath(program);
+    GetWinlogonShell(shell);
+    return !shell.empty() && program == shell ? TRUE : FALSE;
+}

@@ -30,3 +30,7 @@ void RestartSystem();
 void ShutdownSystem();
 // Whether the desktop shows a task bar with a notification area.
 BOOL IsTaskbarPresent();
+// Whether this program is the session's shell: no task bar, and the
+// program is the logon shell. A desktop without a notification area (many
+// Linux desktops have none) is not enough on its own.
+BOOL IsProgramTheShell();

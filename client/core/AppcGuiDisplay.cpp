@@ -9,6 +9,7 @@
 #include "client/core/MultiServerConnector.h"
 #include "client/core/NetworkModel.h"
 #include "client/display/AllServersLayout.h"
+#include "client/display/CameraPreview.h"
 #include "client/display/CellMap.h"
 #include "client/display/DisplayFactory.h"
 #include "client/display/DisplayPattern.h"
@@ -54,6 +55,8 @@ HRESULT CAppcGuiDisplay::CALLBACK_1::OnNotify(IUnknown*, INT64, UINT64, INT64)
     const int indicator = m_pCamera->GetState()->GetIndicator() ? 1 : 0;
     for (int view = 0; view < kViewCount; ++view)
         m_pSurface->SetCameraIndicator(m_camera, view, indicator);
+    if (m_pPreview)
+        m_pPreview->OnCameraUpdate(m_camera);
     return S_OK;
 }
 
@@ -64,9 +67,21 @@ CAppcGuiDisplay::CAppcGuiDisplay(CAppcGui* gui, CAppEnvironment* environment)
         m_commandLineDisplayType = environment->pCmdLine->GetOptions().GetInt("display", -1);
     if (environment && environment->pModuleManager)
         m_pModuleInterface = environment->pModuleManager->GetModuleInterface9();
+    m_spotMonitor.SetMode(GetZureClientInt("display.spot_monitor.mode", 0));
+    m_spotMonitor.SetMinTime(GetZureClientInt("display.spot_monitor.min_time_sec", 1));
+    m_spotMonitor.SetMaxTime(GetZureClientInt("display.spot_monitor.max_time_sec", 5));
 }
 
-CAppcGuiDisplay::~CAppcGuiDisplay() = default;
+CAppcGuiDisplay::~CAppcGuiDisplay()
+{
+    // The helpers hold the surface; it goes with Uninit, or here when the
+    // node was never uninitialised.
+    m_callbacks.clear();
+    m_spotMonitor.SetSurface(nullptr);
+    m_sequencer.SetSurface(nullptr);
+    m_sequencer.SetLayoutList(nullptr);
+    m_saver.SetSurface(nullptr);
+}
 
 IDisplayFactory* CAppcGuiDisplay::GetDisplayFactory() { return m_pFactory.get(); }
 
@@ -102,9 +117,12 @@ void CAppcGuiDisplay::BindCameras(bool bind)
             CALLBACK_1& callback = m_callbacks[static_cast<size_t>(id)];
             if (bind) {
                 m_pSurface->SetCameraBuffer(id, camera->GetPictureBuffer(), CDisplaySurface::kStreamMain);
+                m_pPreview->SetCameraBuffer(id, camera->GetPictureBuffer());
                 m_pSurface->SetCameraSettings(id, camera->GetSettings());
+                m_pPreview->SetCameraSettings(id, camera->GetSettings());
                 callback.m_camera = id;
                 callback.m_view = camera->GetState()->GetView()->AddView(FALSE, 0, 0);
+                callback.m_pPreview = m_pPreview.get();
                 callback.m_pSurface = m_pSurface.get();
                 callback.m_pCamera = camera;
                 camera->GetPictureNotify()->Subscribe(&callback, 0);
@@ -113,6 +131,8 @@ void CAppcGuiDisplay::BindCameras(bool bind)
                 camera->GetState()->GetView()->RemoveView(callback.m_view);
                 m_pSurface->SetCameraBuffer(id, nullptr, CDisplaySurface::kStreamMain);
                 m_pSurface->SetCameraSettings(id, nullptr);
+                m_pPreview->SetCameraBuffer(id, nullptr);
+                m_pPreview->SetCameraSettings(id, nullptr);
             }
         }
         if (bind)
@@ -163,9 +183,16 @@ BOOL CAppcGuiDisplay::Init()
     if (!fps.empty())
         m_pSurface->SetFpsFormat(fps);
     m_pSurface->SetLogoBitmap(LoadBrandingBitmap(BRANDING_BITMAP_CAMERA_C));
+    m_pPreview = std::make_unique<CCameraPreview>();
+    m_pPreview->SetLogoBitmap(LoadBrandingBitmap(BRANDING_BITMAP_CAMERA_C));
 
     m_callbacks = std::vector<CALLBACK_1>(kCameraIds);
     BindCameras(true);
+
+    m_sequencer.SetLayoutList(&m_layoutList);
+    m_sequencer.SetSurface(m_pSurface.get());
+    m_spotMonitor.SetSurface(m_pSurface.get());
+    m_saver.SetSurface(m_pSurface.get());
 
     const BOOL result = m_children.InitAll();
 
@@ -199,6 +226,11 @@ BOOL CAppcGuiDisplay::Uninit()
     BindCameras(false);
     const BOOL result = m_children.UninitAll();
     m_callbacks.clear();
+    m_sequencer.SetRunning(false);
+    m_sequencer.SetSurface(nullptr);
+    m_spotMonitor.SetSurface(nullptr);
+    m_saver.SetSurface(nullptr);
+    m_pPreview.reset();
     m_pSurface.reset();
     m_pFactory.reset();
     m_pWindow->SetTarget(nullptr);
@@ -222,6 +254,7 @@ BOOL CAppcGuiDisplay::Load(const WCHAR* path)
             }
         } else {
             const std::string name = NodePathToKey(path);
+            m_layoutList.Exchange(store, name);
             m_pSurface->ExchangeLayouts(store, name);
             m_pSurface->ExchangeCurrentLayout(store, name);
         }
@@ -244,6 +277,7 @@ BOOL CAppcGuiDisplay::Save(const WCHAR* path)
             }
         } else {
             const std::string name = NodePathToKey(path);
+            m_layoutList.Exchange(store, name);
             m_pSurface->ExchangeLayouts(store, name);
             m_pSurface->ExchangeCurrentLayout(store, name);
         }
@@ -255,8 +289,14 @@ BOOL CAppcGuiDisplay::Start()
 {
     if (!m_pSurface)
         return TRUE;
-    const bool enabled = IsTaskbarPresent() || GetZureServerInt("enable_display_when_shell", 0) != 0;
-    m_pSurface->SetSaverActive(!enabled);
+    // Video stays dark when this program is the session's shell, unless
+    // allowed there. A desktop that merely has no notification area is no
+    // shell of ours.
+    const bool enabled = !IsProgramTheShell() || GetZureServerInt("enable_display_when_shell", 0) != 0;
+    if (enabled)
+        m_saver.OnActivity();
+    else
+        m_saver.Activate();
     m_pSurface->SetEnabled(enabled);
     m_pSurface->SetShown(true);
     return TRUE;
@@ -383,8 +423,16 @@ LRESULT CAppcGuiDisplay::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_TIMER:
+        if (wParam == kTimerId) {
+            m_sequencer.OnTimer();
+            m_saver.OnTimer();
+        }
         break;
     case kMsgCurrentLayout:
+        // Layout 1 is the automatic one: choosing it starts the cycling,
+        // choosing any other stops it.
+        if (m_pSurface)
+            m_sequencer.SetRunning(m_pSurface->GetCurrentLayoutIndex() == 1);
         break;
     case kMsgConnectionState:
         OnConnectionState(static_cast<int>(wParam), static_cast<int>(lParam));

@@ -25,6 +25,10 @@
 
 #include "client/core/AppObject.h"
 #include "client/core/CameraStateView.h"
+#include "client/display/DisplaySaver.h"
+#include "client/display/DisplaySequencer.h"
+#include "client/display/LayoutList.h"
+#include "client/display/SpotMonitor.h"
 #include "framework/Notify.h"
 #include "framework/NotifyWnd.h"
 
@@ -34,10 +38,10 @@
 class CAppcCore;
 class CAppcCoreVideoCamera;
 class CAppcGui;
+class CCameraPreview;
 class CCellMap;
 class CDisplayFactory;
 class CDisplaySurface;
-class CSpotMonitor;
 struct IDisplayFactory;
 
 class CAppcGuiDisplay : public CAppNode, private CNotifyTarget2 {
@@ -67,6 +71,7 @@ public:
 
         int m_camera = -1;
         CCameraStateView::Handle m_view = 0;
+        CCameraPreview* m_pPreview = nullptr;
         CDisplaySurface* m_pSurface = nullptr;
         CAppcCoreVideoCamera* m_pCamera = nullptr;
     };
@@ -82,15 +87,22 @@ public:
     BOOL Save(const WCHAR* path) override;
 
     CAppcGui* GetGui() { return m_pGui; }
-    // From CAppcGui::CreateMonitors: shows the surface, blanked when the
-    // client runs as the shell and may not show video there; 1.
+    // From CAppcGui::CreateMonitors: shows the surface, blanked by the
+    // display saver when the client runs as the shell and may not show video
+    // there; 1.
     BOOL Start();
     // 1; nothing else.
     BOOL Stop() { return TRUE; }
     // Null before Init and after Uninit.
     CDisplaySurface* GetSurface() { return m_pSurface.get(); }
     IDisplayFactory* GetDisplayFactory();
-    CSpotMonitor* GetSpotMonitor() { return nullptr; }
+    // The camera preview of the settings dialogs; null before Init and
+    // after Uninit.
+    CCameraPreview* GetCameraPreview() { return m_pPreview.get(); }
+    CDisplaySaver* GetDisplaySaver() { return &m_saver; }
+    CSpotMonitor* GetSpotMonitor() { return &m_spotMonitor; }
+    CDisplaySequencer* GetSequencer() { return &m_sequencer; }
+    CLayoutList* GetLayoutList() { return &m_layoutList; }
     // The interface a module offers for the layout pictures, or null.
     void* GetModuleInterface() { return m_pModuleInterface; }
     // The "display" option, -1 without one.
@@ -133,7 +145,12 @@ private:
     int m_lastCamera = 0;
     int m_lastView = 0;
     std::unique_ptr<CCellMap> m_pShownCells;
+    CDisplaySaver m_saver;
+    CLayoutList m_layoutList;
+    CDisplaySequencer m_sequencer;
+    CSpotMonitor m_spotMonitor;
     std::unique_ptr<CDisplayFactory> m_pFactory;
     std::unique_ptr<CDisplaySurface> m_pSurface;
+    std::unique_ptr<CCameraPreview> m_pPreview;
     std::vector<CALLBACK_1> m_callbacks;
 };

@@ -6,6 +6,7 @@
 #include "client/core/AppcCoreNetwork.h"
 #include "client/core/AppcCoreVideo.h"
 #include "client/core/AppcGui.h"
+#include "client/core/AppcGuiDisplay.h"
 #include "framework/TaskSchedulerWnd.h"
 #include "client/core/CameraState.h"
 #include "client/core/ConnectionStatus.h"
@@ -220,10 +221,12 @@ BOOL CZemora_CDlg::OnInitDialog()
     // 3.-6. The furniture of the main window; what exists is placed by the
     // layout.
     m_autoShow.SetWindow(this);
-    m_pDisplay = std::make_unique<CMainDisplay>(m_pCore, this);
-    m_pSurface = m_pDisplay->GetSurface();
+    if (CDisplaySurface* surface = m_pGui ? m_pGui->GetDisplay()->GetSurface() : nullptr) {
+        m_pDisplay = std::make_unique<CMainDisplay>(m_pCore, *surface, this);
+        m_pSurface = surface;
+    }
     m_layout.SetMainWindow(this);
-    m_layout.SetAttachFunction([this](const RECT& video) { return m_pDisplay->Attach(video); });
+    m_layout.SetAttachFunction([this](const RECT& video) { return m_pDisplay && m_pDisplay->Attach(video); });
 
     // 7. The settings of the whole tree.
     if (m_pHolder) {
@@ -384,12 +387,7 @@ bool CZemora_CDlg::IsKioskShell() const
     // Shutting the machine down is the kiosk's own decision: only with the
     // setting on, and only when no task bar is there and this program is
     // the logon shell.
-    if (GetZureClientInt("kiosk_shutdown", 0) == 0 || IsTaskbarPresent())
-        return false;
-    std::string program, shell;
-    GetProgramPath(program);
-    GetWinlogonShell(shell);
-    return !shell.empty() && program == shell;
+    return GetZureClientInt("kiosk_shutdown", 0) != 0 && IsProgramTheShell();
 }
 
 void CZemora_CDlg::SaveSettings()

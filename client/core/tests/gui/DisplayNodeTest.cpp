@@ -14,6 +14,8 @@
 #include "client/display/DisplayFactory.h"
 #include "framework/AppCmdLineInfo.h"
 #include "framework/RegStorage.h"
+#include "framework/SystemUtil.h"
+#include "framework/ZureIni.h"
 
 #include <gtest/gtest.h>
 
@@ -256,17 +258,23 @@ TEST_F(DisplayNodeTest, AsTheShellTheSurfaceStaysBlankedWhileIndicatorsAreStored
 {
     struct Case {
         bool taskbar;
+        bool logonShell; // this program is the logon shell
         const char* ini;
         bool enabled;
     };
     const Case cases[] = {
-        {false, "", false},
-        {false, "[ZURE]\nenable_display_when_shell=1\n", true},
-        {true, "", true},
+        {false, true, "", false},
+        {false, true, "[ZURE]\nenable_display_when_shell=1\n", true},
+        {true, true, "", true},
+        // A desktop without a notification area is not the client as shell.
+        {false, false, "", true},
     };
+    std::string program;
+    GetProgramPath(program);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.ini);
+        SCOPED_TRACE(std::string(c.ini) + (c.logonShell ? " shell" : " desktop"));
         m_fakes.tray.available = c.taskbar;
+        SetWinlogonShell(c.logonShell ? program : std::string());
         WriteZureIni(c.ini);
         Build();
         EXPECT_EQ(surface->IsEnabled(), c.enabled);
@@ -281,4 +289,37 @@ TEST_F(DisplayNodeTest, AsTheShellTheSurfaceStaysBlankedWhileIndicatorsAreStored
         m_holder->Uninit();
         m_holder.reset();
     }
+}
+
+TEST_F(DisplayNodeTest, SpotMonitorSettingsLayoutListAndTheSequencerOfLayoutOne)
+{
+    WriteZureIni("[ZEMC]\ndisplay.spot_monitor.mode=2\ndisplay.spot_monitor.min_time_sec=3\n"
+                 "display.spot_monitor.max_time_sec=7\n");
+    Build();
+    CSpotMonitor* spot = display->GetSpotMonitor();
+    EXPECT_EQ(spot->GetMode(), 2);
+    EXPECT_EQ(spot->GetMinTime(), 3);
+    EXPECT_EQ(spot->GetMaxTime(), 7);
+    EXPECT_EQ(gui->GetSpotSettings(), spot) << "one monitor: the spot sequence is the main surface's";
+    ASSERT_NE(display->GetCameraPreview(), nullptr);
+
+    // The saved layouts belong to a settings set, not to the default settings.
+    const std::vector<CDisplayLayout> saved = {CDisplayLayout(1, 0), CDisplayLayout(4, 32)};
+    display->GetLayoutList()->SetLayouts(saved);
+    ASSERT_TRUE(m_holder->SaveSettingsSet(3));
+    display->GetLayoutList()->SetLayouts({});
+    ASSERT_TRUE(m_holder->LoadSettingsSet(0));
+    EXPECT_EQ(display->GetLayoutList()->GetCount(), 0);
+    ASSERT_TRUE(m_holder->LoadSettingsSet(3));
+    EXPECT_EQ(display->GetLayoutList()->GetLayouts(), saved);
+
+    // Choosing layout 1 starts the cycling through the saved layouts, any
+    // other layout stops it.
+    surface->SelectLayout(1);
+    PumpMessages();
+    EXPECT_TRUE(display->GetSequencer()->IsRunning());
+    EXPECT_EQ(surface->GetLayout(1), saved[0]) << "the first saved layout shows at once";
+    surface->SelectLayout(2);
+    PumpMessages();
+    EXPECT_FALSE(display->GetSequencer()->IsRunning());
 }

@@ -54,6 +54,8 @@ protected:
     void TearDown() override
     {
         m_dialog.reset();
+        if (m_holder && m_holder->GetAppc()->IsInitialized())
+            m_holder->Uninit();
         m_holder.reset();
         m_modules.Unload();
         m_guard.reset();
@@ -414,6 +416,8 @@ TEST_F(MainDlgTest, NormalModeDrawsTheStripsAndTheVideoFrame)
 
 TEST_F(MainDlgTest, OnlyPaintsThatTouchTheVideoRedrawTheSurface)
 {
+    // The display node of the initialised tree owns the surface.
+    ASSERT_TRUE(m_holder->Init());
     CZemora_CDlg& dlg = Dialog();
     dlg.OnInitDialog();
     dlg.GetLayout().SetMode(CMainWindowLayout::kNormal);
