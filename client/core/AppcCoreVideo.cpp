@@ -51,7 +51,8 @@ CAppcCoreVideoCamera::CAppcCoreVideoCamera(int number, CAppcCoreVideo* video, CA
       m_pSettings(std::make_unique<CCameraSettings>()),
       m_pPictureBuffer(std::make_unique<CEncodedFrameBuffer>(static_cast<IAppObject*>(this), m_pAllocator,
                                                              MakeDecoder(m_pAllocator))),
-      m_pSequencer(std::make_unique<CFrameSequencer>())
+      m_pSequencer(std::make_unique<CFrameSequencer>()), m_pDomeState(std::make_unique<CDomeState>()),
+      m_pDome(std::make_unique<CDomeControl>(static_cast<IDomeCommandSender*>(this), m_pDomeState.get()))
 {
 }
 
@@ -61,6 +62,8 @@ CAppcCoreVideoCamera::~CAppcCoreVideoCamera()
     m_pSettings.reset();
     m_pState.reset();
     m_pValues.reset();
+    m_pDome.reset();
+    m_pDomeState.reset();
     m_pSequencer.reset();
     m_pPictureBuffer.reset();
 }
@@ -230,6 +233,7 @@ void CAppcCoreVideoCamera::Reset()
 {
     m_pValues->Reset();
     m_pState->Reset();
+    m_pDome->ResetState();
     m_pSettings->ClearServerText();
     m_pPictureBuffer->Reset();
     m_sendQueue.Clear();

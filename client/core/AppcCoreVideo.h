@@ -33,6 +33,8 @@
 #include "client/core/CameraState.h"
 #include "client/core/CameraValues.h"
 #include "client/core/LocalRecording.h"
+#include "client/dome/DomeControl.h"
+#include "client/dome/DomeState.h"
 #include "client/media/CameraBuffer.h"
 #include "client/media/FrameHeaderInfo.h"
 #include "client/media/FrameSequencer.h"
@@ -55,7 +57,8 @@ class CAppcCoreVideo;
 struct IFrameAllocator;
 struct IFrameQueueEx;
 
-class CAppcCoreVideoCamera : public CAppNode, private CNotifyTarget2, private IVideoCamera {
+class CAppcCoreVideoCamera : public CAppNode, private CNotifyTarget2, private IVideoCamera,
+                             private IDomeCommandSender {
 public:
     // Messages of the camera's window, posted by its view model and stream state.
     static constexpr UINT kMsgStreamMode = WM_APP + 101;
@@ -80,14 +83,6 @@ public:
     static constexpr LONG kControlCameraSwitch = 48;
     static constexpr LONG kControlCameraInfo = 60;
 
-    // The dome device's record of one command: the parameters as sent, a
-    // word that stays here, and the command's code.
-    struct DomeCommand {
-        BYTE params[48] = {};
-        DWORD reserved = 0;
-        WORD code = 0;
-    };
-
     CAppcCoreVideoCamera(int number, CAppcCoreVideo* video, CAppcCoreConnection* connection,
                          CAppEnvironment* environment);
     ~CAppcCoreVideoCamera() override;
@@ -110,6 +105,10 @@ public:
     CCameraValues* GetValues() { return m_pValues.get(); }
     CCameraValues* GetCameraValues() { return m_pValues.get(); }
     CFrameSequencer* GetRecordingSequencer() { return m_pSequencer.get(); }
+    // The camera's dome device and its state, made with the node and deleted
+    // with it (the device first).
+    CDomeControl* GetDomeDevice() { return m_pDome.get(); }
+    CDomeState* GetDomeState() { return m_pDomeState.get(); }
     IFrameQueueEx* GetFrameQueue() const { return m_pFrameQueue.load(std::memory_order_acquire); }
     // The camera's own queue of requests for its stream connection.
     CSocketBaseBuffer& GetSendQueue() { return m_sendQueue; }
@@ -145,9 +144,9 @@ public:
     // GUI thread, after the control login, for an available camera: the
     // settings read the remembered key, then SendInitialRequests.
     void OnConnected();
-    // GUI thread, on the connection's reset: values, state, the server's
-    // caption, the pictures and the camera's request queue; the next frame
-    // must be a key frame.
+    // GUI thread, on the connection's reset: values, state, the dome device,
+    // the server's caption, the pictures and the camera's request queue; the
+    // next frame must be a key frame.
     void Reset();
 
     // Camera requests. Each reads the protocol version at the moment of
@@ -167,7 +166,11 @@ public:
     void SendPictureSize(int width, int height);
     void ApplyStreamMode();
     void SendLocalRecord(DWORD value);
-    BOOL SendDomeCommand(const DomeCommand& command);
+    // Any thread (the dome device's sender). Control message 24 {u16 camera,
+    // u16 code, the six parameters as little-endian doubles}; the command
+    // counts as pending on the dome state while it is queued. Without a
+    // connection nothing is sent or counted.
+    BOOL SendDomeCommand(const DomeCommandRecord& command) override;
     BOOL SendCameraSwitch(DWORD on);
     // After a change of the views' active flag and after the stream login.
     void UpdateVideoWanted();
@@ -222,6 +225,8 @@ private:
     std::unique_ptr<CCameraSettings> m_pSettings;
     std::unique_ptr<CEncodedFrameBuffer> m_pPictureBuffer;
     std::unique_ptr<CFrameSequencer> m_pSequencer;
+    std::unique_ptr<CDomeState> m_pDomeState;
+    std::unique_ptr<CDomeControl> m_pDome;
     CSocketBaseBuffer m_sendQueue;
     CNotifyCallback m_pictureList;
     CNotifyCallback m_frameList;

@@ -7,9 +7,11 @@
 #include "client/core/AppcCoreConnection.h"
 #include "client/core/AppcCoreVideo.h"
 #include "client/net/MessageHeader.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/msg/MessageQueue.h"
 
 #include <algorithm>
+#include <bit>
 #include <initializer_list>
 
 namespace {
@@ -176,17 +178,23 @@ void CAppcCoreVideoCamera::SendLocalRecord(DWORD value)
     SendCameraRequest(kRequestLocalRecord, {1, Camera(), value, 0, 0, 0, 0});
 }
 
-BOOL CAppcCoreVideoCamera::SendDomeCommand(const DomeCommand& command)
+BOOL CAppcCoreVideoCamera::SendDomeCommand(const DomeCommandRecord& command)
 {
     if (!m_pConnection)
         return FALSE;
     BYTE body[52] = {};
-    body[0] = static_cast<BYTE>(m_number);
-    body[1] = static_cast<BYTE>(m_number >> 8);
-    body[2] = static_cast<BYTE>(command.code);
-    body[3] = static_cast<BYTE>(command.code >> 8);
-    std::copy(std::begin(command.params), std::end(command.params), body + 4);
-    return m_pConnection->SendControl(kControlDomeCommand, body, sizeof body);
+    PutLe(body, static_cast<UINT64>(m_number), 2);
+    PutLe(body + 2, command.code, 2);
+    for (int i = 0; i < 6; ++i)
+        PutLe(body + 4 + 8 * i, std::bit_cast<UINT64>(command.param[i]), 8);
+    // Counted before it is queued, so that an acknowledgement can never
+    // arrive for a command not yet counted; a command that was not queued
+    // (no link) is taken back.
+    m_pDomeState->IncrementPending();
+    if (m_pConnection->SendControl(kControlDomeCommand, body, sizeof body))
+        return TRUE;
+    m_pDomeState->DecrementPending();
+    return FALSE;
 }
 
 BOOL CAppcCoreVideoCamera::SendCameraSwitch(DWORD on)

@@ -29,8 +29,11 @@ void CConnectionControlModels::SetInputAlarm(int input, BOOL on)
         i->GetState()->SetAlarm(on);
 }
 
-// Domes are steered by the dome node, which keeps its own values.
-void CConnectionControlModels::SetDomeValue(int, int) {}
+void CConnectionControlModels::SetDomeValue(int camera, int value)
+{
+    if (CAppcCoreVideoCamera* c = Camera(camera))
+        c->GetDomeState()->SetValue(static_cast<DWORD>(value));
+}
 
 void CConnectionControlModels::SetCameraSwitch(int camera, int state)
 {
@@ -38,7 +41,25 @@ void CConnectionControlModels::SetCameraSwitch(int camera, int state)
         c->GetState()->SetSwitchState(state != 0 ? TRUE : FALSE, FALSE);
 }
 
-void CConnectionControlModels::AcknowledgeDomeCommand(int) {}
+// An acknowledgement names the camera whose command the server took; some
+// servers send index 0 for every camera, so an index 0 that finds nothing
+// pending there goes to the first camera that has commands pending.
+void CConnectionControlModels::AcknowledgeDomeCommand(int camera)
+{
+    if (CAppcCoreVideoCamera* c = Camera(camera); c && c->GetDomeState()->GetPending() > 0) {
+        c->GetDomeState()->DecrementPending();
+        return;
+    }
+    if (camera != 0)
+        return;
+    for (int i = 0; i < kItemsPerConnection; ++i) {
+        CAppcCoreVideoCamera* c = Camera(i);
+        if (c && c->GetDomeState()->GetPending() > 0) {
+            c->GetDomeState()->DecrementPending();
+            return;
+        }
+    }
+}
 
 void CConnectionControlModels::SetInputTimes(int input, const ULONGLONG times[10])
 {
@@ -78,8 +99,18 @@ void CConnectionControlModels::SetAudioFlags(int channel, BOOL flagB, BOOL flagC
 
 void CConnectionControlModels::StampStateTime() { m_state.GetStatus()->SetLastStateTime(GetTickCount()); }
 
-void CConnectionControlModels::SetDomeCommandSupported(int, int, BOOL) {}
-void CConnectionControlModels::SetDomeCommandInfo(int, int, DWORD, const std::u16string&) {}
+void CConnectionControlModels::SetDomeCommandSupported(int camera, int command, BOOL supported)
+{
+    if (CAppcCoreVideoCamera* c = Camera(camera); c && command >= 0)
+        c->GetDomeDevice()->SetCommandSupported(static_cast<DWORD>(command), supported);
+}
+
+void CConnectionControlModels::SetDomeCommandInfo(int camera, int code, DWORD kind, const std::u16string& name)
+{
+    if (CAppcCoreVideoCamera* c = Camera(camera); c && code >= 0)
+        c->GetDomeDevice()->SetCommandInfo(static_cast<DWORD>(code), 1, kind, name);
+}
+
 // The camera's subscribers (e-map, watch window) get the event as the object
 // and the camera's index as the code; one that keeps it adds a reference.
 void CConnectionControlModels::OnAnalyticsEvent(int camera, IAnalyticsEvent* event)
@@ -120,12 +151,15 @@ void CConnectionVideoModels::SetAudioChannelAvailable(int channel, BOOL availabl
         c->GetState()->SetFlagA(available);
 }
 
-BOOL CConnectionVideoModels::DescribeCamera(int camera, DWORD, const std::string& name)
+BOOL CConnectionVideoModels::DescribeCamera(int camera, DWORD flags, const std::string& name)
 {
     CAppcCoreVideoCamera* c = Camera(camera);
     if (!c)
         return FALSE;
     c->GetState()->SetName(name, FALSE);
+    // The dome status: bit 0 steerable, bit 1 the state's value, bit 2 takes
+    // a clicked point.
+    c->GetDomeDevice()->SetStatusBits(flags & 1u, (flags >> 1) & 1u, (flags >> 2) & 1u);
     return TRUE;
 }
 

@@ -14,7 +14,7 @@
 // pending, else, for index 0, of the first camera in index order that has),
 // SetDomeCommandSupported -> CDomeControl::SetCommandSupported,
 // SetDomeCommandInfo -> CDomeControl::SetCommandInfo. The video
-// description's capabilities go to CDomeControl::SetCapabilities through
+// description's dome status goes to CDomeControl::SetStatusBits through
 // IVideoModels::DescribeCamera.
 
 #include "platform/base/Types.h"

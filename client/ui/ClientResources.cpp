@@ -1,5 +1,6 @@
 #include "client/ui/ClientResources.h"
 
+#include "client/dome/DomeTexts.h"
 #include "framework/ResourceText.h"
 
 #include <QColor>
@@ -125,6 +126,7 @@ std::shared_ptr<CResourceModule> Build()
     auto module = std::make_shared<CResourceModule>("ZEM-C");
     module->SetFileVersion("1.0.0.0");
     AddFrameworkTexts(*module);
+    AddDomeTexts(*module);
     for (const Text& t : kTexts)
         module->AddString(t.id, t.text);
     const QColor client(111, 119, 128), server(122, 123, 127), dealer(130, 130, 130);

@@ -19,6 +19,7 @@ const char* const kCommandHelp =
     "  analytics SERVER CAMERA [TEXT]\n"
     "  text SERVER INDEX TEXT            control message 81\n"
     "  timelimit SERVER SECONDS          video message 33\n"
+    "  dome SERVER CAMERA BITS           dome status bits 0..2, described again (video message 6)\n"
     "  close SERVER TARGET [reset]\n"
     "  stall SERVER TARGET on|off\n"
     "  hanglogin SERVER TARGET on|off    logins get no answer (keep-alives do)\n"
@@ -112,6 +113,12 @@ std::string RunCommand(Simulator& sim, const std::string& line)
             return "text SERVER INDEX TEXT";
         std::getline(in >> std::ws, a);
         s->SendText(idx, Utf8ToWide(a));
+    } else if (cmd == "dome") {
+        int cam = 0;
+        std::uint32_t bits = 0;
+        if (!(in >> cam >> bits) || cam < 0 || cam >= kMaxItems || bits > 7)
+            return "dome SERVER CAMERA(0-31) BITS(0-7)";
+        s->SetDomeFlags(cam, bits);
     } else if (cmd == "timelimit") {
         std::uint32_t sec = 0;
         if (!(in >> sec))

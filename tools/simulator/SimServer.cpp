@@ -1321,6 +1321,21 @@ void SimServer::SendDomeNames(int camera)
     });
 }
 
+void SimServer::SetDomeFlags(int camera, std::uint32_t bits)
+{
+    m_impl->Call([&] {
+        auto& d = *m_impl;
+        if (!d.CameraPresent(static_cast<std::uint32_t>(camera)))
+            return;
+        {
+            std::lock_guard lock(d.cfgLock);
+            auto& flags = d.cfg.cameras[camera].flags;
+            flags = (flags & ~7u) | (bits & 7u);
+        }
+        d.ForEachLoggedIn(Channel::Video, [&](Conn& c) { d.AnswerItem(c, 1, static_cast<std::uint32_t>(camera)); });
+    });
+}
+
 void SimServer::SendTimeLimit(std::uint32_t seconds)
 {
     m_impl->Call([&] { m_impl->Broadcast(Channel::Video, msg::kVidTimeLimit, msg::TimeLimit(seconds)); });

@@ -110,6 +110,11 @@ public:
     void SendText(std::uint32_t index, const std::u16string& text, std::uint32_t kind = 1);
     void SendDomeSupported(int camera);
     void SendDomeNames(int camera);
+    // The camera's dome status (description flags bits 0..2: steerable,
+    // the state's value, takes a clicked point) becomes `bits`, and its
+    // description (video message 6) goes again to every logged-in video
+    // connection.
+    void SetDomeFlags(int camera, std::uint32_t bits);
     // To every logged-in video connection.
     void SendTimeLimit(std::uint32_t seconds);
     void SendUserState(std::uint32_t a, std::uint32_t b);

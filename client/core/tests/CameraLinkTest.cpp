@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -319,11 +320,10 @@ TEST_F(CameraLinkTest, RequestsReachTheServerByteForByte)
     const std::uint64_t mark3 = log.LastSeq();
     camera->SendLocalRecord(1);
     EXPECT_TRUE(camera->SendCameraSwitch(1));
-    CAppcCoreVideoCamera::DomeCommand dome;
+    DomeCommandRecord dome;
     dome.code = 0x0102;
-    for (int i = 0; i < 48; ++i)
-        dome.params[i] = static_cast<BYTE>(i + 1);
-    dome.reserved = 0xDEADBEEF;
+    for (int i = 0; i < 6; ++i)
+        dome.param[i] = 1.5 + i;
     EXPECT_TRUE(camera->SendDomeCommand(dome));
     const auto record34 = log.WaitFor(Match::Msg(Channel::Video, 34), 30s, mark3);
     const auto switch48 = log.WaitFor(Match::Msg(Channel::Control, 48), 30s, mark3);
@@ -332,9 +332,12 @@ TEST_F(CameraLinkTest, RequestsReachTheServerByteForByte)
     EXPECT_EQ(record34->body, Words({1, 3, 1, 0, 0, 0, 0}));
     EXPECT_EQ(switch48->body, Words({1, 0, 3, 1, 0}));
     Bytes expectedDome = {3, 0, 0x02, 0x01};
-    for (int i = 0; i < 48; ++i)
-        expectedDome.push_back(static_cast<std::uint8_t>(i + 1));
-    EXPECT_EQ(dome24->body, expectedDome) << "the reserved word stays here";
+    for (int i = 0; i < 6; ++i) {
+        const auto bits = std::bit_cast<std::uint64_t>(1.5 + i);
+        for (int b = 0; b < 8; ++b)
+            expectedDome.push_back(static_cast<std::uint8_t>(bits >> (8 * b)));
+    }
+    EXPECT_EQ(dome24->body, expectedDome) << "the parameters as little-endian doubles";
 }
 
 TEST_F(CameraLinkTest, OldServerGetsTheWantedCamerasAsOneMask)

@@ -33,6 +33,15 @@ TEST_F(ClientResourcesTest, ProgramHoldsEveryBrandingItemButIconA)
     EXPECT_EQ(program->FindString(50011), nullptr) << "no branding settings of its own";
 }
 
+TEST_F(ClientResourcesTest, ProgramHoldsTheDomeTexts)
+{
+    const ResourceModulePtr program = ClientResources();
+    ASSERT_NE(program->FindString(5201), nullptr);
+    EXPECT_EQ(*program->FindString(5201), "User command ");
+    ASSERT_NE(program->FindString(231), nullptr);
+    EXPECT_EQ(*program->FindString(231), "Joystick not connected !");
+}
+
 TEST_F(ClientResourcesTest, WithoutTheBrandingLibraryTheSplashIsTheProgramsOwn)
 {
     QTemporaryDir noLibs;

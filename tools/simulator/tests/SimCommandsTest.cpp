@@ -85,11 +85,29 @@ TEST_F(SimCommandsTest, AudioCommandsTakeEffect)
     std::remove(path.c_str());
 }
 
+TEST_F(SimCommandsTest, DomeCommandDescribesTheCameraAgainWithItsNewBits)
+{
+    RawClient video;
+    ASSERT_TRUE(video.Connect(sim->Server(0).VideoPort()));
+    ASSERT_EQ(LoginVideo(video, "u", "p"), 0u);
+    EXPECT_EQ(RunCommand(*sim, "dome main 1 5"), "ok");
+    auto m = video.ReceiveType(msg::kVidCameraInfo);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->body[0], 1);
+    EXPECT_EQ(ReadU32(m->body, 1) & 7u, 5u);
+    EXPECT_EQ(sim->Server(0).Config().cameras[1].flags & 7u, 5u);
+    EXPECT_EQ(RunCommand(*sim, "dome main 1 2"), "ok");
+    m = video.ReceiveType(msg::kVidCameraInfo);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(ReadU32(m->body, 1) & 7u, 2u) << "bits 0 and 2 cleared, bit 1 set";
+}
+
 TEST_F(SimCommandsTest, BadLinesAreAnsweredNotObeyed)
 {
     const char* const lines[] = {"bogus main", "event nosuch 1 2", "event main", "close main sideways",
                                  "malformed main video weird", "badframe main 0 odd", "badaudio main loud",
                                  "audio main 32 on 8000", "audio main 0 on 0", "mic main",
+                                 "dome main 32 1", "dome main 0 8", "dome main 0",
                                  "mic main /nonexistent-folder/mic.wav"};
     for (const char* line : lines) {
         const std::string answer = RunCommand(*sim, line);
