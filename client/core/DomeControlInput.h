@@ -1,9 +1,9 @@
 #pragma once
 // What the gui node asks of the dome control input, the settings object of
 // the dome bindings that drives the selected camera's dome from mouse, keys
-// and joystick. The dome control installs a factory before the tree is
-// built; without one the gui node has no dome input and skips every step
-// that would feed it.
+// and joystick. The program installs a factory before the tree is built
+// (CreateAppcDomeInput of AppcDomeInput.h); without one the gui node has no
+// dome input and skips every step that would feed it.
 //
 // GUI thread only.
 
@@ -13,6 +13,7 @@
 #include <memory>
 
 class CAppcCoreVideoCamera;
+class CDomeControlInput;
 class CStorage;
 struct RECT;
 
@@ -28,6 +29,9 @@ public:
     virtual void SetVideoRect(const RECT& rect) = 0;
     // Reads or writes the bindings, by the storage's mode.
     virtual void Exchange(CStorage& storage) = 0;
+    // The input itself, for the windows that hand it keys, mouse and the
+    // joystick poll and observe its actions; null for a stand-in.
+    virtual CDomeControlInput* GetControlInput() { return nullptr; }
 };
 
 using DomeControlInputFactory = std::function<std::unique_ptr<IDomeControlInput>()>;

@@ -8,6 +8,7 @@
 
 #include "client/core/AppcCoreConnection.h"
 #include "client/core/tests/SimServerRecord.h"
+#include "client/core/tests/StateWatch.h"
 #include "client/net/tests/PumpUntil.h"
 #include "framework/NotifyWnd.h"
 #include "tools/simulator/SimServer.h"
@@ -82,6 +83,7 @@ protected:
     {
         cfg.users[kSimOperator] = kSimPassword;
         cfg.SetCameraCount(6);
+        cfg.SetInputCount(1);
         cfg.stateIntervalMs = 0;
         for (int i = 0; i < 6; ++i)
             cfg.cameras[i].fps = 1;
@@ -111,8 +113,9 @@ protected:
     bool Connect()
     {
         const auto seq = server->Log().LastSeq();
+        StateWatch watch(*slot->GetStatus());
         slot->Connect(record, 0);
-        if (!PumpUntil([&] { return slot->GetStatus()->GetState() == CConnectionStatus::kStateConnected; }))
+        if (!watch.WaitForState(CConnectionStatus::kStateConnected))
             return false;
         // The dome camera's information requests have been answered once
         // the control connection delivers what the server sent after them.
@@ -122,15 +125,16 @@ protected:
     }
 
     // Everything the server queued on the control connection so far has
-    // been handled: an event that flips the quiet camera's dome value
-    // arrives behind it, and its notification wakes this thread.
+    // been handled: an input event behind it flips input 0, whose
+    // notification wakes this thread. (Nothing else moves that input; the
+    // domes' own values are also set by the video connection.)
     bool SyncControl()
     {
-        CDomeState* state = Camera(kQuietCamera)->GetDomeState();
-        CDomeWatch watch(state->GetNotify());
-        const DWORD before = state->GetValue();
-        server->SendEvent(before ? 19 : 18, kQuietCamera);
-        return PumpUntil([&] { return state->GetValue() != before; });
+        CInputState* input = slot->GetState()->GetInout()->GetInput(0)->GetState();
+        CDomeWatch watch(&input->GetActiveNotify());
+        const BOOL before = input->IsActive();
+        server->SendEvent(before ? 13 : 12, 0);
+        return PumpUntil([&] { return input->IsActive() != before; });
     }
 
     std::string Name(CDomeControl* dome, DWORD code, DWORD* kind = nullptr)
@@ -204,6 +208,7 @@ TEST_F(DomeLinkTest, ServerMessagesFillTheTableAndANewLinkResetsIt)
 {
     CDomeControl* dome = Camera(kQuietCamera)->GetDomeDevice();
     CDomeWatch bits(dome->GetNotify());
+    CDomeWatch value(Camera(kQuietCamera)->GetDomeState()->GetNotify());
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(PumpUntil([&] { return dome->GetStatusBit0() == 1; })) << "described with flags 1";
 
@@ -236,10 +241,11 @@ TEST_F(DomeLinkTest, ServerMessagesFillTheTableAndANewLinkResetsIt)
     // server no longer sends the table again.
     server->SetDomeFlags(kQuietCamera, 0);
     ASSERT_TRUE(PumpUntil([&] { return dome->GetStatusBit2() == 0; }));
+    StateWatch watch(*slot->GetStatus());
     slot->Connect(record, 0);
     EXPECT_EQ(Camera(kQuietCamera)->GetDomeState()->GetPending(), 0);
     EXPECT_EQ(Camera(kQuietCamera)->GetDomeState()->GetValue(), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return slot->GetStatus()->GetState() == CConnectionStatus::kStateConnected; }));
+    ASSERT_TRUE(watch.WaitForState(CConnectionStatus::kStateConnected));
     ASSERT_TRUE(SyncControl());
     EXPECT_EQ(dome->IsCommandSupported(78), 0u);
     EXPECT_EQ(Name(dome, 60, &kind), "");

@@ -2,11 +2,13 @@
 
 #include "client/core/Appc.h"
 #include "client/core/AppcCore.h"
+#include "client/core/AppcDomeInput.h"
 #include "client/core/AppcGui.h"
 #include "client/core/AppcGuiFactory.h"
 #include "client/core/CameraStateView.h"
 #include "client/core/MediaVideoThreads.h"
 #include "client/display/DisplayFactory.h"
+#include "client/dome/DomeInputGlobals.h"
 #include "client/media/FrameSequencer.h"
 #include "client/ui/ClientResources.h"
 #include "client/ui/app/MainDlg.h"
@@ -78,6 +80,7 @@ const ProgramGlobals& InitProgramGlobals()
     ProgramGlobals& g = Globals();
     g.joystickResolution = std::max(GetZureServerInt("joystick_resolution", 10), 1);
     g.autoCameraFix = GetZureServerInt("auto_camera_fix", 1);
+    SetDomeInputGlobals(g.joystickResolution, g.autoCameraFix);
     g.displayProgramMessage = RegisterDisplayProgramMessage();
     return g;
 }
@@ -258,6 +261,7 @@ BOOL CZemora_CApp::InitCore()
     InstallMediaVideoThreads();
     // The gui node makes the main dialog in the tree's Init.
     SetAppcGuiFactory(std::make_shared<CClientGuiFactory>());
+    SetDomeControlInputFactory(&CreateAppcDomeInput);
     m_pHolder = std::make_unique<CAppcHolder>(&m_context);
     m_pHolder->Init();
     return TRUE;
@@ -311,6 +315,7 @@ void CZemora_CApp::Shutdown()
         m_pHolder.reset();
     }
     SetAppcGuiFactory(nullptr);
+    SetDomeControlInputFactory(nullptr);
     // 2.
     g_timerResolutionRaised = false;
     // 3. The modules, then the codec registries and the codec sets (the
