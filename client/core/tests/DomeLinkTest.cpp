@@ -10,7 +10,10 @@
 #include "client/core/tests/SimServerRecord.h"
 #include "client/core/tests/StateWatch.h"
 #include "client/net/tests/PumpUntil.h"
+#include "client/dome/DomeControlInput.h"
+#include "client/dome/DomeInputGlobals.h"
 #include "framework/NotifyWnd.h"
+#include "platform/media/tests/joystick/VirtualJoystick.h"
 #include "tools/simulator/SimServer.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +255,40 @@ TEST_F(DomeLinkTest, ServerMessagesFillTheTableAndANewLinkResetsIt)
     EXPECT_EQ(kind, 1u);
     EXPECT_EQ(dome->IsCommandSupported(11), 0u) << "the fixed codes keep what the server said";
     EXPECT_EQ(dome->GetStatusBit0(), 0u);
+}
+
+// The joystick timer's poll of the dome input steers the selected camera's
+// dome on the server: X at 16383 of 32767 is 0.669 on the curve, 0.586 past
+// the dead zone of 0.2, 0.6 at the resolution of 10.
+TEST_F(DomeLinkTest, JoystickPollSteersTheDomeOnTheServer)
+{
+    CVirtualJoystick::Subsystem sdl;
+    ASSERT_TRUE(sdl.ok) << SDL_GetError();
+    if (!CVirtualJoystick::IsListEmpty())
+        GTEST_SKIP() << "a real joystick is plugged in";
+    SetDomeInputGlobals(10, 1);
+    ASSERT_TRUE(Connect());
+    CVirtualJoystick stick(2, 4);
+    ASSERT_TRUE(stick.IsAttached()) << SDL_GetError();
+    CDomeControlInput input;
+    input.SetActiveDome(Camera(kAckCamera)->GetDomeDevice(), FALSE);
+    input.OpenJoystick(0);
+    EXPECT_EQ(input.GetDeadZone(), 0.2);
+    const auto seq = server->Log().LastSeq();
+
+    stick.SetAxis(0, 16383);
+    EXPECT_TRUE(input.PreTranslateInput(nullptr));
+    input.PreTranslateInput(nullptr); // unchanged: nothing more
+    stick.SetAxis(0, 0);
+    input.PreTranslateInput(nullptr);
+
+    const auto sent = server->Log().WaitForCount(Match::Msg(Channel::Control, 24), 2, 30s, seq);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].body, DomeBody(kAckCamera, 1, 0.6, 0));
+    EXPECT_EQ(sent[1].body, DomeBody(kAckCamera, 1, 0, 0));
+    ASSERT_TRUE(SyncControl());
+    EXPECT_EQ(server->Log().Find(Match::Msg(Channel::Control, 24), seq).size(), 2u);
+    EXPECT_EQ(Camera(kAckCamera)->GetDomeState()->GetPending(), 0);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "client/dome/DomeCommandList.h"
 #include "client/dome/DomeControlInput.h"
 #include "client/dome/DomeInputGlobals.h"
-#include "client/dome/tests/DomeTestSupport.h"
+#include "client/dome/tests/DomeInputRig.h"
 #include "platform/msg/KeyState.h"
 
 #include <functional>
@@ -20,92 +20,6 @@
 namespace {
 
 constexpr WPARAM kLeft = 0x25, kUp = 0x26, kF1 = 0x70, kF3 = 0x72, kF10 = 0x79, kEnter = 0x0D, kKeyA = 0x41;
-
-std::string Num(double v)
-{
-    std::ostringstream out;
-    out << (v == 0.0 ? 0.0 : v); // -0.0 reads as 0
-    return out.str();
-}
-
-// Writes the dome's commands and the observer's calls into one list.
-class CCallLog : public IDomeCommandSender, public CDomeControlInputObserver {
-public:
-    BOOL SendDomeCommand(const DomeCommandRecord& c) override
-    {
-        std::string line = "dome " + std::to_string(c.code);
-        for (double p : c.param)
-            line += " " + Num(p);
-        calls.push_back(line);
-        return TRUE;
-    }
-    BOOL OnInputActivity() override
-    {
-        ++activity;
-        return TRUE;
-    }
-    BOOL OnAction(int action, double param, double value, double previous) override
-    {
-        calls.push_back("action " + std::to_string(action) + " " + Num(param) + " " + Num(value) + " " + Num(previous));
-        if (onAction)
-            onAction(action, value);
-        return consume.count(action) ? TRUE : FALSE;
-    }
-
-    std::vector<std::string> calls;
-    int activity = 0;
-    std::set<int> consume;
-    std::function<void(int, double)> onAction;
-};
-
-// What a scenario does, one step at a time.
-struct Step {
-    enum Kind { KeyDown, KeyUp, SysKeyDown, Poll, Click, Release, Wheel } kind;
-    WPARAM key = 0;
-    bool shift = false, ctrl = false;
-    int x = 0, y = 0, delta = 0;
-    BOOL result = FALSE;
-};
-Step Down(WPARAM key, BOOL result = TRUE, bool shift = false, bool ctrl = false)
-{
-    return {Step::KeyDown, key, shift, ctrl, 0, 0, 0, result};
-}
-Step Up(WPARAM key, BOOL result = TRUE) { return {Step::KeyUp, key, false, false, 0, 0, 0, result}; }
-
-// One input driving one dome, with the observer and the sender logging.
-struct Rig {
-    Rig()
-    {
-        input.SetObserver(&log);
-        input.SetActiveDome(&dome, FALSE);
-        input.EnableMouseControl(TRUE);
-        const RECT rect{100, 50, 300, 250};
-        input.SetVideoRect(&rect);
-    }
-
-    BOOL Run(const Step& s)
-    {
-        SetKeyState(0x10, s.shift);
-        SetKeyState(0x11, s.ctrl);
-        MSG msg{};
-        msg.wParam = s.key;
-        switch (s.kind) {
-        case Step::KeyDown: msg.message = WM_KEYDOWN; return input.PreTranslateInput(&msg);
-        case Step::KeyUp: msg.message = WM_KEYUP; return input.PreTranslateInput(&msg);
-        case Step::SysKeyDown: msg.message = WM_SYSKEYDOWN; return input.PreTranslateInput(&msg);
-        case Step::Poll: return input.PreTranslateInput(nullptr);
-        case Step::Click: return input.OnLButtonDown(0, s.x, s.y);
-        case Step::Release: return input.OnLButtonUp(0, s.x, s.y);
-        case Step::Wheel: return input.OnMouseWheel(0, static_cast<short>(s.delta), s.x, s.y);
-        }
-        return FALSE;
-    }
-
-    CCallLog log;
-    CDomeState state;
-    CDomeControl dome{&log, &state};
-    CDomeControlInput input;
-};
 
 class DomeInputProcessingTest : public ::testing::Test {
 protected:
