@@ -106,6 +106,8 @@ public:
         QPrintDialog dialog(&printer, owner);
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
+        if (printer.outputFormat() == QPrinter::PdfFormat)
+            return std::string(kPdfPrinterName);
         return QStringToAnsi(printer.printerName());
     }
 };
@@ -243,16 +245,31 @@ public:
         std::vector<std::string> out;
         for (const QString& name : QPrinterInfo::availablePrinterNames())
             out.push_back(QStringToAnsi(name));
+        out.push_back(kPdfPrinterName);
         return out;
     }
     std::string DefaultPrinter() override { return QStringToAnsi(QPrinterInfo::defaultPrinterName()); }
     std::unique_ptr<IPrintJob> StartDoc(const std::string& printer, const std::string& docName,
                                         bool landscape) override
     {
-        const QPrinterInfo info = QPrinterInfo::printerInfo(AnsiToQString(printer));
-        if (info.isNull())
-            return nullptr;
-        auto qprinter = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        std::unique_ptr<QPrinter> qprinter;
+        if (printer == kPdfPrinterName) {
+            // CUPS printer names have no blanks, so this name is never a
+            // system printer's.
+            ICommonDialogs* dialogs = GetUiServices().dialogs;
+            const std::optional<std::string> file =
+                dialogs ? dialogs->SaveFileName(nullptr, docName, docName + ".pdf", "PDF (*.pdf)") : std::nullopt;
+            if (!file || file->empty())
+                return nullptr;
+            qprinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            qprinter->setOutputFormat(QPrinter::PdfFormat);
+            qprinter->setOutputFileName(AnsiToQString(*file));
+        } else {
+            const QPrinterInfo info = QPrinterInfo::printerInfo(AnsiToQString(printer));
+            if (info.isNull())
+                return nullptr;
+            qprinter = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        }
         qprinter->setDocName(AnsiToQString(docName));
         qprinter->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         auto job = std::make_unique<QtPrintJob>(std::move(qprinter));

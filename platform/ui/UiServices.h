@@ -122,6 +122,11 @@ public:
     virtual void Abort() = 0;
 };
 
+// The printer that writes a PDF file: the Qt service lists it after the
+// system's printers and asks for the file with the save-file dialog when a
+// document starts on it.
+inline constexpr const char* kPdfPrinterName = "PDF file";
+
 class IPrintService {
 public:
     virtual ~IPrintService() = default;

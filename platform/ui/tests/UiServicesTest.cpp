@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
 TEST(UiServices, FakesReplaceTheServicesForTheirScopeOnly)
 {
     const UiServices before = GetUiServices();
@@ -73,6 +78,42 @@ TEST(UiServices, FakeTrayAndPrintingRecordWhatWasAsked)
     EXPECT_EQ(doc.pages.size(), 2u);
     EXPECT_EQ(FromQRgb(doc.pages[0].pixel(5, 5)), RGB(1, 2, 3));
     EXPECT_TRUE(doc.ended);
+}
+
+TEST(UiServices, PdfPrinterWritesTheFileTheSaveDialogNames)
+{
+    // Only the dialogs are fakes: the printing is Qt's.
+    CFakeDialogs dialogs;
+    CScopedUiServices scoped(UiServices{nullptr, nullptr, &dialogs, nullptr, nullptr, nullptr});
+    IPrintService& print = *GetUiServices().printing;
+    const std::vector<std::string> printers = print.Printers();
+    ASSERT_FALSE(printers.empty());
+    EXPECT_EQ(printers.back(), kPdfPrinterName);
+
+    dialogs.saveFile = std::nullopt;  // cancelled: no document
+    EXPECT_EQ(print.StartDoc(kPdfPrinterName, "Photo", false), nullptr);
+    EXPECT_EQ(dialogs.calls, 1);
+
+    char folder[] = "/tmp/zem-pdf-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/page.pdf";
+    dialogs.saveFile = file;
+    SIZE portrait{}, landscape{};
+    for (bool turned : {false, true}) {
+        auto job = print.StartDoc(kPdfPrinterName, "Photo", turned);
+        ASSERT_NE(job, nullptr);
+        (turned ? landscape : portrait) = job->PageSize();
+        job->Context().FillSolidRect(RECT{0, 0, 100, 100}, RGB(255, 0, 0));
+        EXPECT_TRUE(job->End());
+        std::ifstream in(file, std::ios::binary);
+        std::string head(5, '\0');
+        in.read(head.data(), 5);
+        EXPECT_EQ(head, "%PDF-");
+    }
+    EXPECT_GT(portrait.cy, portrait.cx);
+    EXPECT_GT(landscape.cx, landscape.cy);
+    std::remove(file.c_str());
+    rmdir(folder);
 }
 
 TEST(ResourceModule, LoadsALibraryTableAndReportsBrokenFiles)
