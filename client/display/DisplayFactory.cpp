@@ -1,10 +1,13 @@
 #include "client/display/DisplayFactory.h"
 
+#include "client/display/DisplayVideoDX.h"
 #include "client/display/DisplayVideoGDI.h"
 #include "framework/LogWrapper.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -26,10 +29,14 @@ CDisplayFactory::CDisplayFactory() : m_maker(&CDisplayFactory::MakeStandard) {}
 IDisplayVideo* CDisplayFactory::MakeStandard(Kind kind, const CRenderTarget& target, COLORREF background,
                                              const QImage* logo, const char* fpsFormat)
 {
-    // The DirectDraw renderers need a DirectDraw device, which this platform
-    // does not have: they are reported unavailable.
-    if (kind != kGdi)
-        return nullptr;
+    // The off-screen modes are OpenGL renderers; they set up only in a
+    // window with an OpenGL form that can render.
+    switch (kind) {
+    case kYuv12: return new CDisplayVideoYUV12(target, background, logo, fpsFormat);
+    case kYuy2: return new CDisplayVideoYUY2(target, background, logo, fpsFormat);
+    case kOverlay: return nullptr;
+    case kGdi: break;
+    }
     return new CDisplayVideoGDI(target, background, logo, fpsFormat);
 }
 
@@ -70,22 +77,27 @@ const char* CDisplayFactory::GetModeName(int mode)
 }
 
 IDisplayVideo* CDisplayFactory::TryKind(Kind kind, const CRenderTarget& target, COLORREF background,
-                                        const QImage* logo, const char* fpsFormat)
+                                        const QImage* logo, const char* fpsFormat, std::string& reason)
 {
     IDisplayVideo* renderer = m_maker(kind, target, background, logo, fpsFormat);
-    if (!renderer)
+    if (!renderer) {
+        if (reason.empty())
+            reason = std::string("no ") + KindName(kind) + " renderer on this platform";
         return nullptr;
+    }
     if (renderer->Init())
         return renderer;
+    if (const auto* base = dynamic_cast<const CDisplayVideo*>(renderer); base && reason.empty())
+        reason = base->GetInitError();
     ReleaseRenderer(renderer);
     return nullptr;
 }
 
 IDisplayVideo* CDisplayFactory::CreateAutomatic(const CRenderTarget& target, COLORREF background,
-                                                const QImage* logo, const char* fpsFormat)
+                                                const QImage* logo, const char* fpsFormat, std::string& reason)
 {
     for (Kind kind : {kYuv12, kYuy2, kOverlay})
-        if (IDisplayVideo* renderer = TryKind(kind, target, background, logo, fpsFormat))
+        if (IDisplayVideo* renderer = TryKind(kind, target, background, logo, fpsFormat, reason))
             return renderer;
     // The last resort is kept even when its set-up fails: it still paints
     // the background, and a later window size may succeed.
@@ -95,19 +107,49 @@ IDisplayVideo* CDisplayFactory::CreateAutomatic(const CRenderTarget& target, COL
     return gdi;
 }
 
+void CDisplayFactory::LogOnce(const std::string& line)
+{
+    // A window makes a renderer at every resize: the same reason is said once.
+    if (line == m_lastLog)
+        return;
+    m_lastLog = line;
+    GetAppLog().LogAlwaysF("%s", line.c_str());
+}
+
 IDisplayVideo* CDisplayFactory::CreateRenderer(const CRenderTarget& target, COLORREF background, const QImage* logo,
                                                const char* fpsFormat)
 {
     CAutoLock lock(m_lock);
-    if (m_mode == 0)
-        return CreateAutomatic(target, background, logo, fpsFormat);
-    const Kind kind = KindForMode(m_mode);
-    if (IDisplayVideo* renderer = TryKind(kind, target, background, logo, fpsFormat))
+    std::string reason;
+    if (m_mode == 0) {
+        IDisplayVideo* renderer = CreateAutomatic(target, background, logo, fpsFormat, reason);
+        if (renderer && KindOf(renderer) == kGdi && !reason.empty())
+            LogOnce("Display: no OpenGL renderer is available (" + reason + "); using the GDI renderer.");
         return renderer;
-    GetAppLog().LogAlwaysF("Display: the %s renderer of display mode %d could not be set up; using the automatic "
-                           "choice instead.",
-                           KindName(kind), m_mode);
-    return CreateAutomatic(target, background, logo, fpsFormat);
+    }
+    const Kind kind = KindForMode(m_mode);
+    if (IDisplayVideo* renderer = TryKind(kind, target, background, logo, fpsFormat, reason))
+        return renderer;
+    IDisplayVideo* renderer = CreateAutomatic(target, background, logo, fpsFormat, reason);
+    char line[512];
+    const std::string why = reason.empty() ? std::string() : " (" + reason + ")";
+    std::snprintf(line, sizeof line,
+                  "Display: the %s renderer of display mode %d could not be set up%s; using the %s renderer instead.",
+                  KindName(kind), m_mode, why.c_str(), renderer ? KindName(KindOf(renderer)) : "no");
+    LogOnce(line);
+    return renderer;
+}
+
+CDisplayFactory::Kind CDisplayFactory::KindOf(IDisplayVideo* renderer)
+{
+    const std::wstring type = renderer->GetTypeText();
+    if (type.find(L"YUV12") != std::wstring::npos)
+        return kYuv12;
+    if (type.find(L"YUY2") != std::wstring::npos)
+        return kYuy2;
+    if (type.find(L"OVERLAY") != std::wstring::npos)
+        return kOverlay;
+    return kGdi;
 }
 
 void CDisplayFactory::ReleaseRenderer(IDisplayVideo* renderer)

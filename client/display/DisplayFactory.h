@@ -1,17 +1,18 @@
 #pragma once
 // The renderer factory of one video window: holds the display mode (0 to 6)
-// and turns it into a renderer. Mode 0 probes the DirectDraw renderers in
-// turn and ends with the GDI renderer. DirectDraw does not exist on this
-// platform, so its renderers never initialise and every mode ends with the
-// GDI renderer; a chosen renderer that fails to initialise is replaced by
-// the automatic choice and the log says so, instead of leaving a renderer
-// that draws nothing.
+// and turns it into a renderer. Mode 0 probes the OpenGL renderers of the
+// off-screen modes (YUV12, YUY2, overlay) in turn and ends with the GDI
+// renderer. A chosen renderer that fails to initialise (no OpenGL window,
+// no context, a shader that does not compile) is replaced by the automatic
+// choice instead of leaving a renderer that draws nothing; the log says so
+// with the reason, once per reason rather than at every resize.
 
 #include "client/display/DisplayVideo.h"
 #include "platform/sync/CriticalSection.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 
 struct IDisplayFactory {
     virtual ~IDisplayFactory() = default;
@@ -56,12 +57,17 @@ public:
     void SetMaker(Maker maker);
 
 private:
+    // A set-up renderer of the kind, or null with the first reason of
+    // failure kept in reason.
     IDisplayVideo* TryKind(Kind kind, const CRenderTarget& target, COLORREF background, const QImage* logo,
-                           const char* fpsFormat);
+                           const char* fpsFormat, std::string& reason);
     IDisplayVideo* CreateAutomatic(const CRenderTarget& target, COLORREF background, const QImage* logo,
-                                   const char* fpsFormat);
+                                   const char* fpsFormat, std::string& reason);
+    static Kind KindOf(IDisplayVideo* renderer);
+    void LogOnce(const std::string& line);
 
     CCriticalSection m_lock;
     int m_mode = 0;
     Maker m_maker;
+    std::string m_lastLog; // guarded by m_lock
 };

@@ -1,6 +1,7 @@
 #include "client/display/DisplaySurface.h"
 
 #include "client/display/DisplayFactory.h"
+#include "client/display/GlFrame.h"
 #include "client/media/PlanarPicture.h"
 #include "framework/DateTimeText.h"
 #include "framework/ThemeColors.h"
@@ -245,6 +246,32 @@ void CDisplaySurface::AttachWindow(const RECT& rect)
     RedrawAll();
 }
 
+void CDisplaySurface::SetGlWindow(IGlDisplayWindow* window)
+{
+    CAutoLock lock(m_lock);
+    if (window == m_glWindow)
+        return;
+    m_glWindow = window;
+    // Only a window that comes makes a new renderer: one that goes leaves
+    // the renderer, which no longer looks at it, until the next attach.
+    if (window && m_renderer) {
+        RebuildRenderer();
+        Recompute();
+        RedrawAll();
+    }
+}
+
+void CDisplaySurface::TakeGlFrame(CGlFrame& frame)
+{
+    CAutoLock lock(m_lock);
+    auto* source = dynamic_cast<IGlFrameSource*>(m_renderer);
+    if (!source) {
+        frame.source = 0;
+        return;
+    }
+    source->TakeFrame(frame);
+}
+
 RECT CDisplaySurface::GetAttachedRect() const
 {
     CAutoLock lock(m_lock);
@@ -337,7 +364,7 @@ void CDisplaySurface::RebuildRenderer()
     if (!m_factory || !m_shown || !m_enabled || IsRectEmpty(&m_window) || m_backBuffer.IsNull())
         return;
     m_factory->SetActive(FALSE);
-    m_renderer = m_factory->CreateRenderer(CRenderTarget{&m_backBuffer, m_window}, BackgroundColour(),
+    m_renderer = m_factory->CreateRenderer(CRenderTarget{&m_backBuffer, m_window, m_glWindow}, BackgroundColour(),
                                            m_logo.isNull() ? nullptr : &m_logo, m_fpsFormat.c_str());
     m_factory->SetActive(TRUE);
 }

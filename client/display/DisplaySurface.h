@@ -42,7 +42,9 @@
 #include <string>
 #include <vector>
 
+struct CGlFrame;
 struct IDisplayFactory;
+struct IGlDisplayWindow;
 class QPainter;
 
 class CDisplaySurface : public CBaseObject {
@@ -78,6 +80,9 @@ public:
     void SetFpsFormat(const std::string& format);
     // Not owned.
     void SetRendererFactory(IDisplayFactory* factory);
+    // The window's OpenGL form (null: none), handed to the renderers the
+    // factory makes; a change makes a new renderer. Not owned.
+    void SetGlWindow(IGlDisplayWindow* window);
     // Called (on any thread, under the surface's lock) when the dirty
     // rectangle turns non-empty. It must only post to the GUI thread.
     void SetRepaintRequest(std::function<void()> request);
@@ -216,6 +221,9 @@ public:
     std::vector<RECT> TakeDirtyRects();
     // GUI thread: copies rect of the back buffer onto the painter.
     void Paint(QPainter& painter, const RECT& rect);
+    // GUI thread: takes what an OpenGL renderer staged since the last call
+    // into frame (its source stays 0 when the renderer is not one).
+    void TakeGlFrame(CGlFrame& frame);
     // A copy of the back buffer (tests, screenshots).
     QImage GrabBackBuffer() const;
     // The type text of the current renderer, empty without one.
@@ -305,6 +313,7 @@ private:
     RECT m_window{};
     CDibImage m_backBuffer;
     IDisplayVideo* m_renderer = nullptr;
+    IGlDisplayWindow* m_glWindow = nullptr;
     std::vector<ConnectionRecord> m_connections;
     CNotify m_layoutNotify;
     CNotify m_selectionNotify;

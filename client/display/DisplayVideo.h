@@ -21,6 +21,7 @@
 #include <vector>
 
 struct IDisplayPattern;
+struct IGlDisplayWindow;
 class CDrawContext;
 
 // What the caller knows about one cell it asks a renderer to draw.
@@ -80,6 +81,8 @@ struct IDisplayVideo {
 struct CRenderTarget {
     CDibImage* backBuffer = nullptr;
     RECT rect{};
+    // The window's OpenGL form, when it has one (the OpenGL renderers need it).
+    IGlDisplayWindow* glWindow = nullptr;
 };
 
 class CDisplayVideo : public IDisplayVideo {
@@ -133,6 +136,9 @@ public:
     // than the copy. Off: drawn every time (tests compare both).
     void SetCaptionCache(bool on);
 
+    // Why the last Init failed; empty when it did not or the renderer does not say.
+    const std::string& GetInitError() const { return m_initError; }
+
     int GetFontSize(int index) const { return m_fontSizes[static_cast<size_t>(index - 1)]; }
     const QFont& GetFont(int index) const { return m_fonts[static_cast<size_t>(index - 1)]; }
 
@@ -167,6 +173,7 @@ protected:
 
     CRenderTarget m_target;
     COLORREF m_background;
+    std::string m_initError;
     std::string m_fpsFormat;
     QImage m_logo;     // 300 x 200 copy, 32-bit
     QImage m_cellLogo; // m_logo at the size of the last cell that showed it

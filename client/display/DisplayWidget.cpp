@@ -80,34 +80,39 @@ void CDisplayWidget::resizeEvent(QResizeEvent* e)
     m_surface.AttachWindow(RECT{0, 0, width(), height()});
 }
 
-CameraView CDisplayWidget::CellAt(const QPoint& pos) const
-{
-    return m_surface.HitTest(FromQPoint(pos));
-}
-
 void CDisplayWidget::mousePressEvent(QMouseEvent* e)
 {
     AssertGuiThread();
-    if (e->button() != Qt::LeftButton) {
+    if (!displayinput::Press(m_surface, e))
         QWidget::mousePressEvent(e);
-        return;
-    }
-    const CameraView cell = CellAt(e->position().toPoint());
-    if (cell.camera >= 0)
-        m_surface.SetSelectedCell(cell.camera, cell.view);
 }
 
 void CDisplayWidget::mouseDoubleClickEvent(QMouseEvent* e)
 {
     AssertGuiThread();
-    if (e->button() != Qt::LeftButton) {
+    if (!displayinput::DoubleClick(m_surface, e))
         QWidget::mouseDoubleClickEvent(e);
-        return;
-    }
+}
+
+bool displayinput::Press(CDisplaySurface& surface, QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return false;
+    const CameraView cell = surface.HitTest(FromQPoint(e->position().toPoint()));
+    if (cell.camera >= 0)
+        surface.SetSelectedCell(cell.camera, cell.view);
+    return true;
+}
+
+bool displayinput::DoubleClick(CDisplaySurface& surface, QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return false;
     // The whole widget is the surface's window: a double click anywhere in
     // it toggles; over a cell that cell becomes the one maximised.
-    const CameraView cell = CellAt(e->position().toPoint());
+    const CameraView cell = surface.HitTest(FromQPoint(e->position().toPoint()));
     if (cell.camera >= 0)
-        m_surface.SetSelectedCell(cell.camera, cell.view);
-    m_surface.ToggleMaximize();
+        surface.SetSelectedCell(cell.camera, cell.view);
+    surface.ToggleMaximize();
+    return true;
 }

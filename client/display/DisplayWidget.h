@@ -22,6 +22,17 @@
 #include <QWidget>
 
 class CDisplaySurface;
+class QMouseEvent;
+
+// The operator's clicks on a surface's window, the same in both forms of the
+// window (this one and the OpenGL one). Each answers false for an event it
+// leaves to the widget (not the left button).
+namespace displayinput {
+// Selects the cell under the mouse.
+bool Press(CDisplaySurface& surface, QMouseEvent* e);
+// Selects the cell under the mouse and toggles maximise.
+bool DoubleClick(CDisplaySurface& surface, QMouseEvent* e);
+} // namespace displayinput
 
 class CDisplayWidget : public QWidget {
 public:
@@ -43,8 +54,6 @@ private:
     // Posted by the repaint request; the type is registered once per process.
     static QEvent::Type RepaintEventType();
     void OnRepaintRequest();
-    // The (camera, view) pair under a widget position, (-1, 0) for none.
-    CameraView CellAt(const QPoint& pos) const;
     void AssertGuiThread() const;
 
     CDisplaySurface& m_surface;

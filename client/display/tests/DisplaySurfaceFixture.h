@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -39,6 +40,12 @@ public:
         for (int y = 0; y < m_height; ++y)
             for (int x = 0; x < m_width; ++x)
                 m_y[static_cast<size_t>(y * m_width + x)] = luma(x, y);
+    }
+    // Flat chroma: Cb in the second plane, Cr in the third.
+    void SetChroma(BYTE cb, BYTE cr)
+    {
+        std::fill(m_u.begin(), m_u.end(), cb);
+        std::fill(m_v.begin(), m_v.end(), cr);
     }
     void SetTime(INT64 time) { m_time = time; }
     void SetExtra(std::vector<BYTE> extra) { m_extra = std::move(extra); }

@@ -5,6 +5,7 @@
 #include "client/display/DisplaySurface.h"
 #include "client/display/tests/DisplaySurfaceFixture.h"
 #include "client/display/DisplayVideoGDI.h"
+#include "client/display/GlFrame.h"
 #include "client/display/tests/DisplayTestFiles.h"
 #include "framework/LogWrapper.h"
 #include "framework/ZureIni.h"
@@ -125,6 +126,84 @@ TEST_F(DisplayRender, FailedRendererFallsBackAndSaysSo)
     EXPECT_NE(log.lines.find("YUV12 renderer of display mode 2 could not be set up"), std::string::npos) << log.lines;
     factory.ReleaseRenderer(chosen);
     GetAppLog().SetSink(nullptr);
+}
+
+// A window whose OpenGL form answers as told.
+class CFakeGlWindow final : public IGlDisplayWindow {
+public:
+    explicit CFakeGlWindow(std::string refusal) : m_refusal(std::move(refusal)) {}
+    bool CanRender(std::string& reason) override
+    {
+        reason = m_refusal;
+        return m_refusal.empty();
+    }
+
+private:
+    std::string m_refusal;
+};
+
+TEST_F(DisplayRender, WithoutOpenGlEveryModeEndsWithGdiAndOneLogLine)
+{
+    CKeepLog log;
+    log.AddRef();
+    GetAppLog().SetSink(&log);
+    CFakeGlWindow refused("the context was refused");
+    struct Case {
+        const char* what;
+        int mode;
+        IGlDisplayWindow* window;
+        const char* line;
+    } cases[] = {
+        {"mode 2, no OpenGL window", 2, nullptr,
+         "the YUV12 renderer of display mode 2 could not be set up (the window has no OpenGL surface); using the "
+         "GDI renderer instead."},
+        {"mode 3, a refused context", 3, &refused,
+         "the YUY2 renderer of display mode 3 could not be set up (the context was refused); using the GDI "
+         "renderer instead."},
+        {"mode 0, a refused context", 0, &refused,
+         "no OpenGL renderer is available (the context was refused); using the GDI renderer."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.lines.clear();
+        CDisplayFactory factory;
+        factory.SetMode(c.mode);
+        // A window makes a renderer at every resize: the reason is said once.
+        for (int i = 0; i < 3; ++i) {
+            IDisplayVideo* renderer =
+                factory.CreateRenderer(CRenderTarget{&m_window, RECT{0, 0, 640, 480}, c.window}, 0, nullptr, "%d");
+            ASSERT_NE(renderer, nullptr);
+            EXPECT_STREQ(renderer->GetTypeText(), L"Display type: GDI(slowest)");
+            factory.ReleaseRenderer(renderer);
+        }
+        EXPECT_NE(log.lines.find(std::string("Display: ") + c.line), std::string::npos) << log.lines;
+        size_t count = 0;
+        for (size_t at = log.lines.find("Display:"); at != std::string::npos; at = log.lines.find("Display:", at + 1))
+            ++count;
+        EXPECT_EQ(count, 1u) << log.lines;
+    }
+    GetAppLog().SetSink(nullptr);
+}
+
+TEST_F(DisplayRender, AnOpenGlWindowThatCanRenderGetsTheModesRenderer)
+{
+    CFakeGlWindow able("");
+    CDisplayFactory factory;
+    struct Case {
+        int mode;
+        const wchar_t* type;
+    } cases[] = {{0, L"Display type: DIRECTX/YUV12(fastest)"},
+                 {2, L"Display type: DIRECTX/YUV12(fastest)"},
+                 {3, L"Display type: DIRECTX/YUY2(fastest)"},
+                 {4, L"Display type: DIRECTX/YUY2(fastest)"},
+                 {5, L"Display type: GDI(slowest)"}};
+    for (const Case& c : cases) {
+        factory.SetMode(c.mode);
+        IDisplayVideo* renderer =
+            factory.CreateRenderer(CRenderTarget{&m_window, RECT{0, 0, 640, 480}, &able}, 0, nullptr, "%d");
+        EXPECT_STREQ(renderer->GetTypeText(), c.type) << c.mode;
+        factory.ReleaseRenderer(renderer);
+    }
 }
 
 TEST_F(DisplayRender, CellGeometryRules)

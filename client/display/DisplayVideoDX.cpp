@@ -1,0 +1,282 @@
+#include "client/display/DisplayVideoDX.h"
+
+#include "client/media/PlanarPicture.h"
+#include "platform/ui/DrawContext.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+// Tells the renderers' frames apart, so a window never shows one renderer's
+// textures for another's tiles.
+std::uint64_t NextRendererId()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
+
+bool IsPosition(int position) { return position >= 0 && position < kMaxCells; }
+
+void AppendRect(std::string& key, const RECT& r)
+{
+    key += std::to_string(r.left) + ',' + std::to_string(r.top) + ',' + std::to_string(r.right) + ',' +
+           std::to_string(r.bottom) + ';';
+}
+
+} // namespace
+
+void CGlPicture::Allocate(Format f, SIZE size)
+{
+    format = f;
+    texture = size;
+    const size_t luma = static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy);
+    const size_t bytes = f == kPacked ? luma * 2 : luma + luma / 2;
+    if (pixels.size() < bytes)
+        pixels.resize(bytes);
+}
+
+void CGlPicture::PlanarPlanes(BYTE* planes[3], int strides[3])
+{
+    const size_t luma = static_cast<size_t>(texture.cx) * static_cast<size_t>(texture.cy);
+    planes[0] = pixels.data();
+    planes[1] = planes[0] + luma;
+    planes[2] = planes[1] + luma / 4;
+    strides[0] = texture.cx;
+    strides[1] = strides[2] = texture.cx / 2;
+}
+
+CDisplayVideoDX::CDisplayVideoDX(const CRenderTarget& target, COLORREF background, const QImage* logo,
+                                 const char* fpsFormat)
+    : CDisplayVideo(target, background, logo, fpsFormat), m_id(NextRendererId())
+{
+}
+
+BOOL CDisplayVideoDX::Init()
+{
+    m_initError.clear();
+    m_ready = false;
+    if (!m_target.glWindow) {
+        m_initError = "the window has no OpenGL surface";
+        return FALSE;
+    }
+    std::string reason;
+    if (!m_target.glWindow->CanRender(reason)) {
+        m_initError = reason.empty() ? std::string("the window cannot render with OpenGL") : reason;
+        return FALSE;
+    }
+    m_ready = true;
+    return TRUE;
+}
+
+void CDisplayVideoDX::Close()
+{
+    m_ready = false;
+    ResetStages();
+}
+
+void CDisplayVideoDX::ResetStages()
+{
+    for (CStage& stage : m_stages) {
+        stage.tile = CGlTile{};
+        stage.texture = SIZE{kInitialPictureWidth, kInitialPictureHeight};
+        stage.decorations.clear();
+    }
+    ++m_generation;
+}
+
+void CDisplayVideoDX::SetLayout(int /*patternIndex*/, IDisplayPattern* pattern, const CellPairs& cells)
+{
+    for (int i = 0; i < kMaxCells; ++i)
+        m_cellMap.SetCell(i, cells[static_cast<size_t>(i)].camera, cells[static_cast<size_t>(i)].view);
+    m_cellMap.Layout(pattern, m_target.rect);
+    ClearCaptionCache();
+    // Tiles of the old layout are dropped with their textures; the caller
+    // draws every cell of the new one.
+    ResetStages();
+}
+
+void CDisplayVideoDX::GetCellRects(RECT cells[kMaxCells], RECT* panel)
+{
+    if (cells)
+        std::copy(m_cellMap.GetCellRects().begin(), m_cellMap.GetCellRects().end(), cells);
+    if (panel)
+        *panel = m_cellMap.GetPanelRect();
+}
+
+RECT CDisplayVideoDX::GetCameraRect(int camera, int view) { return m_cellMap.GetCameraRect(camera, view); }
+
+SIZE CDisplayVideoDX::GetTextureSize(int position) const
+{
+    if (!IsPosition(position))
+        return SIZE{};
+    return m_stages[static_cast<size_t>(position)].texture;
+}
+
+void CDisplayVideoDX::DrawPicture(int camera, int view, int width, int height, const BYTE* const planes[3],
+                                  const int strides[3], const CCellDrawInfo* info)
+{
+    const int position = m_cellMap.FindCameraCell(camera, view);
+    if (!m_ready || !info || !IsPosition(position))
+        return;
+    const RECT cell = m_cellMap.GetCellRect(position);
+    if (IsRectEmpty(&cell))
+        return;
+    const bool hasPicture = planes && planes[0] && planes[1] && planes[2] && width >= 1 && height >= 1;
+    CStage& stage = m_stages[static_cast<size_t>(position)];
+    stage.tile.rect = cell;
+    stage.tile.target = RECT{};
+    if (hasPicture && info->cameraEnabled) {
+        const RECT target = info->pictureFormat != 0 ? PictureArea(cell, info->pictureFormat) : cell;
+        const SIZE size{target.right - target.left, target.bottom - target.top};
+        if (size.cx > 0 && size.cy > 0 &&
+            UploadPicture(stage.tile.picture, stage.texture, size, width, height, planes, strides)) {
+            stage.tile.target = target;
+            stage.tile.pictureChanged = true;
+        }
+    }
+    std::string key = DecorationKey(camera, view, cell, *info, hasPicture);
+    if (key != stage.decorations) {
+        DrawLayer(stage, camera, view, cell, *info, hasPicture);
+        stage.decorations = std::move(key);
+    }
+}
+
+std::string CDisplayVideoDX::DecorationKey(int camera, int view, const RECT& cell, const CCellDrawInfo& info,
+                                           bool hasPicture) const
+{
+    std::string key;
+    key.reserve(160);
+    key += std::to_string(camera) + ':' + std::to_string(view) + ':' + (hasPicture ? '1' : '0');
+    const int flags[] = {info.captionColor, info.indicator, info.highlight, info.selected,
+                         static_cast<int>(info.captionFlags), info.cameraEnabled, info.pictureFormat};
+    for (int f : flags)
+        key += ',' + std::to_string(f);
+    key += ';';
+    AppendRect(key, cell);
+    AppendRect(key, info.viewRect);
+    AppendRect(key, info.zoomRect);
+    key += info.cameraName ? info.cameraName : "";
+    key += '\x1f';
+    key += info.pictureText ? info.pictureText : "";
+    key += '\x1f';
+    // The caption texts as they would be drawn: the clock and the frame
+    // rate change them, a new picture of the same second does not.
+    std::array<CCaptionLine, 4> lines;
+    const int count = hasPicture ? CaptionLines(camera, cell, info, lines) : 0;
+    for (int i = 0; i < count; ++i) {
+        key += lines[static_cast<size_t>(i)].text;
+        key += '\x1f';
+    }
+    if (hasPicture && info.overlayText && info.overlayTextLength > 0)
+        key.append(reinterpret_cast<const char*>(info.overlayText),
+                   static_cast<size_t>(std::min(info.overlayTextLength, kMaxOverlayBytes)));
+    return key;
+}
+
+void CDisplayVideoDX::DrawLayer(CStage& stage, int camera, int view, const RECT& cell, const CCellDrawInfo& info,
+                                bool hasPicture)
+{
+    const int width = cell.right - cell.left;
+    const int height = cell.bottom - cell.top;
+    // A new image each time: the window may still hold the last one.
+    QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    const RECT local{0, 0, width, height};
+    if (hasPicture && info.cameraEnabled && info.pictureFormat != 0) {
+        // The bars beside a picture that does not fill its cell.
+        QPainter painter(&layer);
+        painter.fillRect(0, 0, width, height, Qt::black);
+        const RECT area = PictureArea(local, info.pictureFormat);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillRect(QRect(area.left, area.top, area.right - area.left, area.bottom - area.top), Qt::transparent);
+    }
+    {
+        CDrawContext dc(layer);
+        DrawCellDecorations(dc, camera, view, local, info, hasPicture ? TRUE : FALSE, 0);
+    }
+    stage.tile.layer = layer;
+    stage.tile.layerKeyed = false;
+    stage.tile.layerChanged = true;
+    ++m_decorationDraws;
+}
+
+void CDisplayVideoDX::TakeFrame(CGlFrame& frame)
+{
+    if (frame.source != m_id || frame.generation != m_generation) {
+        // A window that drew another renderer or layout drops its textures:
+        // the layers are sent again. A picture already handed over is gone
+        // from here; the cell's next picture brings it back.
+        for (CStage& stage : m_stages)
+            stage.tile.layerChanged = !stage.tile.layer.isNull();
+        for (CGlTile& tile : frame.tiles) {
+            tile.pictureChanged = false;
+            tile.picture.format = CGlPicture::kNone;
+        }
+    }
+    frame.source = m_id;
+    frame.generation = m_generation;
+    frame.width = m_target.rect.right;
+    frame.height = m_target.rect.bottom;
+    frame.background = m_background;
+    for (size_t i = 0; i < m_stages.size(); ++i) {
+        CStage& stage = m_stages[i];
+        CGlTile& tile = frame.tiles[i];
+        tile.rect = stage.tile.rect;
+        tile.target = stage.tile.target;
+        if (stage.tile.pictureChanged) {
+            // The window's buffer comes back to be written next: no copy,
+            // and the picture the window uploads is nobody else's.
+            std::swap(tile.picture.pixels, stage.tile.picture.pixels);
+            tile.picture.format = stage.tile.picture.format;
+            tile.picture.texture = stage.tile.picture.texture;
+            tile.picture.shown = stage.tile.picture.shown;
+            tile.pictureChanged = true;
+            stage.tile.pictureChanged = false;
+        }
+        if (stage.tile.layerChanged) {
+            tile.layer = stage.tile.layer;
+            tile.layerKeyed = stage.tile.layerKeyed;
+            tile.layerChanged = true;
+            stage.tile.layerChanged = false;
+        }
+    }
+}
+
+bool CDisplayVideoYUV12::UploadPicture(CGlPicture& staged, SIZE& texture, SIZE target, int width, int height,
+                                       const BYTE* const planes[3], const int strides[3])
+{
+    const CUploadPlan plan = PlanYv12Upload(width, height, target, texture);
+    if (plan.skip)
+        return false;
+    texture = plan.texture;
+    staged.Allocate(CGlPicture::kPlanar, SIZE{RoundUpEven(texture.cx), RoundUpEven(texture.cy)});
+    staged.shown = plan.shown;
+    BYTE* dst[3];
+    int dstStrides[3];
+    staged.PlanarPlanes(dst, dstStrides);
+    if (plan.scaled) {
+        m_scaler.Resize(width, height, planes, strides, plan.shown.cx, plan.shown.cy, dst, dstStrides,
+                        plan.smooth ? TRUE : FALSE);
+        return true;
+    }
+    return CopyYv12(width, height, planes, strides, dst, dstStrides);
+}
+
+bool CDisplayVideoYUY2::UploadPicture(CGlPicture& staged, SIZE& texture, SIZE /*target*/, int width, int height,
+                                      const BYTE* const planes[3], const int strides[3])
+{
+    const CUploadPlan plan = PlanYuy2Upload(width, height, texture);
+    if (plan.skip)
+        return false;
+    texture = plan.texture;
+    staged.Allocate(CGlPicture::kPacked, SIZE{RoundUpEven(texture.cx), RoundUpEven(texture.cy)});
+    staged.shown = plan.shown;
+    // The conversion takes its chroma planes in YV12 order (Cr, then Cb).
+    const BYTE* const yv12[3] = {planes[0], planes[2], planes[1]};
+    const int yv12Strides[3] = {strides[0], strides[2], strides[1]};
+    return Yv12ToYuy2(width, height, yv12, yv12Strides, staged.pixels.data(), staged.texture.cx * 2);
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The OpenGL renderers of the off-screen display modes. CDisplayVideoDX is
+// their shared core: each cell is a tile with its own picture texture (the
+// BT.601 studio-range conversion and the scaling to the cell are done by
+// the GPU) and a transparent decoration layer blended over it.
+// CDisplayVideoYUV12 (display mode 2, first choice of mode 0) stages the
+// three planes as they are, scaled first on the CPU only when the picture
+// is much larger than its cell; CDisplayVideoYUY2 (modes 3 and 4, second
+// choice) stages packed YUY2 that the shader unpacks.
+//
+// Threads: every operation runs under the caller's lock (the display
+// surface's), from video threads and the GUI thread, and makes no GL call.
+// DrawPicture copies the picture into the cell's staging buffer and, only
+// when what the decorations show changed, draws them into the cell's layer.
+// TakeFrame (GUI thread, same lock) swaps the staged buffers into the
+// window's frame; the window uploads and draws them after leaving the lock.
+// A cell's picture staged twice before a paint is uploaded once: its
+// newest.
+//
+// Init fails when the target has no OpenGL window or the window cannot
+// render (no context of the needed version, a shader that does not
+// compile); GetInitError says why.
+
+#include "client/display/CellMap.h"
+#include "client/display/DisplayVideo.h"
+#include "client/display/GlFrame.h"
+#include "client/display/UploadPlan.h"
+#include "client/media/ImageScaler.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class CDisplayVideoDX : public CDisplayVideo, public IGlFrameSource {
+public:
+    CDisplayVideoDX(const CRenderTarget& target, COLORREF background, const QImage* logo, const char* fpsFormat);
+
+    BOOL Init() override;
+    void Close() override;
+    void FillBackground() override {}
+    void DrawPicture(int camera, int view, int width, int height, const BYTE* const planes[3], const int strides[3],
+                     const CCellDrawInfo* info) override;
+    // Every paint draws every tile; nothing to present.
+    void Present(int, int, BOOL) override {}
+    void SetLayout(int patternIndex, IDisplayPattern* pattern, const CellPairs& cells) override;
+    void GetCellRects(RECT cells[kMaxCells], RECT* panel) override;
+    RECT GetCameraRect(int camera, int view) override;
+
+    void TakeFrame(CGlFrame& frame) override;
+
+    // The picture texture size of a cell (tests): it starts at 320 x 240 and only grows.
+    SIZE GetTextureSize(int position) const;
+    // How often decorations were drawn (tests: they are drawn only when they change).
+    int GetDecorationDraws() const { return m_decorationDraws; }
+
+protected:
+    // Writes the picture into staged for a target of the given size, growing
+    // texture as the picture needs; false when nothing was staged.
+    virtual bool UploadPicture(CGlPicture& staged, SIZE& texture, SIZE target, int width, int height,
+                               const BYTE* const planes[3], const int strides[3]) = 0;
+
+    bool m_ready = false;
+
+private:
+    struct CStage {
+        CGlTile tile;
+        SIZE texture{kInitialPictureWidth, kInitialPictureHeight};
+        std::string decorations; // what the layer shows; empty: nothing drawn yet
+    };
+    // Everything the decorations of a cell depend on, as one comparable text.
+    std::string DecorationKey(int camera, int view, const RECT& cell, const CCellDrawInfo& info,
+                              bool hasPicture) const;
+    void DrawLayer(CStage& stage, int camera, int view, const RECT& cell, const CCellDrawInfo& info,
+                   bool hasPicture);
+    void ResetStages();
+
+    const std::uint64_t m_id;
+    std::uint64_t m_generation = 1;
+    CCellMap m_cellMap{1};
+    std::array<CStage, kMaxCells> m_stages;
+    int m_decorationDraws = 0;
+};
+
+class CDisplayVideoYUV12 : public CDisplayVideoDX {
+public:
+    using CDisplayVideoDX::CDisplayVideoDX;
+    const wchar_t* GetTypeText() override { return L"Display type: DIRECTX/YUV12(fastest)"; }
+
+protected:
+    bool UploadPicture(CGlPicture& staged, SIZE& texture, SIZE target, int width, int height,
+                       const BYTE* const planes[3], const int strides[3]) override;
+
+private:
+    CImageScaler m_scaler;
+};
+
+class CDisplayVideoYUY2 : public CDisplayVideoDX {
+public:
+    using CDisplayVideoDX::CDisplayVideoDX;
+    const wchar_t* GetTypeText() override { return L"Display type: DIRECTX/YUY2(fastest)"; }
+
+protected:
+    bool UploadPicture(CGlPicture& staged, SIZE& texture, SIZE target, int width, int height,
+                       const BYTE* const planes[3], const int strides[3]) override;
+};

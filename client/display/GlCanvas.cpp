@@ -1,0 +1,388 @@
+#include "client/display/GlCanvas.h"
+
+#include <QCoreApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLShaderProgram>
+#include <QThread>
+
+#include <mutex>
+
+namespace {
+
+// Positions in window pixels, y down; texture coordinates as given.
+const char* const kVertexShader = R"(
+attribute vec2 a_pos;
+attribute vec2 a_tex;
+uniform vec2 u_window;
+varying vec2 v_tex;
+void main()
+{
+    v_tex = a_tex;
+    gl_Position = vec4(a_pos.x * 2.0 / u_window.x - 1.0, 1.0 - a_pos.y * 2.0 / u_window.y, 0.0, 1.0);
+}
+)";
+
+const char* const kPrecision = R"(
+#ifdef GL_ES
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+#endif
+)";
+
+// BT.601, studio range (Y 16..235, chroma 16..240), the same conversion as
+// the GDI path's. Coordinates are clamped to the picture's own texels, so
+// linear filtering never reaches into the rest of a texture larger than
+// the picture.
+const char* const kYuvToRgb = R"(
+vec4 YuvToRgb(float y, float cb, float cr)
+{
+    float l = 1.1643836 * (y - 0.0627451);
+    float u = cb - 0.5019608;
+    float v = cr - 0.5019608;
+    return vec4(l + 1.5960268 * v, l - 0.3917623 * u - 0.8129676 * v, l + 2.0172321 * u, 1.0);
+}
+)";
+
+const char* const kPlanarShader = R"(
+uniform sampler2D u_y;
+uniform sampler2D u_cb;
+uniform sampler2D u_cr;
+uniform vec4 u_lumaClamp;
+uniform vec4 u_chromaClamp;
+varying vec2 v_tex;
+void main()
+{
+    vec2 lt = clamp(v_tex, u_lumaClamp.xy, u_lumaClamp.zw);
+    vec2 ct = clamp(v_tex, u_chromaClamp.xy, u_chromaClamp.zw);
+    gl_FragColor = YuvToRgb(texture2D(u_y, lt).r, texture2D(u_cb, ct).r, texture2D(u_cr, ct).r);
+}
+)";
+
+// YUY2 in an RGBA texture of half the width: (Y0, Cb, Y1, Cr) per texel.
+// Sampled nearest and unpacked here: filtering would mix the two lumas.
+const char* const kPackedShader = R"(
+uniform sampler2D u_yuy2;
+uniform vec2 u_size;
+uniform vec2 u_shown;
+varying vec2 v_tex;
+void main()
+{
+    vec2 p = clamp(floor(v_tex * u_size), vec2(0.0), u_shown - 1.0);
+    float texel = floor(p.x * 0.5);
+    vec4 q = texture2D(u_yuy2, vec2((texel + 0.5) / (u_size.x * 0.5), (p.y + 0.5) / u_size.y));
+    float y = p.x - 2.0 * texel < 0.5 ? q.r : q.b;
+    gl_FragColor = YuvToRgb(y, q.g, q.a);
+}
+)";
+
+// The decoration layer: premultiplied ARGB as QImage keeps it (B, G, R, A
+// in memory), or opaque with a key colour that lets the picture through.
+const char* const kLayerShader = R"(
+uniform sampler2D u_layer;
+uniform float u_keyed;
+uniform vec3 u_key;
+varying vec2 v_tex;
+void main()
+{
+    vec4 c = texture2D(u_layer, v_tex).bgra;
+    if (u_keyed > 0.5) {
+        if (all(lessThan(abs(c.rgb - u_key), vec3(0.002))))
+            discard;
+        c.a = 1.0;
+    }
+    gl_FragColor = c;
+}
+)";
+
+bool Build(std::unique_ptr<QOpenGLShaderProgram>& program, const QByteArray& fragment, std::string& reason)
+{
+    program = std::make_unique<QOpenGLShaderProgram>();
+    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) ||
+        !program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment)) {
+        reason = "a shader does not compile: " + program->log().toStdString();
+        return false;
+    }
+    program->bindAttributeLocation("a_pos", 0);
+    program->bindAttributeLocation("a_tex", 1);
+    if (!program->link()) {
+        reason = "a shader program does not link: " + program->log().toStdString();
+        return false;
+    }
+    return true;
+}
+
+float Rgb(COLORREF c, int shift) { return static_cast<float>((c >> shift) & 0xFF) / 255.0f; }
+
+} // namespace
+
+CGlCanvas::CGlCanvas() = default;
+CGlCanvas::~CGlCanvas() = default;
+
+bool CGlCanvas::Initialize(std::string& reason)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context) {
+        reason = "no OpenGL context is current";
+        return false;
+    }
+    const QSurfaceFormat format = context->format();
+    const bool es = context->isOpenGLES();
+    const auto version = std::make_pair(format.majorVersion(), format.minorVersion());
+    if (es ? version < std::make_pair(2, 0) : version < std::make_pair(2, 1)) {
+        reason = "the OpenGL context is version " + std::to_string(version.first) + "." +
+                 std::to_string(version.second) + (es ? " ES" : "") + ", below 2.1 (ES 2.0)";
+        return false;
+    }
+    m_gl.initializeOpenGLFunctions();
+    const QByteArray common = QByteArray(kPrecision) + kYuvToRgb;
+    if (!Build(m_planar, common + kPlanarShader, reason) || !Build(m_packed, common + kPackedShader, reason) ||
+        !Build(m_layer, QByteArray(kPrecision) + kLayerShader, reason)) {
+        m_planar.reset();
+        m_packed.reset();
+        m_layer.reset();
+        return false;
+    }
+    m_initialized = true;
+    return true;
+}
+
+void CGlCanvas::Release()
+{
+    if (!m_initialized)
+        return;
+    DropTextures();
+    m_planar.reset();
+    m_packed.reset();
+    m_layer.reset();
+    m_initialized = false;
+}
+
+bool CGlCanvas::Probe(std::string& reason)
+{
+    static std::mutex lock;
+    static bool probed = false;
+    static bool ok = false;
+    static std::string why;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!probed) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() != app->thread()) {
+            reason = "OpenGL has not been probed on the GUI thread";
+            return false;
+        }
+        probed = true;
+        QOffscreenSurface surface;
+        surface.create();
+        QOpenGLContext context;
+        if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface)) {
+            why = "no OpenGL context can be made on this display";
+        } else {
+            CGlCanvas canvas;
+            ok = canvas.Initialize(why);
+            if (ok) {
+                QOpenGLFunctions* f = context.functions();
+                why = reinterpret_cast<const char*>(f->glGetString(GL_RENDERER));
+            }
+            canvas.Release();
+            context.doneCurrent();
+        }
+    }
+    reason = why;
+    return ok;
+}
+
+void CGlCanvas::DropTextures()
+{
+    for (CTileTextures& t : m_tiles) {
+        for (GLuint& name : t.planes)
+            if (name) {
+                m_gl.glDeleteTextures(1, &name);
+                name = 0;
+            }
+        if (t.layer)
+            m_gl.glDeleteTextures(1, &t.layer);
+        t = CTileTextures{};
+    }
+}
+
+GLuint CGlCanvas::MakeTexture(GLint filter)
+{
+    GLuint name = 0;
+    m_gl.glGenTextures(1, &name);
+    m_gl.glBindTexture(GL_TEXTURE_2D, name);
+    m_gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    m_gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    m_gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    m_gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return name;
+}
+
+void CGlCanvas::SetTexture(GLuint& name, GLint filter, GLenum format, int width, int height, const void* pixels,
+                           bool resize)
+{
+    if (!name) {
+        name = MakeTexture(filter);
+        resize = true;
+    }
+    m_gl.glBindTexture(GL_TEXTURE_2D, name);
+    if (resize)
+        m_gl.glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
+                          pixels);
+    else
+        m_gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
+}
+
+void CGlCanvas::Upload(CTileTextures& t, CGlTile& tile)
+{
+    m_gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (tile.pictureChanged) {
+        CGlPicture& p = tile.picture;
+        const bool resize = p.format != t.format || p.texture.cx != t.texture.cx || p.texture.cy != t.texture.cy;
+        if (p.format != t.format)
+            for (GLuint& name : t.planes)
+                if (name) {
+                    m_gl.glDeleteTextures(1, &name);
+                    name = 0;
+                }
+        if (p.format == CGlPicture::kPlanar) {
+            BYTE* planes[3];
+            int strides[3];
+            p.PlanarPlanes(planes, strides);
+            SetTexture(t.planes[0], GL_LINEAR, GL_LUMINANCE, p.texture.cx, p.texture.cy, planes[0], resize);
+            SetTexture(t.planes[1], GL_LINEAR, GL_LUMINANCE, p.texture.cx / 2, p.texture.cy / 2, planes[1], resize);
+            SetTexture(t.planes[2], GL_LINEAR, GL_LUMINANCE, p.texture.cx / 2, p.texture.cy / 2, planes[2], resize);
+        } else if (p.format == CGlPicture::kPacked) {
+            SetTexture(t.planes[0], GL_NEAREST, GL_RGBA, p.texture.cx / 2, p.texture.cy, p.pixels.data(), resize);
+        }
+        t.format = p.format;
+        t.texture = p.texture;
+        t.shown = p.shown;
+        tile.pictureChanged = false;
+    }
+    if (tile.layerChanged) {
+        if (tile.layer.isNull()) {
+            if (t.layer)
+                m_gl.glDeleteTextures(1, &t.layer);
+            t.layer = 0;
+            t.layerSize = SIZE{};
+        } else {
+            const QImage& image = tile.layer;
+            const bool resize = image.width() != t.layerSize.cx || image.height() != t.layerSize.cy;
+            // 32-bit rows are 4-byte aligned and tight: width * 4 bytes.
+            SetTexture(t.layer, GL_NEAREST, GL_RGBA, image.width(), image.height(), image.constBits(), resize);
+            t.layerSize = SIZE{image.width(), image.height()};
+            t.layerKeyed = tile.layerKeyed;
+        }
+        // The window keeps no copy: the texture is the layer now.
+        tile.layer = QImage();
+        tile.layerChanged = false;
+    }
+}
+
+void CGlCanvas::DrawQuad(QOpenGLShaderProgram& program, const RECT& r, float u1, float v1, const CGlFrame& frame)
+{
+    const GLfloat positions[] = {static_cast<GLfloat>(r.left),  static_cast<GLfloat>(r.top),
+                                 static_cast<GLfloat>(r.right), static_cast<GLfloat>(r.top),
+                                 static_cast<GLfloat>(r.left),  static_cast<GLfloat>(r.bottom),
+                                 static_cast<GLfloat>(r.right), static_cast<GLfloat>(r.bottom)};
+    const GLfloat coords[] = {0.0f, 0.0f, u1, 0.0f, 0.0f, v1, u1, v1};
+    program.setUniformValue("u_window", static_cast<GLfloat>(frame.width), static_cast<GLfloat>(frame.height));
+    m_gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    m_gl.glEnableVertexAttribArray(0);
+    m_gl.glEnableVertexAttribArray(1);
+    m_gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, positions);
+    m_gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, coords);
+    m_gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    m_gl.glDisableVertexAttribArray(0);
+    m_gl.glDisableVertexAttribArray(1);
+}
+
+void CGlCanvas::DrawPicture(const CTileTextures& t, const RECT& target, const CGlFrame& frame)
+{
+    const float w = static_cast<float>(t.texture.cx);
+    const float h = static_cast<float>(t.texture.cy);
+    const float u1 = static_cast<float>(t.shown.cx) / w;
+    const float v1 = static_cast<float>(t.shown.cy) / h;
+    if (t.format == CGlPicture::kPlanar) {
+        QOpenGLShaderProgram& program = *m_planar;
+        program.bind();
+        for (int i = 0; i < 3; ++i) {
+            m_gl.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
+            m_gl.glBindTexture(GL_TEXTURE_2D, t.planes[static_cast<size_t>(i)]);
+        }
+        program.setUniformValue("u_y", 0);
+        program.setUniformValue("u_cb", 1);
+        program.setUniformValue("u_cr", 2);
+        const float cw = w / 2.0f;
+        const float ch = h / 2.0f;
+        const float sw = std::max(static_cast<float>(t.shown.cx / 2), 1.0f);
+        const float sh = std::max(static_cast<float>(t.shown.cy / 2), 1.0f);
+        program.setUniformValue("u_lumaClamp", 0.5f / w, 0.5f / h, (static_cast<float>(t.shown.cx) - 0.5f) / w,
+                                (static_cast<float>(t.shown.cy) - 0.5f) / h);
+        program.setUniformValue("u_chromaClamp", 0.5f / cw, 0.5f / ch, (sw - 0.5f) / cw, (sh - 0.5f) / ch);
+        DrawQuad(program, target, u1, v1, frame);
+        m_gl.glActiveTexture(GL_TEXTURE0);
+    } else if (t.format == CGlPicture::kPacked) {
+        QOpenGLShaderProgram& program = *m_packed;
+        program.bind();
+        m_gl.glActiveTexture(GL_TEXTURE0);
+        m_gl.glBindTexture(GL_TEXTURE_2D, t.planes[0]);
+        program.setUniformValue("u_yuy2", 0);
+        program.setUniformValue("u_size", w, h);
+        program.setUniformValue("u_shown", static_cast<float>(t.shown.cx), static_cast<float>(t.shown.cy));
+        DrawQuad(program, target, u1, v1, frame);
+    }
+}
+
+void CGlCanvas::DrawLayer(const CTileTextures& t, const RECT& rect, const CGlFrame& frame)
+{
+    QOpenGLShaderProgram& program = *m_layer;
+    program.bind();
+    m_gl.glActiveTexture(GL_TEXTURE0);
+    m_gl.glBindTexture(GL_TEXTURE_2D, t.layer);
+    program.setUniformValue("u_layer", 0);
+    program.setUniformValue("u_keyed", t.layerKeyed ? 1.0f : 0.0f);
+    program.setUniformValue("u_key", Rgb(CGlFrame::kKeyColour, 0), Rgb(CGlFrame::kKeyColour, 8),
+                            Rgb(CGlFrame::kKeyColour, 16));
+    // The layer is drawn one texel per pixel from the tile's top-left.
+    const RECT r{rect.left, rect.top, rect.left + t.layerSize.cx, rect.top + t.layerSize.cy};
+    m_gl.glEnable(GL_BLEND);
+    m_gl.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    DrawQuad(program, r, 1.0f, 1.0f, frame);
+    m_gl.glDisable(GL_BLEND);
+}
+
+void CGlCanvas::Paint(CGlFrame& frame, qreal devicePixelRatio)
+{
+    if (!m_initialized || frame.width < 1 || frame.height < 1)
+        return;
+    if (frame.source != m_source || frame.generation != m_generation) {
+        DropTextures();
+        m_source = frame.source;
+        m_generation = frame.generation;
+    }
+    m_gl.glViewport(0, 0, static_cast<GLsizei>(frame.width * devicePixelRatio),
+                    static_cast<GLsizei>(frame.height * devicePixelRatio));
+    m_gl.glDisable(GL_DEPTH_TEST);
+    m_gl.glDisable(GL_SCISSOR_TEST);
+    m_gl.glClearColor(Rgb(frame.background, 0), Rgb(frame.background, 8), Rgb(frame.background, 16), 1.0f);
+    m_gl.glClear(GL_COLOR_BUFFER_BIT);
+    for (size_t i = 0; i < m_tiles.size(); ++i) {
+        CGlTile& tile = frame.tiles[i];
+        CTileTextures& t = m_tiles[i];
+        if (tile.pictureChanged || tile.layerChanged)
+            Upload(t, tile);
+        if (IsRectEmpty(&tile.rect))
+            continue;
+        if (!IsRectEmpty(&tile.target) && t.format != CGlPicture::kNone)
+            DrawPicture(t, tile.target, frame);
+        if (t.layer)
+            DrawLayer(t, tile.rect, frame);
+    }
+    m_gl.glBindTexture(GL_TEXTURE_2D, 0);
+    m_gl.glUseProgram(0);
+}

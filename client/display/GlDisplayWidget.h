@@ -1,0 +1,57 @@
+#pragma once
+// The OpenGL form of a display surface's window, used with the OpenGL
+// renderers: the same client area, repaint requests and clicks as
+// CDisplayWidget, but its paint takes the tiles the renderer staged (under
+// the surface's lock), uploads them as textures and draws them with the GPU
+// (outside the lock). With a renderer that is not an OpenGL one (the
+// factory fell back to GDI) it shows the surface's back buffer instead.
+//
+// Threads: as CDisplayWidget. The surface's repaint request, run on a video
+// thread under the surface's lock, only posts an event; everything else,
+// the GL context included, belongs to the GUI thread.
+//
+// Lifetime: the surface must outlive the widget.
+
+#include "client/display/GlCanvas.h"
+#include "client/display/GlFrame.h"
+
+#include <QEvent>
+#include <QOpenGLWidget>
+
+#include <string>
+
+class CDisplaySurface;
+
+class CDisplayGLWidget : public QOpenGLWidget, public IGlDisplayWindow {
+public:
+    // Probes OpenGL once per process (here, on the GUI thread) and hands
+    // itself to the surface as its OpenGL window.
+    explicit CDisplayGLWidget(CDisplaySurface& surface, QWidget* parent = nullptr);
+    ~CDisplayGLWidget() override;
+    CDisplayGLWidget(const CDisplayGLWidget&) = delete;
+    CDisplayGLWidget& operator=(const CDisplayGLWidget&) = delete;
+
+    CDisplaySurface& Surface() const { return m_surface; }
+
+    // IGlDisplayWindow: the process's probe, and this widget's own context
+    // once it has been made.
+    bool CanRender(std::string& reason) override;
+
+protected:
+    bool event(QEvent* e) override;
+    void initializeGL() override;
+    void paintGL() override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    static QEvent::Type RepaintEventType();
+    void ReleaseGl();
+    void AssertGuiThread() const;
+
+    CDisplaySurface& m_surface;
+    CGlCanvas m_canvas;
+    CGlFrame m_frame;      // GUI thread only; its buffers go back and forth with the renderer
+    std::string m_glError; // set when this widget's own context failed
+};

@@ -1,0 +1,76 @@
+#pragma once
+// What an OpenGL renderer hands its window for one paint. A renderer stages
+// the newest picture and decorations of each tile (a cell, or the whole
+// window for the overlay renderer) on the video threads, under the display
+// surface's lock, without any GL call. The window's paint takes the staged
+// tiles under the same lock by swapping buffers with its own frame (so
+// nothing is copied there and nothing is shared once the lock is left),
+// then uploads and draws outside the lock on the GUI thread.
+
+#include "client/display/CameraView.h"
+#include "platform/base/Types.h"
+#include "platform/ui/GdiTypes.h"
+
+#include <QImage>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CGlPicture {
+    enum Format { kNone, kPlanar, kPacked };
+    Format format = kNone;
+    // The texture's size in pixels, even both ways. Planar: a luma plane of
+    // texture.cx x texture.cy bytes, then Cb and Cr of half that each way.
+    // Packed: YUY2, texture.cx * 2 bytes per row.
+    SIZE texture{};
+    // The part of the texture holding the picture, from its top-left.
+    SIZE shown{};
+    std::vector<BYTE> pixels;
+
+    // The planes of a planar picture in pixels (Y, Cb, Cr) and their strides.
+    void PlanarPlanes(BYTE* planes[3], int strides[3]);
+    // Sizes pixels for the format and texture (it only grows).
+    void Allocate(Format f, SIZE size);
+};
+
+struct CGlTile {
+    RECT rect{};     // window coordinates; empty: not drawn
+    RECT target{};   // where the picture is stretched; empty: no picture
+    CGlPicture picture;
+    bool pictureChanged = false;
+    // Drawn over the tile: premultiplied ARGB, or (keyed) opaque RGB32 whose
+    // key-coloured pixels let the picture show through. Tile-sized.
+    QImage layer;
+    bool layerKeyed = false;
+    bool layerChanged = false;
+};
+
+struct CGlFrame {
+    static constexpr COLORREF kKeyColour = 0xFF00FF;
+    // The renderer that staged it (0: the surface has no OpenGL renderer,
+    // paint the back buffer instead). A new renderer or layout drops every
+    // texture of the old one.
+    std::uint64_t source = 0;
+    std::uint64_t generation = 0;
+    int width = 0;
+    int height = 0;
+    COLORREF background = 0;
+    std::array<CGlTile, kMaxCells> tiles;
+};
+
+// A renderer that stages frames for an OpenGL window.
+struct IGlFrameSource {
+    virtual ~IGlFrameSource() = default;
+    // Under the display surface's lock, on the GUI thread: swaps every
+    // changed tile into frame and marks it unchanged here.
+    virtual void TakeFrame(CGlFrame& frame) = 0;
+};
+
+// The OpenGL form of a video window, as a renderer sees it at Init.
+struct IGlDisplayWindow {
+    virtual ~IGlDisplayWindow() = default;
+    // Whether the OpenGL renderers can draw in this window; otherwise why not.
+    virtual bool CanRender(std::string& reason) = 0;
+};

@@ -1,0 +1,172 @@
+// What the OpenGL renderers stage for their window, without a GL context:
+// only a cell's newest picture is handed over, the picture texture grows
+// and never shrinks, decorations are drawn again only when what they show
+// changes, and a new layout drops every staged tile.
+
+#include "client/display/DisplayPattern.h"
+#include "client/display/DisplayVideoDX.h"
+#include "client/display/tests/DisplaySurfaceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class CAbleWindow final : public IGlDisplayWindow {
+public:
+    bool CanRender(std::string&) override { return true; }
+};
+
+struct Planes {
+    Planes(int width, int height, BYTE y) : w(width), h(height), luma(static_cast<size_t>(width * height), y),
+                                            chroma(static_cast<size_t>(width * height / 4), 128)
+    {
+    }
+    int w, h;
+    std::vector<BYTE> luma, chroma;
+    const BYTE* planes[3] = {};
+    int strides[3] = {};
+    void Describe()
+    {
+        planes[0] = luma.data();
+        planes[1] = planes[2] = chroma.data();
+        strides[0] = w;
+        strides[1] = strides[2] = w / 2;
+    }
+};
+
+class GlStaging : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_patterns.Load(kDefaultPatternFileName);
+        ASSERT_GT(m_patterns.GetCount(), 3);
+        ASSERT_TRUE(m_renderer.Init());
+        CellPairs cells{};
+        for (int i = 0; i < kMaxCells; ++i)
+            cells[static_cast<size_t>(i)] = CameraView{i < 4 ? i : -1, 0};
+        m_renderer.SetLayout(3, m_patterns.GetPattern(3), cells);
+        m_info.cameraName = "Gate";
+        m_info.captionFlags = 3;
+    }
+    void Draw(int camera, Planes& p)
+    {
+        p.Describe();
+        m_renderer.DrawPicture(camera, 0, p.w, p.h, p.planes, p.strides, &m_info);
+    }
+
+    QGuiApplication& m_app = TestApp(); // before the renderer's fonts
+    CDisplayPatternSet m_patterns;
+    CDibImage m_window{640, 480, 32};
+    CAbleWindow m_gl;
+    CDisplayVideoYUV12 m_renderer{CRenderTarget{&m_window, RECT{0, 0, 640, 480}, &m_gl}, 0, nullptr, "%d"};
+    CCellDrawInfo m_info;
+    CGlFrame m_frame;
+};
+
+TEST_F(GlStaging, OnlyTheNewestPictureOfACellIsHandedOver)
+{
+    Planes first(64, 48, 50), second(64, 48, 200);
+    Draw(0, first);
+    Draw(0, second);
+    m_renderer.TakeFrame(m_frame);
+    const CGlTile& tile = m_frame.tiles[0];
+    ASSERT_TRUE(tile.pictureChanged);
+    EXPECT_EQ(tile.picture.format, CGlPicture::kPlanar);
+    EXPECT_EQ(tile.picture.shown.cx, 64);
+    EXPECT_EQ(tile.picture.shown.cy, 48);
+    // The whole picture, its last pixel included.
+    const int stride = tile.picture.texture.cx;
+    EXPECT_EQ(tile.picture.pixels[0], 200);
+    EXPECT_EQ(tile.picture.pixels[static_cast<size_t>(47 * stride + 63)], 200);
+    EXPECT_FALSE(IsRectEmpty(&tile.target));
+    EXPECT_FALSE(m_frame.tiles[1].pictureChanged);
+
+    // Taken: nothing new until the next picture.
+    m_frame.tiles[0].pictureChanged = false;
+    m_renderer.TakeFrame(m_frame);
+    EXPECT_FALSE(m_frame.tiles[0].pictureChanged);
+    Planes third(64, 48, 90);
+    Draw(0, third);
+    m_renderer.TakeFrame(m_frame);
+    EXPECT_TRUE(m_frame.tiles[0].pictureChanged);
+    EXPECT_EQ(m_frame.tiles[0].picture.pixels[0], 90);
+}
+
+TEST_F(GlStaging, TheTextureStartsAt320x240AndOnlyGrows)
+{
+    EXPECT_EQ(m_renderer.GetTextureSize(0).cx, 320);
+    EXPECT_EQ(m_renderer.GetTextureSize(0).cy, 240);
+    Planes d1(704, 576, 100), cif(352, 288, 100);
+    Draw(0, d1);
+    EXPECT_EQ(m_renderer.GetTextureSize(0).cx, 704);
+    EXPECT_EQ(m_renderer.GetTextureSize(0).cy, 576);
+    Draw(0, cif);
+    EXPECT_EQ(m_renderer.GetTextureSize(0).cx, 704);
+    m_renderer.TakeFrame(m_frame);
+    EXPECT_EQ(m_frame.tiles[0].picture.shown.cx, 352);
+    EXPECT_EQ(m_frame.tiles[0].picture.texture.cx, 704);
+}
+
+TEST_F(GlStaging, DecorationsAreDrawnOnlyWhenWhatTheyShowChanges)
+{
+    Planes p(64, 48, 100);
+    Draw(0, p);
+    Draw(0, p);
+    EXPECT_EQ(m_renderer.GetDecorationDraws(), 1);
+    // A picture of the same second: same clock text.
+    m_info.time = U64ToFileTime(5000000ULL);
+    Draw(0, p);
+    EXPECT_EQ(m_renderer.GetDecorationDraws(), 1);
+    m_info.time = U64ToFileTime(20000000ULL); // two seconds later
+    Draw(0, p);
+    EXPECT_EQ(m_renderer.GetDecorationDraws(), 2);
+    m_info.selected = TRUE;
+    Draw(0, p);
+    EXPECT_EQ(m_renderer.GetDecorationDraws(), 3);
+    // Each cell has its own layer.
+    Draw(1, p);
+    EXPECT_EQ(m_renderer.GetDecorationDraws(), 4);
+    m_renderer.TakeFrame(m_frame);
+    EXPECT_TRUE(m_frame.tiles[0].layerChanged);
+    EXPECT_EQ(m_frame.tiles[0].layer.width(), m_frame.tiles[0].rect.right - m_frame.tiles[0].rect.left);
+}
+
+TEST_F(GlStaging, ANewLayoutDropsEveryTile)
+{
+    Planes p(64, 48, 100);
+    Draw(0, p);
+    m_renderer.TakeFrame(m_frame);
+    const std::uint64_t generation = m_frame.generation;
+    CellPairs cells{};
+    for (int i = 0; i < kMaxCells; ++i)
+        cells[static_cast<size_t>(i)] = CameraView{i == 0 ? 2 : -1, 0};
+    m_renderer.SetLayout(2, m_patterns.GetPattern(2), cells);
+    m_renderer.TakeFrame(m_frame);
+    EXPECT_NE(m_frame.generation, generation);
+    EXPECT_TRUE(IsRectEmpty(&m_frame.tiles[0].rect));
+    EXPECT_FALSE(m_frame.tiles[0].pictureChanged);
+    // A camera not in the layout draws nothing.
+    Draw(0, p);
+    m_renderer.TakeFrame(m_frame);
+    EXPECT_FALSE(m_frame.tiles[0].pictureChanged);
+}
+
+TEST_F(GlStaging, WithoutAWindowThatCanRenderInitFailsAndNothingIsStaged)
+{
+    CDisplayVideoYUY2 renderer(CRenderTarget{&m_window, RECT{0, 0, 640, 480}}, 0, nullptr, "%d");
+    EXPECT_FALSE(renderer.Init());
+    EXPECT_EQ(renderer.GetInitError(), "the window has no OpenGL surface");
+    CellPairs cells{};
+    cells[0] = CameraView{0, 0};
+    renderer.SetLayout(2, m_patterns.GetPattern(2), cells);
+    Planes p(64, 48, 100);
+    p.Describe();
+    renderer.DrawPicture(0, 0, p.w, p.h, p.planes, p.strides, &m_info);
+    renderer.TakeFrame(m_frame);
+    EXPECT_FALSE(m_frame.tiles[0].pictureChanged);
+    EXPECT_FALSE(m_frame.tiles[0].layerChanged);
+}
+
+} // namespace
