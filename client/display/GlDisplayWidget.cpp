@@ -123,3 +123,11 @@ void CDisplayGLWidget::mouseDoubleClickEvent(QMouseEvent* e)
     if (!displayinput::DoubleClick(m_surface, e))
         QOpenGLWidget::mouseDoubleClickEvent(e);
 }
+
+std::unique_ptr<QWidget> MakeDisplayWindow(CDisplaySurface& surface, int mode, QWidget* parent)
+{
+    std::string reason;
+    if (mode >= 0 && mode <= 4 && CGlCanvas::Probe(reason))
+        return std::make_unique<CDisplayGLWidget>(surface, parent);
+    return std::make_unique<CDisplayWidget>(surface, parent);
+}

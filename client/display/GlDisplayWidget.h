@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QOpenGLWidget>
 
+#include <memory>
 #include <string>
 
 class CDisplaySurface;
@@ -55,3 +56,8 @@ private:
     CGlFrame m_frame;      // GUI thread only; its buffers go back and forth with the renderer
     std::string m_glError; // set when this widget's own context failed
 };
+
+// The window of a surface whose factory is in display mode `mode`: the
+// OpenGL form when the mode asks for an OpenGL renderer (0 to 4) and OpenGL
+// works in this process, else CDisplayWidget. GUI thread.
+std::unique_ptr<QWidget> MakeDisplayWindow(CDisplaySurface& surface, int mode, QWidget* parent = nullptr);

@@ -7,15 +7,15 @@
 #include "client/core/ConnectionStatus.h"
 #include "client/display/DisplayLayout.h"
 #include "client/display/DisplaySurface.h"
-#include "client/display/DisplayWidget.h"
+#include "client/display/GlDisplayWidget.h"
 
 #include <bit>
 
-CMainDisplay::CMainDisplay(CAppcCore* core, CDisplaySurface& surface, QWidget* parent)
+CMainDisplay::CMainDisplay(CAppcCore* core, CDisplaySurface& surface, int displayMode, QWidget* parent)
     : m_pCore(core), m_surface(surface)
 {
     m_pWindow = std::make_unique<CNotifyWnd2>(static_cast<CNotifyTarget2*>(this));
-    m_pWidget = std::make_unique<CDisplayWidget>(m_surface, parent);
+    m_pWidget = MakeDisplayWindow(m_surface, displayMode, parent);
     m_pWidget->hide();
     Subscribe(true);
 }

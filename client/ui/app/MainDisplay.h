@@ -18,21 +18,22 @@
 
 class CAppcCore;
 class CDisplaySurface;
-class CDisplayWidget;
 class QWidget;
 
 class CMainDisplay final : private CNotifyTarget2 {
 public:
     static constexpr UINT kMsgConnectionState = WM_APP + 1;
 
-    // The surface is the display node's and must outlive this object.
-    CMainDisplay(CAppcCore* core, CDisplaySurface& surface, QWidget* parent);
+    // The surface is the display node's and must outlive this object. The
+    // display mode chooses the window: the OpenGL one where the mode asks for
+    // an OpenGL renderer and OpenGL works, else the plain one.
+    CMainDisplay(CAppcCore* core, CDisplaySurface& surface, int displayMode, QWidget* parent);
     ~CMainDisplay();
     CMainDisplay(const CMainDisplay&) = delete;
     CMainDisplay& operator=(const CMainDisplay&) = delete;
 
     CDisplaySurface* GetSurface() { return &m_surface; }
-    CDisplayWidget* GetWidget() { return m_pWidget.get(); }
+    QWidget* GetWidget() { return m_pWidget.get(); }
     // Places the widget on rect (parent's client coordinates); an empty
     // rectangle hides it and detaches the surface. True while attached.
     bool Attach(const RECT& rect);
@@ -46,7 +47,7 @@ private:
 
     CAppcCore* m_pCore;
     CDisplaySurface& m_surface;
-    std::unique_ptr<CDisplayWidget> m_pWidget;
+    std::unique_ptr<QWidget> m_pWidget;
     std::unique_ptr<CNotifyWnd2> m_pWindow;
     int m_shownConnection = -1;
 };

@@ -13,6 +13,7 @@
 #include "client/core/MultiServerConnector.h"
 #include "client/core/NetworkModel.h"
 #include "client/core/UserState.h"
+#include "client/display/DisplayFactory.h"
 #include "client/display/DisplaySurface.h"
 #include "client/display/DisplayWidget.h"
 #include "client/net/NetworkEventList.h"
@@ -222,7 +223,8 @@ BOOL CZemora_CDlg::OnInitDialog()
     // layout.
     m_autoShow.SetWindow(this);
     if (CDisplaySurface* surface = m_pGui ? m_pGui->GetDisplay()->GetSurface() : nullptr) {
-        m_pDisplay = std::make_unique<CMainDisplay>(m_pCore, *surface, this);
+        IDisplayFactory* factory = m_pGui->GetDisplay()->GetDisplayFactory();
+        m_pDisplay = std::make_unique<CMainDisplay>(m_pCore, *surface, factory ? factory->GetMode() : 0, this);
         m_pSurface = surface;
     }
     m_layout.SetMainWindow(this);
