@@ -7,10 +7,12 @@
 #include "launcher/system/Utilities.h"
 
 #include "platform/sys/FileVersion.h"
+#include "platform/sys/Process.h"
 
 #include "platform/base/CodePage.h"
 
 #include <functional>
+#include <strings.h>
 #include <set>
 
 using namespace zem::launcher;
@@ -38,11 +40,30 @@ public:
         return !ec;
     }
     bool DeleteFile(const std::string& path) override { return std::filesystem::remove(path); }
-    bool IsProcessRunning(const std::string& name) override { return zem::launcher::IsProcessRunning(name); }
+    // Only the programs under this test's folder count: the user's other
+    // processes (stubs of a test running beside this one, a client the
+    // developer has open) are not this test's business.
+    std::vector<DWORD> Ours(const std::string& name) const
+    {
+        std::vector<DWORD> ids;
+        for (const ProcessEntry& p : EnumerateProcesses()) {
+            std::error_code ec;
+            const std::filesystem::path exe =
+                std::filesystem::read_symlink("/proc/" + std::to_string(p.processId) + "/exe", ec);
+            if (!ec && exe.string().rfind(root + "/", 0) == 0 &&
+                strcasecmp(exe.filename().c_str(), name.c_str()) == 0)
+                ids.push_back(p.processId);
+        }
+        return ids;
+    }
+    bool IsProcessRunning(const std::string& name) override { return !Ours(name).empty(); }
     bool KillApplication(const std::string& name) override
     {
         kills.push_back(name);
-        return zem::launcher::KillApplication(name);
+        const std::vector<DWORD> ids = Ours(name);
+        for (DWORD pid : ids)
+            zem::launcher::KillProcess(pid, 0);
+        return !ids.empty();
     }
     bool Start(const std::string& program, const std::vector<std::string>& arguments, int) override
     {
