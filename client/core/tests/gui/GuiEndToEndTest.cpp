@@ -190,14 +190,16 @@ TEST_F(GuiEndToEndTest, TwoServersPicturesReachTheirCellsAndOnlyShownCamerasAskF
 
     core->GetNetwork()->GetConnection(kSlotA)->ConnectTo(SimServerRecord(a, "North"));
     core->GetNetwork()->GetConnection(kSlotB)->ConnectTo(SimServerRecord(b, "South"));
-    ASSERT_TRUE(PumpBothUntil([&] {
+    // The state changes on the socket thread; the display node hears of it
+    // by a posted message, so the masks follow a little later.
+    const bool connected = PumpBothUntil([&] {
         for (int slot : {kSlotA, kSlotB})
             if (core->GetNetwork()->GetConnection(slot)->GetStatus()->GetState() != CConnectionStatus::kStateConnected)
                 return false;
-        return true;
-    }));
-    EXPECT_EQ(surface->GetConnectionCameraMask(kSlotA), 0x7u);
-    EXPECT_EQ(surface->GetConnectionCameraMask(kSlotB), 0x9u);
+        return surface->GetConnectionCameraMask(kSlotA) == 0x7u && surface->GetConnectionCameraMask(kSlotB) == 0x9u;
+    });
+    ASSERT_TRUE(connected) << "masks " << surface->GetConnectionCameraMask(kSlotA) << " "
+                           << surface->GetConnectionCameraMask(kSlotB);
     // An outside event names the first server: every server's cameras show.
     display->ShowServerEventCameras(kSlotA);
     const int shown[] = {0, 1, 2, 32, 35};
