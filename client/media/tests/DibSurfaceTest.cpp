@@ -1,4 +1,4 @@
-#include "client/media/BitmapDraw.h"
+#include "platform/ui/BitmapDraw.h"
 #include "client/media/DibSurface.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 
 #include "client/display/DisplaySurface.h"
 #include "client/display/DisplayWidget.h"
-#include "client/media/BitmapDraw.h"
+#include "platform/ui/BitmapDraw.h"
 #include "client/ui/app/MainDlg.h"
 #include "client/ui/app/MainDisplay.h"
 #include "controls/ResourceText.h"

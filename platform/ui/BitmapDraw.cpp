@@ -1,4 +1,4 @@
-#include "client/media/BitmapDraw.h"
+#include "platform/ui/BitmapDraw.h"
 
 void DrawBitmapAt(CDrawContext& dc, const QImage& bitmap, const POINT& at) {
   if (bitmap.isNull()) return;
