@@ -307,9 +307,10 @@ TEST_F(ConnectionNodeTest, ARefusedChannelClosesTheOtherOne)
         EXPECT_EQ(slot.GetStatus()->GetError(), 1239);
         // Whether the other channel had logged in before the refusal or
         // would after it, nothing of the link stays open.
-        ASSERT_TRUE(Pump([&] { return server->Connections().empty(); }))
+        // The slot stops its threads when it handles the failure notice,
+        // which may come after the server has seen both channels go.
+        ASSERT_TRUE(Pump([&] { return server->Connections().empty() && !slot.HasLinkThreads(); }))
             << "a channel of the failed slot is still open";
-        EXPECT_FALSE(slot.HasLinkThreads());
         EXPECT_EQ(slot.GetStatus()->GetState(), CConnectionStatus::kStateFailed) << "the error stays shown";
         slot.Disconnect();
         slot.Uninit();
