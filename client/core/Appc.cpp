@@ -1,5 +1,7 @@
 #include "client/core/Appc.h"
 
+#include "client/core/AppcCoreConnection.h"
+#include "client/core/AppcCoreNetwork.h"
 #include "framework/SettingsRoot.h"
 #include "platform/reg/Registry.h"
 
@@ -86,10 +88,21 @@ CAppcHolder::CAppcHolder(CAppEnvironment* environment) : m_appc(environment)
     }
     if (factory)
         m_pExtension = factory(&m_appc);
+    if (CExtC* extension = m_pExtension.get())
+        SetExtChannelFactory(
+            [extension](int connection, CSocketControl* owner) { return extension->CreateChannel(connection, owner); });
 }
 
 CAppcHolder::~CAppcHolder()
 {
+    if (m_pExtension) {
+        // No control socket may keep a channel into the extension once it
+        // is gone: no new ones are made, and the running ones stop first.
+        SetExtChannelFactory(nullptr);
+        CAppcCoreNetwork* network = m_appc.GetCore()->GetNetwork();
+        for (int i = 0; i < network->GetConnectionCount(); ++i)
+            network->GetConnection(i)->StopLinkThreads();
+    }
     m_pExtension.reset();
     CAppcHolder* self = this;
     g_pAppCore.compare_exchange_strong(self, nullptr);
@@ -130,7 +143,7 @@ BOOL CAppcHolder::SaveSettingsSet(int number)
 BOOL CAppcHolder::DeleteSettingsSet(int number)
 {
     if (m_pExtension)
-        m_pExtension->OnSettingsSetDeleted(number);
+        m_pExtension->ForgetSettingsSet(number);
     char emapKey[32], setKey[32];
     std::snprintf(emapKey, sizeof(emapKey), "%04d", number);
     std::snprintf(setKey, sizeof(setKey), "set%03d", number);

@@ -9,12 +9,14 @@
 //
 // The holder builds the whole tree in its constructor, makes itself the
 // program-wide entry (GetAppCoreHolder) and creates the application's
-// extension (the e-map) on the root. Its settings operations call the
-// extension first, then the tree. Everything here runs on the GUI thread.
+// extension (the e-map) on the root, whose channels the control sockets then
+// make. Its settings operations call the extension first, then the tree.
+// Everything here runs on the GUI thread.
 
 #include "client/core/AppObject.h"
 #include "client/core/AppcCore.h"
 #include "client/core/AppcGui.h"
+#include "client/core/ExtC.h"
 #include "framework/AppImpl.h"
 
 #include <functional>
@@ -60,21 +62,8 @@ private:
     CAppObjectList m_children;
 };
 
-// What the holder asks of the application's extension (the e-map): its own
-// data of the default settings and of each settings set.
-class IAppcExtension {
-public:
-    virtual ~IAppcExtension() = default;
-    virtual void LoadDefaultSettings() = 0;
-    virtual void SaveDefaultSettings() = 0;
-    virtual void LoadSettingsSet(int number) = 0;
-    virtual void SaveSettingsSet(int number) = 0;
-    // The set's data go away.
-    virtual void OnSettingsSetDeleted(int number) = 0;
-};
-
 // Makes the extension on the finished tree; null makes none.
-using AppcExtensionFactory = std::function<std::unique_ptr<IAppcExtension>(CAppc* host)>;
+using AppcExtensionFactory = std::function<std::unique_ptr<CExtC>(CAppc* host)>;
 void SetAppcExtensionFactory(AppcExtensionFactory factory);
 
 class CAppcHolder {
@@ -96,10 +85,10 @@ public:
     BOOL DeleteSettingsSet(int number);
 
     CAppc* GetAppc() { return &m_appc; }
-    IAppcExtension* GetExtension() { return m_pExtension.get(); }
+    CExtC* GetExtension() { return m_pExtension.get(); }
 
 private:
-    std::unique_ptr<IAppcExtension> m_pExtension;
+    std::unique_ptr<CExtC> m_pExtension;
     CAppc m_appc;
 };
 

@@ -310,7 +310,7 @@ void CAppcCoreConnection::Connect(const CAddress1& record, int mode)
                                                       m_state.GetVideoModels(), m_state.GetProtocols2(), timeoutSec);
     auto control =
         std::make_unique<CSocketControlThread>(endpoint, m_controlBuffer, m_state.GetLink(), m_state.GetProtocols2(),
-                                              timeoutSec);
+                                              timeoutSec, m_index);
     // A thread that cannot start leaves the slot failed; the reconnect tick
     // tries again.
     if (!video->CreateThread()) {

@@ -48,9 +48,10 @@ public:
     virtual void SetRemoteText(const std::string& text) = 0;
     virtual void SetVideoAlive(BOOL alive) = 0;
     virtual void SetTimeLimit(int seconds) = 0;
-    // A control message of the catalogue with its exact length; the
-    // handlers update the connection's models.
-    virtual void OnControlMessage(LONG type, const BYTE* body, LONG length) = 0;
+    // A control message; the catalogue's handlers update the connection's
+    // models. FALSE when the catalogue does not take it (an unknown type or a
+    // wrong length): the socket then offers it to the extension's channel.
+    virtual BOOL OnControlMessage(LONG type, const BYTE* body, LONG length) = 0;
 
 protected:
     ~IConnectionLink() = default;

@@ -31,10 +31,9 @@ public:
     void SetRemoteText(const std::string& text) override { m_status.SetRemoteText(text); }
     void SetVideoAlive(BOOL alive) override { m_status.SetVideoAlive(alive); }
     void SetTimeLimit(int seconds) override { m_status.SetTimeLimit(seconds); }
-    void OnControlMessage(LONG type, const BYTE* body, LONG length) override
+    BOOL OnControlMessage(LONG type, const BYTE* body, LONG length) override
     {
-        if (m_pModels)
-            DispatchControlMessage(*m_pModels, type, body, length);
+        return m_pModels ? DispatchControlMessage(*m_pModels, type, body, length) : FALSE;
     }
 
 private:

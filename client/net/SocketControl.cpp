@@ -19,8 +19,9 @@ constexpr CLinkSocket::Channel kControlChannel{IConnectionLink::kChannelControl,
 
 } // namespace
 
-CSocketControl::CSocketControl(CSocketControlBuffer& buffer, IConnectionLink& link, CAppProtocols* protocols)
-    : CLinkSocket(kControlChannel, link, protocols), m_buffer(buffer)
+CSocketControl::CSocketControl(CSocketControlBuffer& buffer, IConnectionLink& link, CAppProtocols* protocols,
+                               int connection)
+    : CLinkSocket(kControlChannel, link, protocols), m_buffer(buffer), m_pChannel(CreateExtChannel(connection, this))
 {
 }
 
@@ -47,9 +48,18 @@ void CSocketControl::SendChallengeLogin(const BYTE* challenge)
     SendMsg(kMsgChallengeLogin, reply.data(), kChallengeLoginLength);
 }
 
+void CSocketControl::OnLoggedIn(const BYTE*)
+{
+    if (m_pChannel)
+        m_pChannel->SetChallengeValue(m_link.GetChallengeValue());
+}
+
 LONG CSocketControl::OnChannelMessage(LONG type, const BYTE* body, LONG length)
 {
-    m_link.OnControlMessage(type, body, length);
+    // What the catalogue refuses may be the extension's; a message that is
+    // not the channel's either is ignored.
+    if (!m_link.OnControlMessage(type, body, length) && m_pChannel)
+        m_pChannel->OnMessage(static_cast<DWORD>(type), body, length);
     return 0;
 }
 
@@ -59,8 +69,10 @@ int CSocketControlThread::SessionTimeout()
 }
 
 CSocketControlThread::CSocketControlThread(const ServerEndpoint& address, CSocketControlBuffer& buffer,
-                                           IConnectionLink& link, CAppProtocols* protocols, int timeoutSec)
-    : m_address(address), m_buffer(buffer), m_link(link), m_pProtocols(protocols), m_timeoutSec(timeoutSec)
+                                           IConnectionLink& link, CAppProtocols* protocols, int timeoutSec,
+                                           int connection)
+    : m_address(address), m_buffer(buffer), m_link(link), m_pProtocols(protocols), m_timeoutSec(timeoutSec),
+      m_connection(connection)
 {
 }
 
@@ -75,7 +87,7 @@ BOOL CSocketControlThread::InitInstance()
     m_buffer.Clear();
     {
         CAutoLock lock(CBaseSocket::CreationLock());
-        m_pSocket = std::make_unique<CSocketControl>(m_buffer, m_link, m_pProtocols);
+        m_pSocket = std::make_unique<CSocketControl>(m_buffer, m_link, m_pProtocols, m_connection);
         if (!m_pSocket->Create(0, SOCK_STREAM, FD_ALL_EVENTS, nullptr)) {
             m_link.SetError(WSAGetLastError());
             return TRUE;

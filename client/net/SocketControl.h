@@ -10,6 +10,7 @@
 // The plain login sends the password in the clear when the server offers no
 // challenge: such servers speak nothing else. It is never logged.
 
+#include "client/net/ExtChannel.h"
 #include "client/net/LinkSocket.h"
 #include "client/net/SocketBaseBuffer.h"
 #include "framework/NotifyWnd.h"
@@ -30,16 +31,23 @@ public:
     static constexpr LONG kChallengeLength = 124;
     static constexpr LONG kChallengeLoginLength = 224;
 
-    CSocketControl(CSocketControlBuffer& buffer, IConnectionLink& link, CAppProtocols* protocols);
+    // connection: the server slot (0..63) whose extension channel the socket
+    // makes and keeps; -1 makes none.
+    CSocketControl(CSocketControlBuffer& buffer, IConnectionLink& link, CAppProtocols* protocols,
+                   int connection = -1);
     ~CSocketControl() override;
+
+    CExtIfSocket2* GetExtChannel() const { return m_pChannel.get(); }
 
 protected:
     void SendLogin(bool credentials) override;
     void SendChallengeLogin(const BYTE* challenge) override;
+    void OnLoggedIn(const BYTE* reply) override;
     LONG OnChannelMessage(LONG type, const BYTE* body, LONG length) override;
 
 private:
     [[maybe_unused]] CSocketControlBuffer& m_buffer;
+    std::unique_ptr<CExtIfSocket2> m_pChannel;
 };
 
 class CSocketControlThread : public CWinThread, public CNotifyTarget2 {
@@ -49,8 +57,9 @@ public:
     static constexpr UINT kTimerPeriod = 2000;
 
     // timeoutSec: session_timeout_sec of zure.ini (SessionTimeout()).
+    // connection: the server slot, for the extension channel (-1: none).
     CSocketControlThread(const ServerEndpoint& address, CSocketControlBuffer& buffer, IConnectionLink& link,
-                         CAppProtocols* protocols, int timeoutSec);
+                         CAppProtocols* protocols, int timeoutSec, int connection = -1);
     ~CSocketControlThread() override;
 
     static int SessionTimeout();
@@ -70,4 +79,5 @@ private:
     IConnectionLink& m_link;
     CAppProtocols* m_pProtocols;
     const int m_timeoutSec;
+    const int m_connection;
 };

@@ -340,14 +340,19 @@ void ExpectSet(CAppcCore* core, int set)
 TEST_F(AppTreeTest, WholeTreeSettingsRoundTripDefaultPassAndTwoSets)
 {
     std::string emapLog;
-    struct CExt : IAppcExtension {
+    struct CExt : CExtC {
         std::string& log;
         explicit CExt(std::string& l) : log(l) {}
-        void LoadDefaultSettings() override { log += "LD "; }
-        void SaveDefaultSettings() override { log += "SD "; }
+        void Start() override {}
+        void Stop() override {}
+        void ShowView(QWidget*) override {}
+        void CloseView(QWidget*) override {}
+        BOOL LoadDefaultSettings() override { return log += "LD ", TRUE; }
+        BOOL SaveDefaultSettings() override { return log += "SD ", TRUE; }
         void LoadSettingsSet(int n) override { log += "L" + std::to_string(n) + " "; }
         void SaveSettingsSet(int n) override { log += "S" + std::to_string(n) + " "; }
-        void OnSettingsSetDeleted(int n) override { log += "X" + std::to_string(n) + " "; }
+        void ForgetSettingsSet(int n) override { log += "X" + std::to_string(n) + " "; }
+        std::unique_ptr<CExtIfSocket2> CreateChannel(int, CSocketControl*) override { return nullptr; }
     };
     SetAppcExtensionFactory([&](CAppc*) { return std::make_unique<CExt>(emapLog); });
     {

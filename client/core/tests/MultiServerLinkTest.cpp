@@ -81,14 +81,19 @@ private:
 };
 
 // Records the settings-set calls that reach the program's holder.
-class SetRecorder : public IAppcExtension {
+class SetRecorder : public CExtC {
 public:
     explicit SetRecorder(std::vector<std::string>& log) : m_log(log) {}
-    void LoadDefaultSettings() override {}
-    void SaveDefaultSettings() override {}
+    void Start() override {}
+    void Stop() override {}
+    void ShowView(QWidget*) override {}
+    void CloseView(QWidget*) override {}
+    BOOL LoadDefaultSettings() override { return TRUE; }
+    BOOL SaveDefaultSettings() override { return TRUE; }
     void LoadSettingsSet(int number) override { m_log.push_back("load " + std::to_string(number)); }
     void SaveSettingsSet(int number) override { m_log.push_back("save " + std::to_string(number)); }
-    void OnSettingsSetDeleted(int) override {}
+    void ForgetSettingsSet(int) override {}
+    std::unique_ptr<CExtIfSocket2> CreateChannel(int, CSocketControl*) override { return nullptr; }
 
 private:
     std::vector<std::string>& m_log;

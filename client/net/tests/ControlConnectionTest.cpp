@@ -3,12 +3,17 @@
 #include "client/net/tests/RecordingControlModels.h"
 #include "client/net/tests/RecordingLink.h"
 #include "client/net/tests/SimConnectionTest.h"
+#include "platform/sync/Thread.h"
 #include "tools/simulator/SimServer.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 using zem::sim::Channel;
@@ -254,13 +259,15 @@ namespace {
 // recording models, as the state node's would.
 class ModelsLink : public RecordingLink {
 public:
-    void OnControlMessage(LONG type, const BYTE* body, LONG length) override
+    BOOL OnControlMessage(LONG type, const BYTE* body, LONG length) override
     {
+        BOOL taken = FALSE;
         {
             std::lock_guard guard(lock);
-            DispatchControlMessage(models, type, body, length);
+            taken = DispatchControlMessage(models, type, body, length);
         }
         changed.notify_all();
+        return taken;
     }
     bool Has(const std::string& line)
     {
@@ -296,6 +303,85 @@ TEST(ControlConnectionModels, ServerStateReachesTheModels)
                link.Has("analytics 2 2 Person") && link.Has("camera 1 s1 m1 i0");
     }));
     EXPECT_TRUE(StopSocketThread(std::move(client)));
+    sim.Stop();
+}
+
+} // namespace
+
+namespace {
+
+// An extension channel that records what it is handed, on the socket thread.
+class RecordingChannel : public CExtIfSocket2 {
+public:
+    struct Log {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<std::pair<DWORD, size_t>> messages; // guarded by lock
+        std::vector<DWORD> challenges;                  // guarded by lock
+        int connection = -1;                            // guarded by lock
+        bool onSocketThread = true;                     // guarded by lock
+        DWORD creatorThread = 0;                        // guarded by lock
+    };
+    RecordingChannel(Log& log, int connection) : m_log(log)
+    {
+        std::lock_guard guard(m_log.lock);
+        m_log.connection = connection;
+        m_log.creatorThread = GetCurrentThreadId();
+    }
+    void SetChallengeValue(DWORD value) override
+    {
+        std::lock_guard guard(m_log.lock);
+        m_log.challenges.push_back(value);
+        m_log.onSocketThread = m_log.onSocketThread && GetCurrentThreadId() == m_log.creatorThread;
+        m_log.changed.notify_all();
+    }
+    int OnMessage(DWORD type, const void*, int length) override
+    {
+        std::lock_guard guard(m_log.lock);
+        m_log.messages.emplace_back(type, static_cast<size_t>(length));
+        m_log.onSocketThread = m_log.onSocketThread && GetCurrentThreadId() == m_log.creatorThread;
+        m_log.changed.notify_all();
+        return type == 1101 ? 0 : kNotMine;
+    }
+
+private:
+    Log& m_log;
+};
+
+TEST(ControlConnectionChannel, TheExtensionChannelGetsTheChallengeAndWhatTheCatalogueRefuses)
+{
+    zem::sim::ServerConfig config;
+    config.login = zem::sim::LoginMode::Challenge;
+    config.users["operator"] = "secret";
+    config.challengeValue = 8;
+    config.SetInputCount(2);
+    zem::sim::SimServer sim(config);
+    ASSERT_TRUE(sim.Start());
+    RecordingChannel::Log log;
+    SetExtChannelFactory([&log](int connection, CSocketControl*) {
+        return std::make_unique<RecordingChannel>(log, connection);
+    });
+    ModelsLink link;
+    CSocketControlBuffer buffer;
+    std::unique_ptr<CWinThread> client =
+        std::make_unique<CSocketControlThread>(SimEndpoint(sim), buffer, link, nullptr, 10, 7);
+    ASSERT_TRUE(client->CreateThread());
+    ASSERT_TRUE(link.WaitUntil([&] { return link.controlLoggedIn; }));
+
+    sim.SendRaw(zem::sim::Target::Control, 10, zem::sim::Bytes(3, 0));   // a catalogue type, wrong length
+    sim.SetInputAlarm(1, true);                                            // taken by the catalogue
+    sim.SendRaw(zem::sim::Target::Control, 1101, zem::sim::Bytes(88, 0)); // the extension's
+    {
+        std::unique_lock guard(log.lock);
+        ASSERT_TRUE(log.changed.wait_for(guard, 30s, [&] { return log.messages.size() >= 2; }));
+        EXPECT_EQ(log.connection, 7);
+        EXPECT_EQ(log.challenges, std::vector<DWORD>{8});
+        EXPECT_EQ(log.messages, (std::vector<std::pair<DWORD, size_t>>{{10, 3}, {1101, 88}}));
+        EXPECT_TRUE(log.onSocketThread);
+    }
+    EXPECT_TRUE(link.WaitUntil([&] { return link.Has("alarm 1 on"); }));
+    EXPECT_TRUE(StopSocketThread(std::move(client)));
+    SetExtChannelFactory(nullptr);
     sim.Stop();
 }
 

@@ -52,9 +52,10 @@ public:
     void SetRemoteText(const std::string& text) override { Change([&] { remoteText = text; }); }
     void SetVideoAlive(BOOL alive) override { Change([&] { videoAliveReports.push_back(alive != FALSE); }); }
     void SetTimeLimit(int seconds) override { Change([&] { timeLimit = seconds; }); }
-    void OnControlMessage(LONG type, const BYTE* body, LONG length) override
+    BOOL OnControlMessage(LONG type, const BYTE* body, LONG length) override
     {
         Change([&] { messages.push_back({type, std::vector<BYTE>(body, body + length)}); });
+        return TRUE;
     }
 
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30))
