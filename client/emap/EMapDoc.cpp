@@ -179,6 +179,17 @@ std::unique_ptr<CEMapItemNode> CEMapDoc::TakeRoot()
     return old;
 }
 
+BOOL CEMapDoc::Clear()
+{
+    if (m_bActive)
+        return FALSE;
+    TakeRoot();
+    m_name.clear();
+    for (Slot& slot : m_slots)
+        slot = Slot{};
+    return TRUE;
+}
+
 void CEMapDoc::SetServerGuid(int slot, const GUID& guid)
 {
     if (IsSlot(slot))

@@ -67,6 +67,9 @@ public:
     CEMapItemNode* GetRoot() const { return m_pRoot.get(); }
     // The old root goes to the caller; a new empty plan becomes root.
     std::unique_ptr<CEMapItemNode> TakeRoot();
+    // An empty map: new empty root, no name, nil slots. Only while inactive
+    // (returns FALSE otherwise, changing nothing).
+    BOOL Clear();
 
     void SetName(const std::string& name) { m_name = name; }
     const std::string& GetName() const { return m_name; }

@@ -28,6 +28,43 @@ Bytes ObjectRecord(const EmapObject& o)
     return w.Take();
 }
 
+// Child kinds: 1 a plan, 2 an icon.
+void PutChild(ByteWriter& w, std::uint8_t kind, const Bytes& rec)
+{
+    // The length counts from its own first byte.
+    w.U8(kind).U32(static_cast<std::uint32_t>(4 + rec.size())).Raw(rec);
+}
+
+void PutBackground(ByteWriter& w, const std::vector<std::uint8_t>& background)
+{
+    const std::size_t n = std::min<std::size_t>(background.size(), 16);
+    w.Raw(background.data(), n);
+    w.Zero(16 - n);
+}
+
+void PutChildren(ByteWriter& w, const std::vector<EmapObject>& objects, const std::vector<EmapPlan>& plans);
+
+Bytes PlanRecord(const EmapPlan& plan)
+{
+    ByteWriter w;
+    PutBase(w, plan.x, plan.y);
+    w.U8(0x12);
+    PutString(w, plan.name);
+    w.U32(0).U32(0);
+    PutBackground(w, plan.background);
+    PutChildren(w, plan.objects, plan.plans);
+    return w.Take();
+}
+
+void PutChildren(ByteWriter& w, const std::vector<EmapObject>& objects, const std::vector<EmapPlan>& plans)
+{
+    w.U32(static_cast<std::uint32_t>(objects.size() + plans.size()));
+    for (const auto& o : objects)
+        PutChild(w, 2, ObjectRecord(o));
+    for (const auto& p : plans)
+        PutChild(w, 1, PlanRecord(p));
+}
+
 } // namespace
 
 Bytes BuildEmapFile(const EmapDocument& doc)
@@ -43,14 +80,8 @@ Bytes BuildEmapFile(const EmapDocument& doc)
     w.U8(0x12);
     PutString(w, doc.rootName);
     w.U32(0).U32(0);
-    w.Raw(doc.background.data(), std::min<std::size_t>(doc.background.size(), 16));
-    w.Zero(16 - std::min<std::size_t>(doc.background.size(), 16));
-    w.U32(static_cast<std::uint32_t>(doc.objects.size()));
-    for (const auto& o : doc.objects) {
-        const Bytes rec = ObjectRecord(o);
-        // The length counts from its own first byte.
-        w.U8(2).U32(static_cast<std::uint32_t>(4 + rec.size())).Raw(rec);
-    }
+    PutBackground(w, doc.background);
+    PutChildren(w, doc.objects, doc.plans);
     w.U8(0xFF);
     return w.Take();
 }

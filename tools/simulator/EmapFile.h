@@ -1,7 +1,8 @@
 #pragma once
 // Builds e-map files for the simulator to offer: the e-map file layout that
 // the client reads (header "EMAP", the slot table, the item tree, end byte),
-// with one plan whose icons stand for items of connection slot 0.
+// with a root plan whose icons stand for items of connection slot 0 and
+// plans nested below it.
 
 #include "tools/simulator/Wire.h"
 
@@ -20,6 +21,16 @@ struct EmapObject {
     std::uint32_t connection = 0;
 };
 
+// A plan below another: its icons, then the plans below it.
+struct EmapPlan {
+    std::u16string name;
+    std::int32_t x = 32;
+    std::int32_t y = 32;
+    std::vector<std::uint8_t> background = std::vector<std::uint8_t>(16, 0);
+    std::vector<EmapObject> objects;
+    std::vector<EmapPlan> plans;
+};
+
 struct EmapDocument {
     std::u16string name;
     std::uint32_t slotCount = 64;     // entries of the slot table (64, or 16 in the old layout)
@@ -28,6 +39,7 @@ struct EmapDocument {
     std::int32_t rootY = 32;
     std::vector<std::uint8_t> background = std::vector<std::uint8_t>(16, 0); // GUID, nil = none
     std::vector<EmapObject> objects;  // children of the root plan
+    std::vector<EmapPlan> plans;      // and the plans below it, after the icons
 };
 
 Bytes BuildEmapFile(const EmapDocument& doc);

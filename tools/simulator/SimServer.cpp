@@ -133,6 +133,10 @@ struct SimServer::Impl {
     std::uint32_t inputAlarm = 0, inputContact = 0, outputState = 0;
     std::uint32_t camSignal = 0, camMotion = 0, camIndicator = 0, switchState = 0;
     std::uint32_t audioB = 0, audioC = 0;
+    // Picture replies held back (connection id, reply body) while
+    // holdEmapImages is set, released one at a time by the test.
+    bool holdEmapImages = false;
+    std::deque<std::pair<std::uint64_t, Bytes>> heldEmapImages;
     bool stall[2] = {false, false};
     bool loginUnanswered[2] = {false, false};
     struct Refusal {
@@ -717,7 +721,26 @@ struct SimServer::Impl {
         const auto it = cfg.emapImages.find(text);
         const Bytes none;
         const Bytes& payload = it == cfg.emapImages.end() ? none : it->second;
-        Send(c, msg::kCtlEmapReply, msg::EmapReply(text, id, 2, payload.empty() ? 0 : 1, payload));
+        Bytes reply = msg::EmapReply(text, id, 2, payload.empty() ? 0 : 1, payload);
+        if (holdEmapImages) {
+            heldEmapImages.emplace_back(c.id, std::move(reply));
+            return;
+        }
+        Send(c, msg::kCtlEmapReply, reply);
+    }
+
+    // Sends the oldest held picture reply to its connection when that is
+    // still open; false when nothing was held.
+    bool ReleaseHeldEmapImage()
+    {
+        if (heldEmapImages.empty())
+            return false;
+        auto [connId, reply] = std::move(heldEmapImages.front());
+        heldEmapImages.pop_front();
+        const auto it = conns.find(connId);
+        if (it != conns.end() && !it->second->dead)
+            Send(*it->second, msg::kCtlEmapReply, reply);
+        return true;
     }
 
     // ----------------------------------------------------------------- video
@@ -1525,6 +1548,30 @@ void SimServer::SetCameraFormat(int camera, int width, int height, int codec)
         if (d.media)
             d.media->Reconfigure(camera, cam);
     });
+}
+
+void SimServer::HoldEmapImages(bool hold)
+{
+    m_impl->Call([&] {
+        m_impl->holdEmapImages = hold;
+        if (!hold)
+            while (m_impl->ReleaseHeldEmapImage()) {
+            }
+    });
+}
+
+std::size_t SimServer::HeldEmapImages() const
+{
+    std::size_t n = 0;
+    m_impl->Call([&] { n = m_impl->heldEmapImages.size(); });
+    return n;
+}
+
+bool SimServer::ReleaseEmapImage()
+{
+    bool released = false;
+    m_impl->Call([&] { released = m_impl->ReleaseHeldEmapImage(); });
+    return released;
 }
 
 void SimServer::SetExpired(bool expired)

@@ -148,6 +148,12 @@ public:
     // A camera changes picture size and codec mid-stream; its next picture
     // is a key frame of the new format. Width and height: multiples of 8.
     void SetCameraFormat(int camera, int width, int height, int codec);
+    // While held, replies to e-map picture requests (1100 type 2) wait
+    // until released, oldest first; turning holding off sends those held.
+    void HoldEmapImages(bool hold);
+    std::size_t HeldEmapImages() const;
+    // Sends the oldest held reply; false when none was held.
+    bool ReleaseEmapImage();
     // The time limit expired: logins are refused with status 3 until cleared.
     void SetExpired(bool expired);
     // One malformed audio packet to every logged-in control connection.

@@ -256,3 +256,23 @@ TEST_F(EMapStore, ReceivedPictureReplacesTheOldFile)
 }
 
 } // namespace
+
+// The icon pictures the build draws beside the program: every name the store
+// asks for is there, within its size limits.
+TEST(EMapIcons, TheProgramsIconsLoad)
+{
+    CEMapFiles store;
+    std::string folder;
+    store.GetIconsFolder(folder);
+    ASSERT_TRUE(fs::exists(fs::path(folder) / "B_ERROR.png")) << folder;
+    QImage image;
+    for (int state = 0; state < 2; ++state) {
+        for (int type = 0; type <= 14; ++type) {
+            EXPECT_TRUE(store.LoadIcon(type, state, FALSE, image)) << type << " " << state;
+            EXPECT_TRUE(store.LoadIcon(type, state, TRUE, image)) << type << " " << state;
+        }
+        for (int cell = 0; cell < 14; ++cell)
+            EXPECT_TRUE(store.LoadSmallIcon(cell, state, cell % 2, image)) << cell;
+    }
+    EXPECT_TRUE(store.LoadLabelImage(image));
+}

@@ -3,6 +3,9 @@
 // sent or posted, a recording action sink, and documents built in code.
 
 #include "client/emap/EMapDoc.h"
+#include "client/emap/EMapExt.h"
+#include "framework/ResourceText.h"
+#include "platform/ui/ResourceModule.h"
 #include "client/emap/EMapIfAction.h"
 #include "client/emap/EMapItem.h"
 #include "framework/Uuid.h"
@@ -98,6 +101,16 @@ inline EMAP::CEMapStream StreamOf(const std::vector<BYTE>& bytes)
     stream.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
     stream.Seek(0);
     return stream;
+}
+
+// The program's texts the e-map shows ("NO SIGNAL", the menu captions).
+inline void InstallEMapTexts()
+{
+    auto module = std::make_shared<CResourceModule>("emap-tests");
+    AddFrameworkTexts(*module);
+    EMAP::AddEMapTexts(*module);
+    SetProgramResources(module);
+    SetResourceModule(nullptr);
 }
 
 } // namespace emaptest
