@@ -1,6 +1,7 @@
 #include "client/ui/ClientResources.h"
 
 #include "client/dome/DomeTexts.h"
+#include "client/emap/EMapExt.h"
 #include "framework/ResourceText.h"
 
 #include <QColor>
@@ -127,6 +128,7 @@ std::shared_ptr<CResourceModule> Build()
     module->SetFileVersion("1.0.0.0");
     AddFrameworkTexts(*module);
     AddDomeTexts(*module);
+    EMAP::AddEMapTexts(*module);
     for (const Text& t : kTexts)
         module->AddString(t.id, t.text);
     const QColor client(111, 119, 128), server(122, 123, 127), dealer(130, 130, 130);

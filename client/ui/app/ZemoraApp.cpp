@@ -9,6 +9,7 @@
 #include "client/core/MediaVideoThreads.h"
 #include "client/display/DisplayFactory.h"
 #include "client/dome/DomeInputGlobals.h"
+#include "client/emap/EMapExt.h"
 #include "client/media/FrameSequencer.h"
 #include "client/ui/ClientResources.h"
 #include "client/ui/app/MainDlg.h"
@@ -262,6 +263,8 @@ BOOL CZemora_CApp::InitCore()
     // The gui node makes the main dialog in the tree's Init.
     SetAppcGuiFactory(std::make_shared<CClientGuiFactory>());
     SetDomeControlInputFactory(&CreateAppcDomeInput);
+    // The e-map is the client's extension: the holder makes it with the tree.
+    EMAP::InstallEMapExtension();
     m_pHolder = std::make_unique<CAppcHolder>(&m_context);
     m_pHolder->Init();
     return TRUE;
@@ -316,6 +319,7 @@ void CZemora_CApp::Shutdown()
     }
     SetAppcGuiFactory(nullptr);
     SetDomeControlInputFactory(nullptr);
+    SetAppcExtensionFactory(nullptr);
     // 2.
     g_timerResolutionRaised = false;
     // 3. The modules, then the codec registries and the codec sets (the
