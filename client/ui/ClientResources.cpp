@@ -25,6 +25,22 @@ constexpr Text kTexts[] = {
     {453, "Cancel"},
     {454, "OK"},
     {455, "Close"},
+    // The camera settings dialog and its pages, the recording list and
+    // the archive source dialogs.
+    {151, "Change text color"},
+    {170, "Display"},
+    {171, "Alarms"},
+    {456, "DISABLED"},
+    {457, "ENABLED"},
+    {483, "Display settings"},
+    {10005, "Open archives"},
+    {10006, "Path to the folder containing archive files"},
+    {10100, "Local"},
+    {10101, "Read from disk ..."},
+    {10310, "SERVER"},
+    {10311, "CAMERA"},
+    {10810, "Recording"},
+    {10811, "REC%02d"},
     {5203, "Repairing database - loaded %d items.\r\n Please wait ..."},
     {5204, "Archive index corrupted. Please repair database !"},
     {5205, "Can't open media archive. Archive is open by other application."},
@@ -146,6 +162,11 @@ std::shared_ptr<CResourceModule> Build()
     module->AddBitmap(ResourceIdName(708), Emblem());
     // Icon 133: the caption icon of the message boxes.
     module->AddIcon(ResourceIdName(133), Icon(QColor(255, 149, 107)));
+    // Captions of the camera settings dialog, the recording list and the
+    // archive dialogs.
+    module->AddIcon(ResourceIdName(3901), Icon(QColor(107, 170, 255)));
+    module->AddIcon(ResourceIdName(3902), Icon(QColor(230, 60, 60)));
+    module->AddIcon(ResourceIdName(3903), Icon(QColor(150, 200, 120)));
     return module;
 }
 
