@@ -130,11 +130,11 @@ TEST_F(CamDlgLinkTest, AChangedStreamModeTheViewsNeedGoesOutAtOnceAndAnUnneededO
     const int needed = view->GetStreamMode();
     const int unneeded = (needed + 1) % 3;
     // Whatever the camera asked for when it came on screen is past.
-    Camera(kNumber)->SendVideoWanted(1);
-    auto settled = m_server->Log().WaitFor(Match::Msg(Channel::Video, 40), std::chrono::seconds(20),
-                                           m_server->Log().LastSeq());
-    ASSERT_TRUE(settled);
     std::uint64_t mark = m_server->Log().LastSeq();
+    Camera(kNumber)->SendVideoWanted(1);
+    auto settled = m_server->Log().WaitFor(Match::Msg(Channel::Video, 40), std::chrono::seconds(20), mark);
+    ASSERT_TRUE(settled);
+    mark = m_server->Log().LastSeq();
 
     CCamPanelStream* sub = page->StreamPage(needed);
     sub->KeySlider()->setValue(sub->KeySlider()->value() == 50 ? 60 : 50);

@@ -15,8 +15,12 @@
 #include "client/core/tests/gui/GuiTestSupport.h"
 #include "client/display/DisplaySurface.h"
 #include "client/ui/ClientResources.h"
+#include "controls/Theme.h"
+#include "framework/ThemeColors.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <memory>
@@ -31,6 +35,11 @@ protected:
         GuiNodeFixture::SetUp();
         std::filesystem::copy_file(bin + "/zemx_display_4x3.ini", m_program.Path() + "/zemx_display_4x3.ini");
         RegisterClientResources();
+        // The program's colours, as its start installs them.
+        InitThemeColors();
+        ThemeColorTable table{};
+        std::copy(GetThemeColors().begin(), GetThemeColors().end(), table.begin());
+        SetThemeColorTable(table);
     }
     void TearDown() override
     {
@@ -38,6 +47,7 @@ protected:
             m_holder->Uninit();
         m_holder.reset();
         SetProgramResources(nullptr);
+        SetThemeColorTable(ThemeColorTable{});
         GuiNodeFixture::TearDown();
     }
     void Build()
