@@ -2,6 +2,7 @@
 
 #include "client/dome/DomeTexts.h"
 #include "client/emap/EMapExt.h"
+#include "client/ui/PhotoResources.h"
 #include "framework/ResourceText.h"
 
 #include <QColor>
@@ -167,6 +168,7 @@ std::shared_ptr<CResourceModule> Build()
     module->AddIcon(ResourceIdName(3901), Icon(QColor(107, 170, 255)));
     module->AddIcon(ResourceIdName(3902), Icon(QColor(230, 60, 60)));
     module->AddIcon(ResourceIdName(3903), Icon(QColor(150, 200, 120)));
+    AddPhotoResources(*module);
     return module;
 }
 
