@@ -11,6 +11,7 @@
 #include "client/ui/ClientResources.h"
 #include "controls/testing/ProgramTheme.h"
 #include "framework/SettingsRoot.h"
+#include "platform/msg/qt/QtMessagePump.h"
 #include "platform/reg/Registry.h"
 #include "platform/ui/FakeUiServices.h"
 
@@ -142,6 +143,7 @@ protected:
         return item;
     }
 
+    CQtMessagePump m_pump;
     CFakeUiServices m_fakes;
     CPhotoFolder m_folder;
     std::string m_photos;
