@@ -97,6 +97,7 @@ CPanelPhotos::CPanelPhotos(CPhotoSettings* settings, QWidget* parent)
 
     m_searchButton = MakeButton(this, IDC_PHOTOS_SEARCH, IDI_PHOTO_SEARCH);
     m_searchButton->setText(QStringLiteral("Search"));
+    m_searchButton->setDefault(true);
     m_cameraButton = MakeButton(this, IDC_PHOTOS_CAMERAS, IDI_PHOTO_CAMERAS);
     m_nextMonthButton = MakeButton(this, IDC_PHOTOS_NEXT_MONTH, IDI_PHOTO_NEXT_MONTH);
     m_prevMonthButton = MakeButton(this, IDC_PHOTOS_PREVIOUS_MONTH, IDI_PHOTO_PREVIOUS_MONTH);

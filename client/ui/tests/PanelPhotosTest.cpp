@@ -102,6 +102,14 @@ TEST_F(PanelPhotosTest, ListsByMonthAcrossTheYearAndByText)
     EXPECT_EQ(Listed(panel).size(), 2u);
     panel.SearchButton()->click();
     EXPECT_EQ(Listed(panel), (std::vector<std::string>{"Gate"}));
+    panel.show();
+    panel.SearchEdit()->setFocus();
+    panel.SearchEdit()->setText("yard");
+    QTest::keyClick(panel.SearchEdit(), Qt::Key_Return);
+    EXPECT_EQ(Listed(panel), (std::vector<std::string>{"Yard"})) << "Enter searches";
+    EXPECT_TRUE(panel.isVisible());
+    panel.SearchEdit()->setText("GAT");
+    panel.SearchButton()->click();
 
     // Without the month filter: every month, still by text; the month
     // controls go away.
