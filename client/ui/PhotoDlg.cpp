@@ -140,6 +140,10 @@ void CPhotoDlg::InitDialog()
     m_print->SetIcon(1, IDI_PHOTO_PRINT, TRUE);
     m_close = MakeButton(this, IDOK, kCloseRect);
     m_close->setText(LoadResourceQText(455));
+    // Enter closes the viewer; it does not start a save.
+    m_close->setDefault(true);
+    m_save->setAutoDefault(false);
+    m_print->setAutoDefault(false);
     connect(m_overlay, &QAbstractButton::clicked, this, &CPhotoDlg::OnOverlay);
     connect(m_save, &QAbstractButton::clicked, this, &CPhotoDlg::OnSave);
     connect(m_print, &QAbstractButton::clicked, this, &CPhotoDlg::OnPrint);

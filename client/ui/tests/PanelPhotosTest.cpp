@@ -64,6 +64,12 @@ void GoToMonth(CPanelPhotos& panel, int year, int month)
         panel.PreviousMonthButton()->click();
 }
 
+// The program folder (where zure.ini is read) for one scope.
+struct CProgramFolder {
+    explicit CProgramFolder(const std::string& folder) { SetProgramFolderOverride(folder); }
+    ~CProgramFolder() { SetProgramFolderOverride(std::string()); }
+};
+
 class PanelPhotosTest : public PhotoUiTest {};
 
 TEST_F(PanelPhotosTest, ListsByMonthAcrossTheYearAndByText)
@@ -293,7 +299,7 @@ TEST_F(PanelPhotosTest, TheMarkValueIsTheProgramSetting)
     const std::string program = m_folder.Path() + "/program";
     std::filesystem::create_directories(program);
     std::ofstream(program + "/zure.ini") << "[ZEMC]\r\nphoto_mark_value=0x00C0FFEE\r\n";
-    SetProgramFolderOverride(program);
+    const CProgramFolder installed(program);
     SaveTestPhoto(0, Time(2016, 12, 1), "default", kDefaultPhotoMarkValue);
     SaveTestPhoto(1, Time(2016, 12, 2), "own", 0x00C0FFEEu);
     {
@@ -318,7 +324,6 @@ TEST_F(PanelPhotosTest, TheMarkValueIsTheProgramSetting)
             EXPECT_EQ(mark, handed);
         }
     }
-    SetProgramFolderOverride(std::string());
 }
 
 TEST_F(PanelPhotosTest, DoubleClickOnATileOpensTheViewer)
