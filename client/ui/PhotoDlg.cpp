@@ -29,6 +29,9 @@ constexpr QRect kSaveRect{252, 424, 76, 28};
 constexpr QRect kPrintRect{333, 424, 76, 28};
 constexpr QRect kCloseRect{414, 424, 76, 28};
 
+// User text of the viewer's Close button.
+constexpr UINT IDS_PHOTO_CLOSE = 455;
+
 // Template 682 in client pixels.
 constexpr int kNameWidth = 300;
 constexpr int kNameHeight = 134;
@@ -139,7 +142,7 @@ void CPhotoDlg::InitDialog()
     m_print->setText(QStringLiteral("Print..."));
     m_print->SetIcon(1, IDI_PHOTO_PRINT, TRUE);
     m_close = MakeButton(this, IDOK, kCloseRect);
-    m_close->setText(LoadResourceQText(455));
+    m_close->setText(LoadResourceQText(IDS_PHOTO_CLOSE));
     // Enter closes the viewer; it does not start a save.
     m_close->setDefault(true);
     m_save->setAutoDefault(false);
