@@ -196,8 +196,7 @@ TEST_F(PanelPhotosTest, NoteOnlyWhenMoreThan1000Match)
         EXPECT_TRUE(script.Done());
         EXPECT_TRUE(script.unexpected.empty()) << "no note for exactly 1000";
         EXPECT_EQ(panel.PhotoList()->GetEntryCount(), 1000);
-        if (count > 1000)
-            EXPECT_EQ(note, "More than 1000 photos found, only first 1000 photos will be shown.");
+        EXPECT_EQ(note, count > 1000 ? "More than 1000 photos found, only first 1000 photos will be shown." : "");
     }
 }
 
