@@ -161,6 +161,24 @@ void CDomeControlInput::GetKeyAt(DWORD set, int index, WORD* virtualKey, WORD* m
         *modifiers = b.modifiers;
 }
 
+int CDomeControlInput::GetKeyCommandAt(DWORD set, int index)
+{
+    CAutoLock lock(m_lock);
+    const DomeBindingSet* s = Set(set);
+    if (!s || index < 0 || index >= static_cast<int>(s->keys.size()))
+        return 0;
+    return s->keys[static_cast<size_t>(index)].action;
+}
+
+double CDomeControlInput::GetKeyParamAt(DWORD set, int index)
+{
+    CAutoLock lock(m_lock);
+    const DomeBindingSet* s = Set(set);
+    if (!s || index < 0 || index >= static_cast<int>(s->keys.size()))
+        return 0.0;
+    return s->keys[static_cast<size_t>(index)].param;
+}
+
 int CDomeControlInput::GetKeyCommand(DWORD set, WORD virtualKey, WORD modifiers)
 {
     CAutoLock lock(m_lock);

@@ -108,6 +108,11 @@ public:
     int GetKeyCount(DWORD set);
     // Callers pass index < GetKeyCount(set); outputs untouched otherwise.
     void GetKeyAt(DWORD set, int index, WORD* virtualKey, WORD* modifiers);
+    // Action and parameter of entry index (< GetKeyCount(set)); 0 / 0.0
+    // otherwise. A set may bind one key twice: only the index tells the
+    // entries apart.
+    int GetKeyCommandAt(DWORD set, int index);
+    double GetKeyParamAt(DWORD set, int index);
     // The first entry with exactly this key and these modifiers.
     int GetKeyCommand(DWORD set, WORD virtualKey, WORD modifiers);
     double GetKeyParam(DWORD set, WORD virtualKey, WORD modifiers);

@@ -88,6 +88,12 @@ TEST(DomeControlInputTest, AccessorsOutsideTheSetsAndSlotsAreIgnored)
     input.AddKeyBinding(0, 0x70, 0, 13, 0.0);
     EXPECT_EQ(input.GetKeyCount(0), 25);
     EXPECT_EQ(input.GetKeyCommand(0, 0x70, 0), 10);
+    // By index each entry answers its own action and parameter.
+    EXPECT_EQ(input.GetKeyCommandAt(0, 24), 13);
+    EXPECT_EQ(input.GetKeyParamAt(0, 24), 0.0);
+    EXPECT_EQ(input.GetKeyCommandAt(0, 25), 0);
+    EXPECT_EQ(input.GetKeyCommandAt(0, -1), 0);
+    EXPECT_EQ(input.GetKeyParamAt(4, 0), 0.0);
     input.ClearKeyBindings(0);
     EXPECT_EQ(input.GetKeyCount(0), 0);
     EXPECT_EQ(input.GetKeyCommand(0, 0x70, 0), 0);
