@@ -104,6 +104,18 @@ constexpr Text kDomeTexts[] = {
     {241, "Normal"},
     {242, "Fast "},
     {243, "Preset position %d "},
+    // Key names of the keyboard bindings.
+    {293, "Left"},
+    {294, "Right"},
+    {295, "Up"},
+    {296, "Down"},
+    {297, "Home"},
+    {298, "End"},
+    {299, "Insert"},
+    {300, "Delete"},
+    {301, "Alt + "},
+    {302, "Shift + "},
+    {303, "Ctrl + "},
     // The settings window, its binding pages and the command chooser.
     {271, "X axis move"},
     {272, "Y axis move"},
