@@ -93,6 +93,14 @@ BOOL CDomeDlg::CreatePage(CDomeControlInput* input, const RECT& area, QWidget* p
     joystickGroup->setGeometry(DialogRect(7, 3, 460, 92));
     auto* settingsGroup = new QGroupBox(QStringLiteral("Settings"), this);
     settingsGroup->setGeometry(DialogRect(7, 90, 460, 220));
+    // The frame line runs through the middle of the title, as the template's
+    // group boxes draw it, so that it passes above the test view.
+    const QString groupStyle =
+        QStringLiteral("QGroupBox { border: 1px solid %1; margin-top: 6px; }"
+                       "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; top: 0; }")
+            .arg(ToQColor(ThemeColor(3)).name());
+    joystickGroup->setStyleSheet(groupStyle);
+    settingsGroup->setStyleSheet(groupStyle);
 
     m_testView = new CJoystickTestView(this);
     m_testView->setGeometry(DialogRect(100, 13, 96, 74));

@@ -89,6 +89,48 @@ TEST_F(DomeControlPanelTest, StartsHiddenOnCameraZeroAtNormalSpeed)
     EXPECT_FALSE(panel.isVisible());
 }
 
+TEST_F(DomeControlPanelTest, SubscribesToEveryNotifierWhileItLives)
+{
+    HWND hwnd = nullptr;
+    auto subscribed = [&](INotify* notify, UINT message) {
+        // Add answers FALSE for a target already in the set; take it out again.
+        const BOOL added = notify->GetNotifyMessage()->Add(hwnd, message, 0, 0);
+        if (added)
+            notify->GetNotifyMessage()->Remove(hwnd, message, 0, 0);
+        return !added;
+    };
+    {
+        CDomeControlPanel panel(&site, nullptr);
+        hwnd = panel.GetSafeHwnd();
+        EXPECT_TRUE(subscribed(&site.selection, dome_ui::kMsgSelection));
+        for (int camera : {0, 33}) {
+            EXPECT_TRUE(subscribed(site.Dome(camera).state.GetNotify(), dome_ui::kMsgDomeState));
+            EXPECT_TRUE(subscribed(site.Dome(camera).control.GetNotify(), dome_ui::kMsgDomeDevice));
+        }
+    }
+    EXPECT_FALSE(subscribed(&site.selection, dome_ui::kMsgSelection));
+    for (int camera : {0, 33}) {
+        EXPECT_FALSE(subscribed(site.Dome(camera).state.GetNotify(), dome_ui::kMsgDomeState));
+        EXPECT_FALSE(subscribed(site.Dome(camera).control.GetNotify(), dome_ui::kMsgDomeDevice));
+    }
+}
+
+TEST_F(DomeControlPanelTest, TooltipsFollowTheLanguage)
+{
+    CDomeControlPanel panel(&site, nullptr);
+    auto german = std::make_shared<CResourceModule>("de");
+    AddDomeTexts(*german);
+    german->AddString(234, "Rechts");
+    german->AddString(243, "Position %d ");
+    const ResourceModulePtr saved = GetProgramResources();
+    SetProgramResources(german);
+    panel.SetButtonTips();
+    EXPECT_EQ(panel.MoveButton(CDomeControlPanel::kRight)->toolTip(), QStringLiteral("Rechts"));
+    EXPECT_EQ(panel.PresetButton(2)->toolTip(), QStringLiteral("Position 2 "));
+    EXPECT_EQ(panel.StepButton()->toolTip(), QStringLiteral("Step"));
+    SetProgramResources(saved);
+}
+
 TEST_F(DomeControlPanelTest, MoveButtonsSendByModeButtonAndSpeed)
 {
     using P = CDomeControlPanel;
