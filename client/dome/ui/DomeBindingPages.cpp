@@ -204,7 +204,8 @@ void CDomeBindingPage::OnDoubleClick(int row, int column)
 
 void CDomeBindingPage::CommitParamEdit()
 {
-    if (!m_paramEdit->isVisible() && m_paramEdit->isHidden())
+    // Hiding the field moves the focus away once more.
+    if (m_paramEdit->isHidden())
         return;
     if (m_currentRow >= 0 && m_currentRow < static_cast<int>(m_rows.size())) {
         bool ok = false;
