@@ -111,6 +111,28 @@ TEST_F(DomeDlgTest, SwitchingTheSetSavesThePagesIntoTheSetLeftEvenWhenCancelledL
     EXPECT_EQ(again.Page().KeyboardPage()->Rows().size(), static_cast<size_t>(keysOfSet0 - 1));
 }
 
+TEST_F(DomeDlgTest, ASetThatBindsAKeyTwiceSurvivesOkUnchanged)
+{
+    input.ClearKeyBindings(0);
+    input.AddKeyBinding(0, 'Q', 0, 10, 3.0);
+    input.AddKeyBinding(0, 'Q', 0, 13, 0.0);
+    input.AddKeyBinding(0, 'Q', kDomeModifierShift, 11, 4.0);
+    CDomePanelsDlg dlg(&input);
+    dlg.OkButton()->click();
+    ASSERT_EQ(input.GetKeyCount(0), 3);
+    const int actions[] = {10, 13, 11};
+    const double params[] = {3.0, 0.0, 4.0};
+    const WORD modifiers[] = {0, 0, kDomeModifierShift};
+    for (int i = 0; i < 3; ++i) {
+        WORD vk = 0, mod = 99;
+        input.GetKeyAt(0, i, &vk, &mod);
+        EXPECT_EQ(vk, 'Q') << i;
+        EXPECT_EQ(mod, modifiers[i]) << i;
+        EXPECT_EQ(input.GetKeyCommandAt(0, i), actions[i]) << i;
+        EXPECT_EQ(input.GetKeyParamAt(0, i), params[i]) << i;
+    }
+}
+
 // ---- The test view
 
 class JoystickTestViewTest : public DomeDlgTest {
