@@ -26,8 +26,22 @@ struct CModuleImage {
 
 // IID_IMessageBoxModule: a message box in the modules' style. type and the
 // answer are the system's MB_ and ID values.
+// The archive tool asks its yes/no questions with ShowMessage as well.
 struct IMessageBoxModule : IUnknown {
     virtual int ShowMessage(HWND owner, const char* text, const char* caption, UINT type) = 0;
+    // The archive tool's report message: the text with OK and a check box
+    // (checkText); *checked tells whether the operator ticked it. The two
+    // last values are 0. Answers the button (IDOK).
+    virtual int ReportMessage(const char* text, const char* caption, const char* checkText, BOOL* checked,
+                              LONG reserved1, LONG reserved2)
+    {
+        (void)text, (void)caption, (void)checkText, (void)reserved1, (void)reserved2;
+        if (checked)
+            *checked = FALSE;
+        return 0;
+    }
+    // A message with OK over the owner.
+    virtual void Message(const char* text, HWND owner) { (void)text, (void)owner; }
 };
 
 // IID_ILoginModule: asks for a user name and a password. The buffers hold
@@ -35,6 +49,14 @@ struct IMessageBoxModule : IUnknown {
 struct ILoginModule : IUnknown {
     virtual BOOL AskLogin(HWND owner, const char* title, char* user, LONG userCapacity, char* password,
                           LONG passwordCapacity) = 0;
+    // The archive tool's login of the operator (the values after the
+    // password are 1, 0, 0); non-zero when granted. The module may ask for
+    // what is missing.
+    virtual BOOL Login(const char* user, const char* password, LONG flags, LONG reserved1, LONG reserved2)
+    {
+        (void)user, (void)password, (void)flags, (void)reserved1, (void)reserved2;
+        return FALSE;
+    }
 };
 
 // IID_IModuleInterface8: the module set's description, which the client
@@ -66,6 +88,13 @@ struct IRegionalModule : IUnknown {
     // program's tag (L"zemc"). The answer is the wizard's own result.
     virtual LONG RunWizard(LONG* language, LONG* time, LONG* date, WCHAR* format, const WCHAR* product,
                            LONG reserved) = 0;
+    // The archive tool's form of the wizard, without the display format:
+    // language, time and date by reference; product L"zemx_archive".
+    virtual LONG Wizard(LONG* language, LONG* time, LONG* date, const WCHAR* product, LONG reserved)
+    {
+        (void)language, (void)time, (void)date, (void)product, (void)reserved;
+        return 0;
+    }
 };
 inline constexpr int kRegionalFormatChars = 128;
 
@@ -90,8 +119,10 @@ struct INumberEntry : IUnknown {
 // replace the windows. kind: "messagebox" (the ID value), "login"
 // ("user\npassword", or "cancel"), "wizard" ("language=1;time=1;date=2;
 // format=16x9", any subset), "prompt" ("1" Yes, "0" No), "number" (the
-// number, or "cancel"). Each call the module answers is logged as a line
-// "kind arguments".
+// number, or "cancel"), and for the archive tool "report" ("1" the box
+// ticked, "0" not), "message" (any text: no window) and "archive-login"
+// ("1" granted, "0" refused). Each call the module answers is logged as a
+// line "kind arguments".
 inline constexpr IID IID_IGuiModuleScript = GuidLiteral("8d3f0a6e-51c2-4b7e-9a14-6e2c7b90f1d5");
 struct IGuiModuleScript : IUnknown {
     virtual void QueueAnswer(const char* kind, const char* answer) = 0;

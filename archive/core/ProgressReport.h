@@ -52,6 +52,7 @@ public:
     // The running operation's current item, shown under the step text.
     void SetItemSource(const std::string* item) { m_item = item; }
     void RequestCancel() { m_cancel = 1; }
+    void SetClock(ProgressClock clock) { m_clock = std::move(clock); }
     bool IsCancelRequested() const { return m_cancel != 0; }
 
     LONG Report(LONG code, LONG position, LONG rangeStart, LONG rangeEnd);
@@ -78,3 +79,26 @@ private:
 std::string ProgressStepText(LONG code);
 // "%s" of text replaced by value, in order.
 std::string FormatTextArgs(std::string text, std::initializer_list<std::string> values);
+
+#include "framework/ArchiveModule.h"
+#include "framework/ComBase.h"
+#include "framework/InterfaceIds.h"
+
+// An IProgressCallback member of a window: forwards Report to a function.
+// Release never deletes it; the window does.
+class CProgressCallback final : public TComImpl<IProgressCallback> {
+public:
+    using Function = std::function<LONG(LONG code, LONG position, LONG rangeStart, LONG rangeEnd)>;
+    explicit CProgressCallback(Function function) : m_function(std::move(function)) {}
+    LONG Report(LONG code, LONG position, LONG rangeStart, LONG rangeEnd) override
+    {
+        return m_function ? m_function(code, position, rangeStart, rangeEnd) : 1;
+    }
+    HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override
+    {
+        return AnswerQuery(iid, out, {{IID_IProgressCallback, static_cast<IProgressCallback*>(this)}});
+    }
+
+private:
+    Function m_function;
+};

@@ -11,6 +11,7 @@
 #include "framework/GuiModule.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -166,6 +167,39 @@ public:
         default: return kIdOk;
         }
     }
+
+    int ReportMessage(const char* text, const char* caption, const char* checkText, BOOL* checked, LONG,
+                      LONG) override
+    {
+        g_script.Log(std::string("report ") + (text ? text : ""));
+        if (checked)
+            *checked = FALSE;
+        std::string answer;
+        if (g_script.Take("report", answer)) {
+            if (checked)
+                *checked = answer == "1" ? TRUE : FALSE;
+            return kIdOk;
+        }
+        QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(caption ? caption : ""),
+                        QString::fromUtf8(text ? text : ""), QMessageBox::Ok, Owner());
+        auto* check = new QCheckBox(QString::fromUtf8(checkText ? checkText : ""), &box);
+        box.setCheckBox(check);
+        box.exec();
+        if (checked)
+            *checked = check->isChecked() ? TRUE : FALSE;
+        return kIdOk;
+    }
+
+    void Message(const char* text, HWND) override
+    {
+        g_script.Log(std::string("message ") + (text ? text : ""));
+        std::string answer;
+        if (g_script.Take("message", answer))
+            return;
+        QMessageBox box(QMessageBox::NoIcon, QString(), QString::fromUtf8(text ? text : ""), QMessageBox::Ok,
+                        Owner());
+        box.exec();
+    }
 };
 
 void CopyText(const std::string& text, char* out, LONG capacity)
@@ -209,6 +243,17 @@ public:
             return FALSE;
         CopyText(name->text().toStdString(), user, userCapacity);
         CopyText(secret->text().toStdString(), password, passwordCapacity);
+        return TRUE;
+    }
+
+    // The stand-in keeps no operator accounts: it grants every login unless
+    // the script refuses it. The password is never logged.
+    BOOL Login(const char* user, const char*, LONG, LONG, LONG) override
+    {
+        g_script.Log(std::string("archive-login ") + (user ? user : ""));
+        std::string answer;
+        if (g_script.Take("archive-login", answer))
+            return answer == "1" ? TRUE : FALSE;
         return TRUE;
     }
 };
@@ -350,6 +395,13 @@ public:
             return 1;
         }
         return RunDialog(language, time, date, format, QString::fromStdString(formatText));
+    }
+
+    LONG Wizard(LONG* language, LONG* time, LONG* date, const WCHAR* product, LONG reserved) override
+    {
+        // The same wizard; the display format it offers is not kept.
+        WCHAR format[kRegionalFormatChars] = {};
+        return RunWizard(language, time, date, format, product, reserved);
     }
 
 private:

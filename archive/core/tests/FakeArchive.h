@@ -8,6 +8,7 @@
 #include "framework/ComBase.h"
 #include "framework/InterfaceIds.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,9 +74,15 @@ public:
     Results results;
     std::map<std::string, LONGLONG> lostBytes;
 
-    void SetCallback(IProgressCallback* callback) override
+    // Runs inside AddLocation before it answers (a module reporting its
+    // own progress); its non-zero result is AddLocation's.
+    std::function<LONG(IProgressCallback*)> duringAdd;
+    IProgressCallback* callback = nullptr;
+
+    void SetCallback(IProgressCallback* cb) override
     {
-        m_journal.Add(std::string("builder.SetCallback ") + (callback ? "cb" : "null"));
+        callback = cb;
+        m_journal.Add(std::string("builder.SetCallback ") + (cb ? "cb" : "null"));
     }
     LONG Open(const char* folder, LONG create, IAppLog*) override
     {
@@ -107,6 +114,9 @@ public:
     LONG AddLocation(const char* path) override
     {
         m_journal.Add("builder.AddLocation " + std::string(path));
+        if (duringAdd)
+            if (LONG r = duringAdd(callback); r != 0)
+                return r;
         const LONG r = results.Of("AddLocation", path);
         if (r == 0)
             archive.locations.push_back({path, 0});

@@ -110,6 +110,37 @@ TEST_F(GuiModuleTest, TheWizardEditsTheValuesInPlace)
                      "wizard language=2;time=0;date=1;format=16x10;product=zemc");
 }
 
+TEST_F(GuiModuleTest, TheArchiveToolsCallsAreScripted)
+{
+    auto* box = Find<IMessageBoxModule>(IID_IMessageBoxModule);
+    BOOL checked = TRUE;
+    m_script->QueueAnswer("report", "0");
+    EXPECT_EQ(box->ReportMessage("Built.", "", "Show report", &checked, 0, 0), 1);
+    EXPECT_FALSE(checked);
+    m_script->QueueAnswer("report", "1");
+    box->ReportMessage("Again.", "", "Show report", &checked, 0, 0);
+    EXPECT_TRUE(checked);
+    m_script->QueueAnswer("message", "");
+    box->Message("No archive here.", nullptr);
+
+    auto* login = Find<ILoginModule>(IID_ILoginModule);
+    m_script->QueueAnswer("archive-login", "0");
+    EXPECT_FALSE(login->Login("op", "hidden-secret", 1, 0, 0));
+    EXPECT_TRUE(login->Login("op", "hidden-secret", 1, 0, 0)); // the stand-in keeps no accounts
+
+    auto* regional = Find<IRegionalModule>(IID_IRegionalModule);
+    LONG language = -1, time = 0, date = 0;
+    m_script->QueueAnswer("wizard", "language=3;time=1;date=2");
+    EXPECT_EQ(regional->Wizard(&language, &time, &date, u"zemx_archive", 0), 1);
+    EXPECT_EQ(language, 3);
+    EXPECT_EQ(time, 1);
+    EXPECT_EQ(date, 2);
+
+    EXPECT_EQ(Log(), "report Built.\nreport Again.\nmessage No archive here.\narchive-login op\narchive-login op\n"
+                     "wizard language=-1;time=0;date=0;format=;product=zemx_archive");
+    EXPECT_EQ(Log().find("hidden-secret"), std::string::npos);
+}
+
 TEST_F(GuiModuleTest, PicturesGoIntoTheCallersBuffer)
 {
     auto* pictures = Find<ILayoutPictures>(IID_IModuleInterface9);
