@@ -132,7 +132,8 @@ void CZEMX_ARCHIVEApp::ExitInstance()
 
 void CZEMX_ARCHIVEApp::LoadModules()
 {
-    m_dlls->LoadByMask(CDllManager::DefaultModuleFolder().c_str(), "zemx_module_*.so", 0, 0, &m_loadSink, -1);
+    const std::string folder = m_moduleFolder.empty() ? CDllManager::DefaultModuleFolder() : m_moduleFolder;
+    m_dlls->LoadByMask(folder.c_str(), "zemx_module_*.so", 0, 0, &m_loadSink, -1);
 }
 
 void* CZEMX_ARCHIVEApp::FindModuleInterface(const IID& id)

@@ -104,6 +104,8 @@ public:
     void SetMainWindowTitle(const std::string& title) { m_mainWindowTitle = title; }
     const std::string& GetMainWindowTitle() const { return m_mainWindowTitle; }
     void SetDrives(std::unique_ptr<IDriveList> drives) { m_drives = std::move(drives); }
+    // The folder of the module set (default: the program's libs folder).
+    void SetModuleFolder(const std::string& folder) { m_moduleFolder = folder; }
     const CAppCmdLineInfo& GetCommandLine() const { return m_cmdLine; }
     IMessageBoxModule* GetMessageBoxModule() const { return m_messageBox; }
 
@@ -147,6 +149,7 @@ private:
     int m_archiveType = 0;
     int m_wizardMode = 0;
     std::string m_archivePath;
+    std::string m_moduleFolder;
     std::string m_mutexName = kArchiveMutexName;
     std::string m_mainWindowTitle = kArchiveMainWindowTitle;
     std::vector<std::string> m_args;
