@@ -6,6 +6,7 @@
 #include "archive/ui/ArchTypeDlg.h"
 #include "archive/ui/ZEMX_ARCHIVEDlg.h"
 #include "controls/Branding.h"
+#include "controls/Theme.h"
 #include "framework/CrashReport.h"
 #include "framework/DateTimeText.h"
 #include "framework/InterfaceIds.h"
@@ -24,6 +25,7 @@
 #include "platform/sys/WindowBus.h"
 #include "platform/ui/UiServices.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -86,6 +88,10 @@ int CZEMX_ARCHIVEApp::InitInstance(const std::vector<std::string>& args)
     InitProcessEnvironment();
     InitThemeColors();
     LoadBrandingModule();
+    ThemeColorTable table{};
+    const ThemeColors& colors = GetThemeColors();
+    std::copy(colors.begin(), colors.end(), table.begin());
+    SetThemeColorTable(table);
     SelectSettingsRoot(2);
     // 5.
     m_cmdLine.ParseCommandLine(args);
