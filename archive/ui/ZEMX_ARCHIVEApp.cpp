@@ -11,6 +11,7 @@
 #include "framework/DateTimeText.h"
 #include "framework/InterfaceIds.h"
 #include "framework/Language.h"
+#include "framework/LogWrapper.h"
 #include "framework/ModuleManager.h"
 #include "framework/RegionalSettings.h"
 #include "framework/ResourceText.h"
@@ -83,6 +84,8 @@ int CZEMX_ARCHIVEApp::Run(const std::vector<std::string>& args)
 int CZEMX_ARCHIVEApp::InitInstance(const std::vector<std::string>& args)
 {
     m_args = args;
+    // The framework's lines go into the report too.
+    GetAppLog().SetSink(&m_log);
     // 1.-4. The process, the colours, the branding and the common settings root.
     RegisterArchiveResources();
     InitProcessEnvironment();
@@ -134,6 +137,7 @@ void CZEMX_ARCHIVEApp::ExitInstance()
     m_sixth = nullptr;
     m_dlls->UnloadAll();
     FreeBrandingModule();
+    GetAppLog().SetSink(nullptr);
 }
 
 void CZEMX_ARCHIVEApp::LoadModules()

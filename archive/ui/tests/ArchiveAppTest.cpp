@@ -9,6 +9,7 @@
 #include "framework/RegionalSettings.h"
 #include "framework/SettingsRoot.h"
 #include "framework/ZureIni.h"
+#include "framework/LogWrapper.h"
 #include "framework/ModuleManager.h"
 #include "platform/sync/Handle.h"
 #include "platform/sync/Wait.h"
@@ -310,7 +311,12 @@ TEST_F(ArchiveAppTest, ModuleErrorsAndReportMessages)
     app->ShowModuleError(-3);
     EXPECT_EQ(app->calls.lines, (std::vector<std::string>{"report Cancelled. [Show report]"}));
     EXPECT_EQ(app->GetModuleErrorText(-26), "Module error.");
+    // The framework's log and the module loader write into the report.
+    GetAppLog().LogText("a framework line");
+    EXPECT_NE(app->GetLog().GetText().find("a framework line"), std::string::npos);
     app->ExitInstance();
+    GetAppLog().LogText("after the end");
+    EXPECT_EQ(app->GetLog().GetText().find("after the end"), std::string::npos);
 }
 
 TEST_F(ArchiveAppTest, AMutexThatCannotBeMadeMeansNoSingleInstanceCheck)

@@ -11,12 +11,16 @@
 #include "archive/ui/ArchiveWidgets.h"
 #include "archive/ui/CustomProgress.h"
 #include "archive/ui/ProgressDlg.h"
+#include "archive/ui/WizardPanels.h"
 #include "archive/ui/ZEMX_ARCHIVEDlg.h"
 #include "framework/DateTimeText.h"
 #include "platform/msg/qt/QtMessagePump.h"
 #include "platform/ui/FakeUiServices.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QRadioButton>
+#include <QTimer>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -271,6 +275,34 @@ TEST_F(PagesTest, ProgressWindowDisablesItsOwnerAndCancelAsks)
     EXPECT_FALSE(progress.isVisible());
     EXPECT_TRUE(owner.isEnabled());
     EXPECT_EQ(ArchiveControl<QLabel>(&progress, CProgressDlg::kTitleLine)->text(), "");
+}
+
+TEST_F(PagesTest, InWizardModeLeavingTheStartupWizardWithoutAnArchiveClosesTheTool)
+{
+    tool.wizardMode = 1;
+    tool.type = 2; // nothing registered: the start-up wizard opens
+    bool driven = false;
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [&driven, timer] {
+        auto* wizard = qobject_cast<CWizardDlg*>(QApplication::activeModalWidget());
+        if (!wizard || !wizard->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        // Wizard mode starts on "Create a new media archive."; the operator
+        // says no archive now.
+        EXPECT_TRUE(ArchiveControl<QRadioButton>(wizard->GetPage(0), wizard_id::kCreate)->isChecked());
+        ArchiveControl<QRadioButton>(wizard->GetPage(0), wizard_id::kExit)->setChecked(true);
+        wizard->OnNext();
+        wizard->OnNext();
+        driven = true;
+    });
+    timer->start();
+    CZEMX_ARCHIVEDlg dialog(tool, "ARCHIVE ZM-S wizard mode " + std::to_string(::getpid()));
+    const int result = dialog.DoModal(); // closed by the tool itself
+    EXPECT_TRUE(driven);
+    EXPECT_EQ(result, QDialog::Rejected);
 }
 
 TEST(CustomProgress, PositionIsClampedAndShowsTheBar)
