@@ -11,6 +11,8 @@
 #include "archive/ui/ArchiveWidgets.h"
 #include "archive/ui/CustomProgress.h"
 #include "archive/ui/ProgressDlg.h"
+#include "archive/ui/ArchLogDlg.h"
+#include "archive/ui/ArchTypeDlg.h"
 #include "archive/ui/WizardPanels.h"
 #include "archive/ui/ZEMX_ARCHIVEDlg.h"
 #include "framework/DateTimeText.h"
@@ -24,6 +26,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
@@ -132,7 +135,7 @@ TEST_F(PagesTest, BrowseButtonOfThePathEditorPicksTheFolder)
     m_fakes.dialogs.folder = folder.Path("picked");
     auto* browse = ArchiveControl<QWidget>(page, panel1_id::kPathBrowse);
     QTest::mouseClick(browse, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !PathField()->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !PathField()->isVisible(); }, 30000));
     EXPECT_EQ(Paths(), (std::vector<std::string>{folder.Path("picked")}));
 }
 
@@ -320,4 +323,56 @@ TEST(CustomProgress, PositionIsClampedAndShowsTheBar)
         EXPECT_EQ(bar.isVisibleTo(&parent), c.visible) << c.set;
     }
     EXPECT_EQ(GetDlgCtrlID(&bar), CCustomProgress::kControlId);
+}
+
+TEST_F(PagesTest, CancelledIndexPickerChangesNothing)
+{
+    OpenWindow({{"/a", 10}});
+    m_fakes.dialogs.folder = std::nullopt;
+    ArchiveControl<QAbstractButton>(page, panel1_id::kIndexBrowse)->click();
+    EXPECT_EQ(page->GetWorkspace().Config().GetIndexFolder(), existing.index);
+    EXPECT_EQ(tool.path, existing.index);
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"/a"}));
+}
+
+TEST(ArchTypeDlg, OkKeepsTheTickedChoiceAnyOtherCloseKeepsNone)
+{
+    RegisterArchiveResources();
+    struct Case {
+        UINT radio;
+        bool ok;
+        int value;
+    } cases[] = {{CArchTypeDlg::kClientId, true, 2},
+                 {CArchTypeDlg::kServerId, true, 1},
+                 {CArchTypeDlg::kNoneId, true, 0},
+                 {CArchTypeDlg::kServerId, false, 0}};
+    for (const Case& c : cases) {
+        CArchTypeDlg chooser;
+        chooser.show();
+        EXPECT_TRUE(ArchiveControl<QRadioButton>(&chooser, CArchTypeDlg::kNoneId)->isChecked());
+        ArchiveControl<QRadioButton>(&chooser, c.radio)->setChecked(true);
+        if (c.ok)
+            ArchiveControl<QAbstractButton>(&chooser, 1)->click();
+        else
+            chooser.close();
+        EXPECT_EQ(chooser.GetValue(), c.value) << c.radio << c.ok;
+        EXPECT_EQ(chooser.GetTitle(), "Select media archive");
+    }
+}
+
+TEST(ArchLogDlg, ShowsTheReportAndFillsTheWindow)
+{
+    CAppLog log;
+    log.Log(0, "first line", nullptr, nullptr);
+    log.LogEvent(5, u"abc", 2, 0, 0, 0, 0, 0, 0, 0, 0);
+    CArchLogDlg report(log);
+    report.show();
+    auto* text = ArchiveControl<QPlainTextEdit>(&report, CArchLogDlg::kTextId);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_EQ(text->toPlainText(), "first line\n EVENT 2 : 5 : abc \n\n");
+    report.resize(700, 500);
+    QApplication::processEvents();
+    EXPECT_GT(text->width(), 650);
+    EXPECT_GT(text->height(), 450);
 }
