@@ -11,17 +11,20 @@
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 
+
 namespace {
 
-// FILETIME counts (100 ns since 1601) of a picker's local date and time; 0
-// without a valid value.
+// The picker's wall-clock date and time as a local FILETIME count (100 ns
+// since 1601, as GetLocalFileTime counts), the form the recordings' times
+// take; 0 without a valid value.
 LONGLONG PickerFileTime(const QDateTimeEdit* picker)
 {
     const QDateTime value = picker->dateTime();
     if (!value.isValid())
         return 0;
+    const QDateTime wallClock(value.date(), value.time(), Qt::UTC);
     constexpr LONGLONG kUnixEpochAsFileTime = 116444736000000000LL;
-    return kUnixEpochAsFileTime + value.toMSecsSinceEpoch() * 10'000;
+    return kUnixEpochAsFileTime + wallClock.toMSecsSinceEpoch() * 10'000;
 }
 
 } // namespace

@@ -253,6 +253,13 @@ TEST_F(PagesTest, RepairPageBoxes)
     box(panel2_id::kMoveToMainFolder)->click(); // unticking changes nothing else
     EXPECT_FALSE(box(panel2_id::kRepairIndex)->isChecked());
 
+    // The range goes to the repair as the pickers' wall-clock times.
+    from->setDateTime(QDateTime(QDate(2026, 3, 1), QTime(6, 0)));
+    ArchiveControl<QDateTimeEdit>(repair, panel2_id::kTo)->setDateTime(QDateTime(QDate(2026, 3, 1), QTime(7, 0)));
+    const RepairChoices choices = repair->GetChoices();
+    EXPECT_EQ(choices.to - choices.from, 36'000'000'000LL);
+    EXPECT_EQ((choices.from - 116444736000000000LL) / 10'000'000 % 86400, 6 * 3600);
+
     struct Format {
         int code;
         const char* format;
