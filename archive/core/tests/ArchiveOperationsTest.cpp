@@ -175,10 +175,11 @@ TEST(ArchiveBuildRun, FailedStepsAreTheResultAndNothingIsRegistered)
         EXPECT_EQ(ws.GetArchivesPath(), "") << c.name;
         const Lines journal = f.Journal();
         EXPECT_EQ(std::count(journal.begin(), journal.end(), "repair.RepairIndex"), 0) << c.name;
-        if (c.failing != "Open")
+        if (c.failing != "Open") {
             EXPECT_EQ(journal.back(), "builder.Close") << c.name;
-        else
+        } else {
             EXPECT_EQ(std::count(journal.begin(), journal.end(), "builder.Close"), 0) << c.name;
+        }
     }
 }
 
@@ -218,8 +219,9 @@ TEST(ArchiveCheckRun, AsksOnlyWhenRecordingsWouldBeLostAndTheAnswerDecides)
         f.factory.journal.lines.clear();
         EXPECT_EQ(RunCheck(f.workspace, f.Services()), kArchiveOk);
         EXPECT_EQ(f.questions.size(), c.questions);
-        if (c.questions)
+        if (c.questions) {
             EXPECT_NE(f.questions[0].find(c.megabytes), std::string::npos) << f.questions[0];
+        }
         EXPECT_EQ(f.workspace.GetProceed(), c.proceed);
         EXPECT_EQ(f.title, "Checking finished");
         EXPECT_EQ(f.Journal(),

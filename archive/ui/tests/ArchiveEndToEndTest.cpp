@@ -75,8 +75,9 @@ void Click(QWidget* window, UINT id)
 void NextAfterRun(CWizardDlg& wizard)
 {
     auto* run = dynamic_cast<CWizardPanel6*>(wizard.GetPage(wizard.GetCurrentPage()));
-    if (run)
+    if (run) {
         EXPECT_TRUE(WaitUntil([run] { return !run->IsArmed() && !run->IsRunning(); }));
+    }
     Click(&wizard, CWizardDlg::kNextId);
 }
 
