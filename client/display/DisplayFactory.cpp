@@ -2,6 +2,7 @@
 
 #include "client/display/DisplayVideoDX.h"
 #include "client/display/DisplayVideoGDI.h"
+#include "client/display/DisplayVideoOVR.h"
 #include "framework/LogWrapper.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ IDisplayVideo* CDisplayFactory::MakeStandard(Kind kind, const CRenderTarget& tar
     switch (kind) {
     case kYuv12: return new CDisplayVideoYUV12(target, background, logo, fpsFormat);
     case kYuy2: return new CDisplayVideoYUY2(target, background, logo, fpsFormat);
-    case kOverlay: return nullptr;
+    case kOverlay: return new CDisplayVideoOVR(target, background, logo, fpsFormat);
     case kGdi: break;
     }
     return new CDisplayVideoGDI(target, background, logo, fpsFormat);

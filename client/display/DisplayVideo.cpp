@@ -4,6 +4,7 @@
 #include "framework/ZureIni.h"
 #include "platform/media/ImagePlane.h"
 #include "platform/ui/DrawContext.h"
+#include "platform/ui/Region.h"
 #include "platform/ui/Font.h"
 
 #include <QPainter>
@@ -396,14 +397,28 @@ void CDisplayVideo::DrawCellDecorations(CDrawContext& dc, int camera, int view, 
         // colour behind them (overlay renderers) draws them every time.
         std::array<CCaptionLine, 4> lines;
         const int count = CaptionLines(camera, cell, info, lines);
+        // With a key colour, what the captions leave of the cell becomes the
+        // key, so that the picture behind shows there and captions drawn
+        // before (another clock second) are wiped.
+        CRegion keyed = CRegion::Rect(cell);
         for (int i = 0; i < count; ++i) {
             const CCaptionLine& line = lines[static_cast<size_t>(i)];
             dc.SetTextAlign(line.align);
-            if (keyColour)
-                ShadowText(dc, line.x, line.y, line.text, colour);
-            else
+            if (!keyColour) {
                 CaptionText(dc, line, colour, font, camera, view);
+                continue;
+            }
+            ShadowText(dc, line.x, line.y, line.text, colour);
+            const SIZE extent = dc.GetTextExtent(line.text);
+            RECT box{line.x, line.y, line.x + extent.cx, line.y + extent.cy};
+            if ((line.align & TA_CENTER) == TA_RIGHT)
+                OffsetRect(&box, -extent.cx, 0);
+            if ((line.align & TA_BASELINE) == TA_BOTTOM)
+                OffsetRect(&box, 0, -extent.cy);
+            keyed.Combine(CRegion(keyed), CRegion::Rect(box.left + 1, box.top + 1, box.right, box.bottom), RGN_DIFF);
         }
+        if (keyColour)
+            dc.FillRgn(keyed, CBrush::Solid(keyColour));
         if (info.overlayText && info.overlayTextLength > 0) {
             const std::u16string overlay = UnscrambleOverlayText(info.overlayText, info.overlayTextLength);
             dc.SetTextAlign(TA_LEFT | TA_TOP);

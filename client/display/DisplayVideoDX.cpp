@@ -11,14 +11,6 @@
 
 namespace {
 
-// Tells the renderers' frames apart, so a window never shows one renderer's
-// textures for another's tiles.
-std::uint64_t NextRendererId()
-{
-    static std::atomic<std::uint64_t> next{1};
-    return next++;
-}
-
 bool IsPosition(int position) { return position >= 0 && position < kMaxCells; }
 
 void AppendRect(std::string& key, const RECT& r)
@@ -28,6 +20,27 @@ void AppendRect(std::string& key, const RECT& r)
 }
 
 } // namespace
+
+std::uint64_t NextGlRendererId()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
+
+bool CheckGlWindow(IGlDisplayWindow* window, std::string& error)
+{
+    error.clear();
+    if (!window) {
+        error = "the window has no OpenGL surface";
+        return false;
+    }
+    std::string reason;
+    if (!window->CanRender(reason)) {
+        error = reason.empty() ? std::string("the window cannot render with OpenGL") : reason;
+        return false;
+    }
+    return true;
+}
 
 void CGlPicture::Allocate(Format f, SIZE size)
 {
@@ -51,23 +64,15 @@ void CGlPicture::PlanarPlanes(BYTE* planes[3], int strides[3])
 
 CDisplayVideoDX::CDisplayVideoDX(const CRenderTarget& target, COLORREF background, const QImage* logo,
                                  const char* fpsFormat)
-    : CDisplayVideo(target, background, logo, fpsFormat), m_id(NextRendererId())
+    : CDisplayVideo(target, background, logo, fpsFormat), m_id(NextGlRendererId())
 {
 }
 
 BOOL CDisplayVideoDX::Init()
 {
-    m_initError.clear();
     m_ready = false;
-    if (!m_target.glWindow) {
-        m_initError = "the window has no OpenGL surface";
+    if (!CheckGlWindow(m_target.glWindow, m_initError))
         return FALSE;
-    }
-    std::string reason;
-    if (!m_target.glWindow->CanRender(reason)) {
-        m_initError = reason.empty() ? std::string("the window cannot render with OpenGL") : reason;
-        return FALSE;
-    }
     m_ready = true;
     return TRUE;
 }

@@ -74,3 +74,9 @@ struct IGlDisplayWindow {
     // Whether the OpenGL renderers can draw in this window; otherwise why not.
     virtual bool CanRender(std::string& reason) = 0;
 };
+
+// A new number for a renderer's frames, so a window never shows one
+// renderer's textures for another's tiles.
+std::uint64_t NextGlRendererId();
+// Whether an OpenGL renderer can draw in the window; otherwise error says why.
+bool CheckGlWindow(IGlDisplayWindow* window, std::string& error);

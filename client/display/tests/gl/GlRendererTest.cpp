@@ -124,7 +124,8 @@ TEST_F(GlRenderer, EveryOffscreenModeMatchesTheGdiPicture)
         int mode;
         const wchar_t* type;
     };
-    for (const Mode m : {Mode{2, L"Display type: DIRECTX/YUV12(fastest)"},
+    for (const Mode m : {Mode{1, L"Display type: OVERLAY(fastest)"},
+                         Mode{2, L"Display type: DIRECTX/YUV12(fastest)"},
                          Mode{3, L"Display type: DIRECTX/YUY2(fastest)"},
                          Mode{4, L"Display type: DIRECTX/YUY2(fastest)"}}) {
         SCOPED_TRACE("display mode " + std::to_string(m.mode));
@@ -153,6 +154,12 @@ TEST_F(GlRenderer, EveryOffscreenModeMatchesTheGdiPicture)
             // The picture's last column and row are on the screen: the
             // cell's last column and row are brighter than its middle.
             // One in from the edge: the selected cell has a red frame there.
+            // The overlay mode keeps each cell's outermost pixels for the
+            // frame and scales into even-aligned places, so its pictures'
+            // edges are under the frame (the whole-window check below
+            // still holds it to the GDI picture).
+            if (m.mode == 1)
+                continue;
             const QPoint lastColumn(cell.right - 2, middle.y());
             const QPoint lastRow(middle.x(), cell.bottom - 2);
             EXPECT_GT(Brightness(shown.pixel(lastColumn)), Brightness(shown.pixel(middle)) + 60)

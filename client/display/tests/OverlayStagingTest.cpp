@@ -74,13 +74,19 @@ protected:
 
 TEST_F(OverlayStaging, ACellAtAnOddColumnIsWrittenFromTheEvenColumnLeftOfIt)
 {
-    Start(643, 481, 3, 4); // 2 x 2: the right column starts at an odd x
+    // A 2 x 2 layout in a window width where the right column starts at an
+    // odd x (where it does depends on the pattern's panel and gaps).
     RECT cells[kMaxCells];
-    m_renderer->GetCellRects(cells, nullptr);
     int odd = -1;
-    for (int i = 0; i < 4; ++i)
-        if (cells[i].left % 2 == 1)
-            odd = i;
+    int width = 641;
+    for (; width < 661 && odd < 0; ++width) {
+        Start(width, 481, 3, 4);
+        m_renderer->GetCellRects(cells, nullptr);
+        for (int i = 0; i < 4; ++i)
+            if (cells[i].left % 2 == 1)
+                odd = i;
+    }
+    --width;
     ASSERT_GE(odd, 0) << "no cell starts at an odd column";
     const RECT cell = cells[odd];
     Draw(odd, Picture(64, 48, 200));
@@ -90,7 +96,7 @@ TEST_F(OverlayStaging, ACellAtAnOddColumnIsWrittenFromTheEvenColumnLeftOfIt)
     EXPECT_EQ(CanvasLuma(cell.left - 2, y), 16); // the neighbour's part is left alone
     EXPECT_EQ(CanvasLuma(cell.right - 1, y), 200);
     // Several cells: the canvas is shown one pixel per window pixel.
-    EXPECT_EQ(m_renderer->GetShown().cx, 643);
+    EXPECT_EQ(m_renderer->GetShown().cx, width);
     EXPECT_EQ(m_renderer->GetShown().cy, 481);
 }
 
