@@ -12,6 +12,7 @@
 #include "client/display/DisplayFactory.h"
 #include "client/display/DisplaySurface.h"
 #include "client/display/DisplayWidget.h"
+#include "client/display/GlDisplayWidget.h"
 #include "client/media/FrameSequencer.h"
 #include "framework/RegionalSettings.h"
 #include "platform/sys/ErrorText.h"
@@ -126,6 +127,8 @@ bool CLiveView::Start()
     m_pConnection = core->GetNetwork()->GetConnection(kConnection);
 
     m_pFactory = std::make_unique<CDisplayFactory>();
+    if (m_options.displayMode >= 0)
+        m_pFactory->SetMode(m_options.displayMode);
     m_pSurface = std::make_unique<CDisplaySurface>("liveview", m_pFactory.get());
     std::string patterns;
     GetDisplayIniPath(patterns, true);
@@ -141,7 +144,10 @@ bool CLiveView::Start()
     m_pSurface->SetShown(true);
     m_pSurface->SetEnabled(true);
 
-    m_pWidget = std::make_unique<CDisplayWidget>(*m_pSurface);
+    if (m_options.displayMode >= 0)
+        m_pWidget = MakeDisplayWindow(*m_pSurface, m_options.displayMode);
+    else
+        m_pWidget = std::make_unique<CDisplayWidget>(*m_pSurface);
     m_pWidget->setWindowTitle(QStringLiteral("ZEM live view - %1:%2")
                                   .arg(QString::fromStdString(m_options.server.m_host),
                                        QString::fromStdString(m_options.server.m_port)));

@@ -34,7 +34,6 @@ class CAppcCoreConnection;
 class CAppcHolder;
 class CDisplayFactory;
 class CDisplaySurface;
-class CDisplayWidget;
 struct CAppEnvironment;
 
 // A connection's error number as the user reads it: the system's text for it
@@ -49,6 +48,7 @@ struct LiveViewOptions {
     int height = 960;
     bool sound = false;         // the server's audio plays
     int microphone = -1;        // >= 0: the microphone talks to this camera once connected
+    int displayMode = -1;       // 0..6: the display mode, in its window form; -1: the GDI window
 };
 
 class CLiveView final : private CNotifyTarget2 {
@@ -118,7 +118,7 @@ private:
     std::vector<std::unique_ptr<CCameraNameCaption>> m_captions;
     std::unique_ptr<CDisplayFactory> m_pFactory;
     std::unique_ptr<CDisplaySurface> m_pSurface;
-    std::unique_ptr<CDisplayWidget> m_pWidget;
+    std::unique_ptr<QWidget> m_pWidget;
     std::unique_ptr<CNotifyWnd2> m_pWindow;
     std::vector<std::unique_ptr<CPictureCallback>> m_callbacks;
     std::vector<UINT64> m_views; // the cameras' view handles, camera order

@@ -2,7 +2,7 @@
 // through the client core and the display surface.
 //
 //   zem_liveview [--host H] [--port P] [--user U] [--cameras N] [--size WxH] [--sound] [--microphone CAMERA]
-//                [--screenshot FILE [--timeout S]]
+//                [--mode M] [--screenshot FILE [--timeout S]]
 //
 // The password is read from the environment variable ZEM_LIVEVIEW_PASSWORD
 // (never from the command line, where other users could read it). With
@@ -72,7 +72,11 @@ int main(int argc, char** argv)
     const QCommandLineOption sound("sound", "Play the server's audio.");
     const QCommandLineOption microphone("microphone", "Talk to this camera of the server (0..31) once connected.",
                                         "camera");
-    parser.addOptions({host, port, user, cameras, size, screenshot, timeout, sound, microphone});
+    const QCommandLineOption mode("mode",
+                                  "Display mode 0..6 (0 automatic, 1 overlay, 2 YUV12, 3 YUY2, 4 RGB565 drawn as "
+                                  "YUY2, 5 and 6 GDI), in its window form. Default: the GDI window.",
+                                  "mode");
+    parser.addOptions({host, port, user, cameras, size, screenshot, timeout, sound, microphone, mode});
     parser.process(app);
 
     LiveViewOptions options;
@@ -97,6 +101,13 @@ int main(int argc, char** argv)
         options.microphone = parser.value(microphone).toInt(&ok);
         if (!ok || options.microphone < 0 || options.microphone > 31) {
             std::fprintf(stderr, "zem_liveview: --microphone must be a camera 0..31\n");
+            return 2;
+        }
+    }
+    if (parser.isSet(mode)) {
+        options.displayMode = parser.value(mode).toInt(&ok);
+        if (!ok || options.displayMode < 0 || options.displayMode > 6) {
+            std::fprintf(stderr, "zem_liveview: --mode must be 0..6\n");
             return 2;
         }
     }
