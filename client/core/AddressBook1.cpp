@@ -207,11 +207,11 @@ void CAddressBook1::MergeDefaults()
     m_records.insert(m_records.end(), defaults.begin(), defaults.end());
 }
 
-void CAddressBook1::Save() const
+bool CAddressBook1::Save() const
 {
     const int mode = ReadSettingsKeyMode();
     if (!CanWriteAddressBook(mode))
-        return;
+        return true;
     const HKEY hive = GetAddressBookHive(mode);
     const std::string keyPath = BookKeyPath();
 
@@ -232,10 +232,12 @@ void CAddressBook1::Save() const
             RegDeleteValueA(key, n.c_str());
         RegCloseKey(key);
     }
+    bool written = true;
     for (int n = 0; n < GetCount(); ++n) {
         CAddress1 record = m_records[n];
         CRegSerialize<CAddress1> writer(&record);
-        writer.Write(hive, keyPath, ValueName(n));
+        written = writer.Write(hive, keyPath, ValueName(n)) && written;
     }
     WriteVersion();
+    return written;
 }

@@ -87,8 +87,11 @@ public:
     // unreadable value is skipped. Then, while "Version" is below 8, the
     // branding defaults whose names are new.
     void Load();
-    // Replaces every "Address%d" value; in mode 3 only for an administrator.
-    void Save() const;
+    // Replaces every "Address%d" value; in mode 3 only for an administrator
+    // (for anyone else nothing is written, which is not a failure). False
+    // when an entry could not be written: the caller must not take the
+    // stored book for the one it holds.
+    bool Save() const;
 
     // Installed by the program at start-up (the branding texts).
     static void SetDefaultEntrySource(DefaultEntrySource source);

@@ -180,21 +180,25 @@ void CAddressGroupList::Load()
     RegCloseKey(key);
 }
 
-void CAddressGroupList::Save() const
+bool CAddressGroupList::Save() const
 {
     const int mode = ReadSettingsKeyMode();
     if (!CanWriteAddressBook(mode))
-        return;
+        return true;
     const HKEY hive = GetAddressBookHive(mode);
     HKEY key = nullptr;
     if (RegCreateKeyExA(hive, GroupsKeyPath().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
         ERROR_SUCCESS)
-        return;
+        return false;
     RegDeleteTreeA(key, nullptr);
+    bool written = true;
     for (int n = 0; n < GetCount(); ++n) {
         const std::string text = m_groups[n].ToText();
-        RegSetValueExA(key, ItemValueName(n).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                       static_cast<DWORD>(text.size() + 1));
+        written = RegSetValueExA(key, ItemValueName(n).c_str(), 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>(text.c_str()),
+                                 static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS &&
+                  written;
     }
     RegCloseKey(key);
+    return written;
 }

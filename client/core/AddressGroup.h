@@ -74,8 +74,10 @@ public:
     // Every readable "item%02d" value in order up to the first missing one;
     // a value that is not a string is skipped.
     void Load();
-    // Replaces the whole key; in storage mode 3 only for an administrator.
-    void Save() const;
+    // Replaces the whole key; in storage mode 3 only for an administrator
+    // (for anyone else nothing is written, which is not a failure). False
+    // when the key or a group could not be written.
+    bool Save() const;
 
 private:
     static size_t CheckedIndex(int index) { return index < 0 ? size_t(-1) : size_t(index); }

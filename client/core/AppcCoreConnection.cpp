@@ -139,6 +139,7 @@ void CAppcCoreConnection::OnStateChanged(int state)
     case CConnectionStatus::kStateConnected:
         if (!cameraStreams)
             SetStreamStates(2, TRUE);
+        m_retry.OnLoggedIn();
         OnLoggedIn(cameraStreams);
         break;
     case CConnectionStatus::kStateFailed:

@@ -404,6 +404,33 @@ TEST_F(AddressBookTest, NoDefaultsWithoutBrandingTexts)
     EXPECT_EQ(book.GetCount(), 0);
 }
 
+// A hive that cannot be written (the machine's, seen by an ordinary user in
+// mode 0) makes both saves report the failure, so that the address editor
+// keeps its changes instead of taking them for stored.
+TEST_F(AddressBookTest, SaveReportsAHiveThatCannotBeWritten)
+{
+    SetMode(0);
+    CAddressBook1 book;
+    book.Add(MakeRecord("Machine"));
+    CAddressGroupList groups;
+    groups.CreateFromAddressBook(book);
+    ASSERT_TRUE(book.Save());
+    ASSERT_TRUE(groups.Save());
+
+    RegCloseAllHives();
+    setenv("ZEM_ORDINARY_USER", "1", 1);
+    book.Add(MakeRecord("Second", 1));
+    const bool bookSaved = book.Save();
+    const bool groupsSaved = groups.Save();
+    unsetenv("ZEM_ORDINARY_USER");
+    RegCloseAllHives();
+    EXPECT_FALSE(bookSaved);
+    EXPECT_FALSE(groupsSaved);
+    CAddressBook1 loaded;
+    loaded.Load();
+    EXPECT_EQ(loaded.GetCount(), 1) << "the stored book is the one saved before";
+}
+
 TEST_F(AddressBookTest, ModeThreeWritesOnlyForAnAdministrator)
 {
     SetMode(3);
@@ -414,8 +441,8 @@ TEST_F(AddressBookTest, ModeThreeWritesOnlyForAnAdministrator)
     groups.CreateFromAddressBook(book);
 
     SetUserAnAdminOverride(0);
-    book.Save();
-    groups.Save();
+    EXPECT_TRUE(book.Save()) << "a save skipped by the storage mode is no failure";
+    EXPECT_TRUE(groups.Save());
     EXPECT_FALSE(HasValue(HKEY_LOCAL_MACHINE, kAddressBookKey, "Address0"));
     EXPECT_FALSE(HasValue(HKEY_LOCAL_MACHINE, kAddressGroupsKey, "item00"));
 

@@ -160,4 +160,80 @@ TEST(ConnectionRetry, NewTargetReplacesTheOld)
     EXPECT_EQ(slot.m_connects[0].mode, 1);
 }
 
+// Ticks from a refusal's first sighting up to and including the tick that
+// connects again, for `refusals` refusals in a row (each attempt refused).
+std::vector<int> TicksUntilEachRetry(CConnectionRetry& retry, CFakeSlot& slot, int refusals)
+{
+    std::vector<int> waits;
+    for (int r = 0; r < refusals; ++r) {
+        slot.Enter(CConnectionStatus::kStateFailed, 5);
+        const size_t before = slot.m_connects.size();
+        int ticks = 0;
+        while (slot.m_connects.size() == before && ticks < 1000) {
+            retry.OnTimer();
+            ++ticks;
+        }
+        waits.push_back(ticks);
+    }
+    return waits;
+}
+
+// A refused password is tried again, but each refusal doubles the wait, up
+// to 5 minutes, so an account that the server locks after a few bad logins
+// is not hammered every 5 s.
+TEST(ConnectionRetry, WrongPasswordBacksOffUpToFiveMinutes)
+{
+    CFakeSlot slot;
+    CConnectionRetry retry;
+    retry.Set(Server("10.0.0.7"), 0, &slot);
+    EXPECT_EQ(TicksUntilEachRetry(retry, slot, 9), (std::vector<int>{1, 2, 4, 8, 16, 32, 60, 60, 60}));
+    EXPECT_TRUE(retry.IsArmed());
+}
+
+TEST(ConnectionRetry, BackOffStartsAgainAfterLoginNewTargetOrDisconnect)
+{
+    // Each leaves the retry armed for the same server.
+    struct Case {
+        const char* what;
+        void (*reset)(CConnectionRetry&, CFakeSlot&);
+    } cases[] = {
+        {"a login seen by the tick",
+         [](CConnectionRetry& retry, CFakeSlot& slot) {
+             slot.Enter(CConnectionStatus::kStateConnected);
+             retry.OnTimer();
+         }},
+        {"a login reported by the slot", [](CConnectionRetry& retry, CFakeSlot&) { retry.OnLoggedIn(); }},
+        {"a new target", [](CConnectionRetry& retry, CFakeSlot& slot) { retry.Set(Server("10.0.0.7"), 0, &slot); }},
+        {"the operator's disconnect, then a new connect",
+         [](CConnectionRetry& retry, CFakeSlot& slot) {
+             retry.Clear();
+             retry.Set(Server("10.0.0.7"), 0, &slot);
+         }},
+    };
+    for (const Case& c : cases) {
+        CFakeSlot slot;
+        CConnectionRetry retry;
+        retry.Set(Server("10.0.0.7"), 0, &slot);
+        ASSERT_EQ(TicksUntilEachRetry(retry, slot, 4), (std::vector<int>{1, 2, 4, 8})) << c.what;
+        EXPECT_EQ(retry.GetNextBackoffTicks(), 16) << c.what;
+        c.reset(retry, slot);
+        EXPECT_EQ(retry.GetNextBackoffTicks(), 1) << c.what;
+        EXPECT_EQ(TicksUntilEachRetry(retry, slot, 2), (std::vector<int>{1, 2})) << c.what;
+    }
+}
+
+// Network errors between refusals neither wait nor cut the refusals' wait
+// short: only a login does.
+TEST(ConnectionRetry, NetworkErrorsDoNotResetTheBackOff)
+{
+    CFakeSlot slot;
+    CConnectionRetry retry;
+    retry.Set(Server("10.0.0.7"), 0, &slot);
+    ASSERT_EQ(TicksUntilEachRetry(retry, slot, 3), (std::vector<int>{1, 2, 4}));
+    slot.Enter(CConnectionStatus::kStateFailed, 10061);
+    retry.OnTimer();
+    EXPECT_EQ(slot.m_connects.size(), 4u) << "a refused connection is tried at the next tick";
+    EXPECT_EQ(TicksUntilEachRetry(retry, slot, 1), (std::vector<int>{8}));
+}
+
 } // namespace
