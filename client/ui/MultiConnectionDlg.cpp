@@ -306,7 +306,9 @@ CMultiConnection2Dlg::CMultiConnection2Dlg(CAppcCoreNetwork* network, QWidget* p
         m_panels[p] = new CMultiConnection2Panel1(p);
         m_panels[p]->Create(m_pNetwork, this, GetPageRect());
         m_panels[p]->hide();
-        AddPage(LoadResourceText(IDS_CONNECTIONS_TAB) + " " + std::to_string(p + 1), m_panels[p]);
+        // No page message: the panels' WM_APP + 101 is their slots' state
+        // notice, and a "page shown" message would read as row 0's state.
+        AddPage(LoadResourceText(IDS_CONNECTIONS_TAB) + " " + std::to_string(p + 1), m_panels[p], 0);
     }
     GetStrip().SelectPage(0);
 }

@@ -28,7 +28,11 @@ protected:
     void SetPageRect(const QRect& rect);
     // Makes a page widget a child page inside the page rectangle.
     void PlacePage(CBaseDialog* page);
-    void AddPage(const std::string& title, CBaseDialog* page) { m_strip.AddPage(title, page, kPageMessage); }
+    // pageMessage 0: the page is shown and hidden but gets no message.
+    void AddPage(const std::string& title, CBaseDialog* page, UINT pageMessage = kPageMessage)
+    {
+        m_strip.AddPage(title, page, pageMessage);
+    }
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

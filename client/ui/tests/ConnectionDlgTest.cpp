@@ -333,6 +333,14 @@ TEST_F(ConnectionListEndToEnd, RefusedPasswordShowsTheErrorAndIsRetriedAtTheNext
     ASSERT_TRUE(RowReads(panel, "Connected"));
     EXPECT_EQ(panel->GetRowButton(0)->GetCaption(), "Disconnect");
 
+    // Paging through the tabs leaves the rows as their slots are.
+    for (int page : {1, 0}) {
+        list.GetStrip().SelectPage(page);
+        PumpPending();
+    }
+    EXPECT_EQ(panel->GetStateLabel(0)->text().toStdString(), "Connected");
+    EXPECT_TRUE(panel->isVisible());
+
     // A click on the message line clears it.
     QTest::mouseClick(panel->GetMessageLine(), Qt::LeftButton);
     EXPECT_TRUE(panel->GetMessageLine()->text().isEmpty());
