@@ -239,16 +239,41 @@ TEST_F(ConnectionDlgTest, GroupLoginFillsOnlyMissingCredentials)
 
 TEST_F(ConnectionDlgTest, WithoutGroupsTheConnectionListOpensAndTheAnswerIsCancel)
 {
-    ModalScript script;
-    script.Then([](QWidget* w) {
-        if (auto* list = dynamic_cast<CMultiConnection2Dlg*>(w))
-            list->GetCloseButton()->click();
-    });
-    CMultiConnection1Dlg dlg(network);
-    EXPECT_FALSE(dlg.GetConnectButton()->isEnabled());
-    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_EQ(script.seen, std::vector<std::string>{"dlg:Connection list"});
-    EXPECT_EQ(script.unexpected, 0);
+    {
+        ModalScript script;
+        script.Then([](QWidget* w) {
+            if (auto* list = dynamic_cast<CMultiConnection2Dlg*>(w))
+                list->GetCloseButton()->click();
+        });
+        CMultiConnection1Dlg dlg(network);
+        EXPECT_FALSE(dlg.GetConnectButton()->isEnabled());
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(script.seen, std::vector<std::string>{"dlg:Connection list"});
+        EXPECT_EQ(script.unexpected, 0);
+    }
+
+    // With groups, the list button opens the list and the dialog then ends
+    // with IDCANCEL.
+    Book().Add(Entry("North", "anna", "pw"));
+    CAddressGroup g;
+    g.SetName("site");
+    g.SetItem(0, "North");
+    Groups().Add(g);
+    CMultiConnection1Dlg withGroups(network);
+    EXPECT_TRUE(withGroups.GetConnectButton()->isEnabled());
+    EXPECT_EQ(withGroups.GetListButton()->toolTip().toStdString(), "Go to connection list dialog");
+    ModalScript again;
+    again.Then([](QWidget* w) {
+             if (auto* dlg = dynamic_cast<CMultiConnection1Dlg*>(w))
+                 dlg->GetListButton()->click();
+         })
+        .Then([](QWidget* w) {
+            if (auto* list = dynamic_cast<CMultiConnection2Dlg*>(w))
+                list->GetCloseButton()->click();
+        });
+    EXPECT_EQ(withGroups.DoModal(), IDCANCEL);
+    EXPECT_EQ(again.seen, (std::vector<std::string>{"dlg:Connection", "dlg:Connection list"}));
+    EXPECT_EQ(again.unexpected, 0);
 }
 
 TEST_F(ConnectionDlgTest, ListShowsFourPagesOfSixteenSlots)
@@ -292,11 +317,6 @@ protected:
         ConnectionDlgTest::TearDown();
     }
     void Tick() { SendMessage(slot->GetNotifyWindow(), WM_TIMER, CAppcCoreConnection::kReconnectTimer, 0); }
-    size_t Logins() const
-    {
-        return server->Log().Find(zem::sim::Match::Event(zem::sim::EventKind::LoggedIn)).size() +
-               server->Log().Find(zem::sim::Match::Event(zem::sim::EventKind::Refused)).size();
-    }
     bool RowReads(CMultiConnection2Panel1* panel, const char* state)
     {
         return PumpUntil([&] { return panel->GetStateLabel(0)->text() == QLatin1String(state); });
@@ -379,24 +399,21 @@ TEST_F(ConnectionListEndToEnd, RefusalsThatRetryingCannotCureAreNotRetried)
         ConnectThroughTheRow(panel);
         ASSERT_TRUE(RowReads(panel, "Error")) << status;
         EXPECT_EQ(slot->GetStatus()->GetError(), status == 4 ? 1239 : 1931);
-        // The failed slot stops both channels; once the server has seen
-        // every connection close, nothing of this attempt is still on its way.
+        // The failed slot stops both channels. A retry is an attempt the
+        // tick starts itself: its link threads would be running when the
+        // tick returns, before any byte reaches the server. (The server's
+        // log cannot tell: a login the stopped channel sent just before may
+        // still be read after the ticks.)
         ASSERT_TRUE(PumpUntil([&] { return !slot->HasLinkThreads(); }));
-        const size_t accepted = server->Log().Find(zem::sim::Match::Event(zem::sim::EventKind::Accepted)).size();
-        ASSERT_EQ(server->Log().WaitForCount(zem::sim::Match::Event(zem::sim::EventKind::Closed), accepted).size(),
-                  accepted);
-        const size_t logins = Logins();
-        const std::uint64_t seq = server->Log().LastSeq();
         for (int tick = 0; tick < 3; ++tick) {
             Tick();
+            EXPECT_FALSE(slot->HasLinkThreads()) << status << " tick " << tick;
             PumpPending();
         }
         EXPECT_FALSE(slot->GetRetry().IsArmed()) << status;
-        EXPECT_FALSE(slot->HasLinkThreads()) << status;
+        EXPECT_FALSE(PumpUntil([&] { return slot->GetStatus()->GetState() != CConnectionStatus::kStateFailed; }, 500));
         EXPECT_EQ(panel->GetStateLabel(0)->text().toStdString(), "Error");
-        EXPECT_FALSE(server->Log().WaitFor(zem::sim::Match::Event(zem::sim::EventKind::Accepted), 300ms, seq))
-            << "nothing reaches the server";
-        EXPECT_EQ(Logins(), logins) << status;
+        EXPECT_EQ(slot->GetStatus()->GetError(), status == 4 ? 1239 : 1931);
     }
 }
 

@@ -51,8 +51,8 @@ private:
 };
 
 // Answers modal windows in order: each window that comes to the top of the
-// modal stack (a new one, or one that is on top again after a box above it
-// closed) gets the next action. Actions assert nothing (a failed assertion
+// modal stack gets the next action, once (a window that is on top again
+// after a box above it closed gets nothing more). Actions assert nothing (a failed assertion
 // in there would leave the window waiting); they record, and the test checks
 // afterwards. A modal window beyond the script is rejected and counted, so
 // a run never hangs.
@@ -82,13 +82,12 @@ private:
     void Poll()
     {
         QWidget* top = QApplication::activeModalWidget();
-        if (!top) {
-            m_lastTop = nullptr;
+        if (!top)
             return;
-        }
-        if (m_lastTop && top == m_lastTop.data())
-            return;
-        m_lastTop = top;
+        for (const QPointer<QWidget>& handled : m_handled)
+            if (handled && handled.data() == top)
+                return;
+        m_handled.emplace_back(top);
         if (auto* box = dynamic_cast<CMessageBox*>(top))
             seen.push_back("box:" + box->TextLabel()->text().toStdString());
         else if (auto* dlg = dynamic_cast<CBaseDialog*>(top))
@@ -101,13 +100,19 @@ private:
                 d->reject();
             return;
         }
+        // Run from a timer of its own: Qt does not fire a timer again while
+        // its handler runs, and an action may open a window that the next
+        // action answers from inside that window's modal loop.
         Action action = std::move(m_actions.front());
         m_actions.pop_front();
-        action(top);
+        QTimer::singleShot(0, this, [action = std::move(action), target = QPointer<QWidget>(top)] {
+            if (target)
+                action(target.data());
+        });
     }
 
     QTimer m_timer;
-    QPointer<QWidget> m_lastTop;
+    std::vector<QPointer<QWidget>> m_handled;
     std::deque<Action> m_actions;
 };
 
