@@ -25,8 +25,8 @@
 #include <QMenu>
 #include <QTreeWidget>
 
-#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 namespace {
@@ -43,7 +43,6 @@ const char* const kSpeedTexts[] = {"Low speed ( WAN / Dialup )", "Low speed 2 ( 
 std::string Formatted(UINT id, const std::string& arg)
 {
     const std::string pattern = LoadResourceText(id);
-    std::string out;
     const size_t at = pattern.find("%s");
     if (at == std::string::npos)
         return pattern;

@@ -379,7 +379,12 @@ TEST_F(AddressDlgTest, GroupNumbersAndSettingsSetsOfDeletedGroups)
         if (key)
             RegCloseKey(key);
         EXPECT_EQ(set7, !ok) << (ok ? "OK deletes the set" : "Cancel deletes nothing");
-        EXPECT_EQ(Groups().GetCount(), ok ? 2 : 2);
+        std::vector<std::string> live;
+        for (int i = 0; i < Groups().GetCount(); ++i)
+            live.push_back(Groups().GetAt(i).GetName());
+        const std::vector<std::string> expected =
+            ok ? std::vector<std::string>{"three", "New item"} : std::vector<std::string>{"three", "seven"};
+        EXPECT_EQ(live, expected);
     }
     // Deleted and re-added: the new group takes the number back, and its old
     // settings go at OK.
