@@ -293,6 +293,47 @@ TEST_F(ConnectionNodeTest, LoginRefusalsThatAreNotRetried)
     }
 }
 
+// A wrong password is tried again after 5 s, then 10 s, 20 s ...: the
+// ticks are given by hand here, and a tick that retries starts the link's
+// threads before it returns.
+TEST_F(ConnectionNodeTest, WrongPasswordIsRetriedAfterADoublingWait)
+{
+    StartServer();
+    KillTimer(slot.GetNotifyWindow(), CAppcCoreConnection::kReconnectTimer);
+    auto tick = [&] {
+        SendMessage(slot.GetNotifyWindow(), WM_TIMER, CAppcCoreConnection::kReconnectTimer, 0);
+        return slot.HasLinkThreads() != FALSE;
+    };
+    auto refusedAndStopped = [&] {
+        return Pump([&] {
+            return slot.GetStatus()->GetState() == CConnectionStatus::kStateFailed && !slot.HasLinkThreads();
+        });
+    };
+    server->SetRefusal(Target::Control, zem::sim::msg::kStatusRefused);
+    slot.ConnectTo(record);
+    for (const int wait : {1, 2, 4}) {
+        SCOPED_TRACE(wait);
+        ASSERT_TRUE(refusedAndStopped());
+        EXPECT_EQ(slot.GetStatus()->GetError(), 5);
+        for (int t = 1; t < wait; ++t)
+            EXPECT_FALSE(tick()) << "tick " << t << " waits";
+        EXPECT_TRUE(tick()) << "tick " << wait << " connects again";
+    }
+    ASSERT_TRUE(refusedAndStopped());
+    EXPECT_EQ(Count(Match::Event(EventKind::Refused, Channel::Control)), 4u);
+    EXPECT_EQ(slot.GetRetry().GetNextBackoffTicks(), 8) << "the fourth refusal is not judged yet";
+
+    // The account is mended: the next attempt, 8 ticks on, logs in and the
+    // wait starts at 5 s again.
+    server->SetRefusal(Target::Control, std::nullopt);
+    for (int t = 1; t < 8; ++t)
+        EXPECT_FALSE(tick()) << "tick " << t << " waits";
+    EXPECT_TRUE(tick());
+    ASSERT_TRUE(Pump([&] { return Connected(); }));
+    EXPECT_EQ(slot.GetRetry().GetNextBackoffTicks(), 1);
+    EXPECT_TRUE(slot.GetRetry().IsArmed());
+}
+
 // One refused login ends the link: the slot's other channel, logged in or
 // not, is closed too, also when the refusal is one that is never retried.
 TEST_F(ConnectionNodeTest, ARefusedChannelClosesTheOtherOne)
