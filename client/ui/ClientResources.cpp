@@ -2,6 +2,7 @@
 
 #include "client/dome/DomeTexts.h"
 #include "client/emap/EMapExt.h"
+#include "client/ui/AlarmResources.h"
 #include "client/ui/PhotoResources.h"
 #include "client/ui/ConnectionDialogResources.h"
 #include "framework/ResourceText.h"
@@ -171,6 +172,7 @@ std::shared_ptr<CResourceModule> Build()
     module->AddIcon(ResourceIdName(3902), Icon(QColor(230, 60, 60)));
     module->AddIcon(ResourceIdName(3903), Icon(QColor(150, 200, 120)));
     AddPhotoResources(*module);
+    AddAlarmResources(*module);
     return module;
 }
 

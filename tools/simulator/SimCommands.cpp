@@ -15,6 +15,7 @@ const char* const kCommandHelp =
     "  input SERVER N on|off             input alarm (events 22/23)\n"
     "  contact SERVER N on|off           input contact (events 12/13)\n"
     "  output SERVER N on|off            output state (events 10/11)\n"
+    "  history SERVER N                  input N's last ten alarm times (control message 33)\n"
     "  state SERVER CAMERA SIGNAL MOTION INDICATOR   (0 or 1 each)\n"
     "  analytics SERVER CAMERA [TEXT]\n"
     "  text SERVER INDEX TEXT            control message 81\n"
@@ -94,6 +95,11 @@ std::string RunCommand(Simulator& sim, const std::string& line)
             s->SetInputContact(n, OnOff(a));
         else
             s->SetOutput(n, OnOff(a));
+    } else if (cmd == "history") {
+        int n = 0;
+        if (!(in >> n) || n < 0 || n >= kMaxItems)
+            return "history SERVER INPUT(0-31)";
+        s->SendInputHistory(n);
     } else if (cmd == "state") {
         int cam = 0, sig = 0, mot = 0, ind = 0;
         if (!(in >> cam >> sig >> mot >> ind))

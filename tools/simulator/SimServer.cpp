@@ -149,6 +149,9 @@ struct SimServer::Impl {
     std::optional<ServerConfig> pendingConfig;
     Clock::time_point nextState{}, nextAudio{}, nextToggle{}, nextAnalytics{};
     int toggleIndex = 0, analyticsIndex = 0;
+    // Each input's last ten alarm activations, newest first (local
+    // FILETIME, 0 = empty), as control message 33 reports them.
+    std::array<std::array<std::uint64_t, 10>, kMaxItems> inputHistory{};
     std::array<std::uint64_t, kMaxItems> audioPhase{};
     MicrophoneAudio microphone; // I/O thread
 
@@ -642,6 +645,10 @@ struct SimServer::Impl {
             if (b.size() == 20)
                 OnCameraSwitch(ReadU32(b, 8), ReadU32(b, 12) != 0);
             break;
+        case msg::kCtlConfirmAlarm:
+            if (b.size() == 5)
+                OnConfirmAlarm(c, b[0]);
+            break;
         case msg::kCtlDomeInfoRequest:
             if (b.size() == 16)
                 OnDomeInfoRequest(c, ReadU32(b, 0), ReadU32(b, 4));
@@ -1014,8 +1021,31 @@ struct SimServer::Impl {
         if (input < 0 || input >= kMaxItems)
             return;
         const auto bit = 1u << input;
+        if (on && !(inputAlarm & bit)) {
+            auto& times = inputHistory[static_cast<std::size_t>(input)];
+            std::copy_backward(times.begin(), times.end() - 1, times.end());
+            times[0] = LocalNow();
+        }
         inputAlarm = on ? (inputAlarm | bit) : (inputAlarm & ~bit);
         BroadcastEvent(on ? msg::kEvAlarmOn : msg::kEvAlarmOff, static_cast<std::uint32_t>(input));
+    }
+
+    static std::uint64_t LocalNow()
+    {
+        FILETIME utc, local;
+        GetSystemTimeAsFileTime(&utc);
+        if (!FileTimeToLocalFileTime(&utc, &local))
+            local = utc;
+        return FileTimeToU64(local);
+    }
+
+    // The client confirmed an input's alarm: it gets the input's history.
+    void OnConfirmAlarm(Conn& c, std::uint32_t input)
+    {
+        if (input >= kMaxItems || !cfg.inputs[input].present)
+            return;
+        Send(c, msg::kCtlInputHistory,
+             msg::InputHistory(static_cast<std::uint8_t>(input), inputHistory[input].data()));
     }
 
     static bool Due(Clock::time_point now, Clock::time_point& next, int intervalMs)
@@ -1310,6 +1340,27 @@ void SimServer::SendInputHistory(int input, const std::uint64_t times[10])
         m_impl->Broadcast(Channel::Control, msg::kCtlInputHistory,
                           msg::InputHistory(static_cast<std::uint8_t>(input), times));
     });
+}
+
+void SimServer::SendInputHistory(int input)
+{
+    m_impl->Call([&] {
+        if (input < 0 || input >= kMaxItems)
+            return;
+        m_impl->Broadcast(Channel::Control, msg::kCtlInputHistory,
+                          msg::InputHistory(static_cast<std::uint8_t>(input),
+                                            m_impl->inputHistory[static_cast<std::size_t>(input)].data()));
+    });
+}
+
+std::array<std::uint64_t, 10> SimServer::InputHistoryTimes(int input) const
+{
+    std::array<std::uint64_t, 10> times{};
+    m_impl->Call([&] {
+        if (input >= 0 && input < kMaxItems)
+            times = m_impl->inputHistory[static_cast<std::size_t>(input)];
+    });
+    return times;
 }
 
 void SimServer::SendAudioActive(std::uint32_t mask)

@@ -15,6 +15,7 @@
 #include "tools/simulator/Messages.h"
 #include "tools/simulator/SimConfig.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -105,6 +106,11 @@ public:
     void SetCameraState(int camera, bool signal, bool motion, bool indicator); // message 43 at once
     void SetAudioFlags(std::uint32_t flagB, std::uint32_t flagC);
     void SendInputHistory(int input, const std::uint64_t times[10]);
+    // The input's own history: its last ten alarm activations, newest first,
+    // stamped (local time) when SetInputAlarm or the toggle schedule set the
+    // alarm. A confirmation (control message 32) is answered with it too.
+    void SendInputHistory(int input);
+    std::array<std::uint64_t, 10> InputHistoryTimes(int input) const;
     void SendAudioActive(std::uint32_t mask);
     void SendAnalytics(const msg::AnalyticsEvent& event, std::uint32_t kind = 1);
     void SendText(std::uint32_t index, const std::u16string& text, std::uint32_t kind = 1);

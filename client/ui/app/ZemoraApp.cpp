@@ -12,6 +12,7 @@
 #include "client/emap/EMapExt.h"
 #include "client/media/FrameSequencer.h"
 #include "client/ui/ClientResources.h"
+#include "client/ui/InputAlarmDlg.h"
 #include "client/ui/app/MainDlg.h"
 #include "controls/Branding.h"
 #include "controls/MessageBox.h"
@@ -267,6 +268,7 @@ BOOL CZemora_CApp::InitCore()
     EMAP::InstallEMapExtension();
     m_pHolder = std::make_unique<CAppcHolder>(&m_context);
     m_pHolder->Init();
+    InstallInputAlarmDlgForEMap(m_pHolder->GetAppc());
     return TRUE;
 }
 

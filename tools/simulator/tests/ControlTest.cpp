@@ -423,5 +423,58 @@ TEST_F(ControlTest, InputHistoryAndAudioActiveMask)
     EXPECT_EQ(ReadU32(a->body, 0), 0x5u);
 }
 
+TEST_F(ControlTest, ConfirmationIsAnsweredWithTheInputsOwnActivationsNewestFirst)
+{
+    Start();
+    auto confirm = [&](std::uint8_t input) {
+        ByteWriter w;
+        w.U8(input).U32(0);
+        control.Send(msg::kCtlConfirmAlarm, w.Take());
+    };
+    // Never set: ten empty slots.
+    confirm(1);
+    auto empty = control.ReceiveType(msg::kCtlInputHistory);
+    ASSERT_TRUE(empty);
+    ASSERT_EQ(empty->body.size(), 85u);
+    EXPECT_EQ(empty->body[0], 1);
+    for (int slot = 0; slot < 10; ++slot)
+        EXPECT_EQ(ReadU64(empty->body, 5 + 8 * slot), 0u) << slot;
+
+    // Three activations of input 1 (an "on" while on stamps nothing), one of input 0.
+    server->SetInputAlarm(1, true);
+    server->SetInputAlarm(1, true);
+    server->SetInputAlarm(1, false);
+    server->SetInputAlarm(0, true);
+    server->SetInputAlarm(1, true);
+    server->SetInputAlarm(1, false);
+    server->SetInputAlarm(1, true);
+    const auto kept = server->InputHistoryTimes(1);
+    confirm(1);
+    auto h = control.ReceiveType(msg::kCtlInputHistory);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->body[0], 1);
+    std::uint64_t previous = ~0ull;
+    for (int slot = 0; slot < 3; ++slot) {
+        const std::uint64_t t = ReadU64(h->body, 5 + 8 * slot);
+        EXPECT_EQ(t, kept[static_cast<std::size_t>(slot)]) << slot;
+        EXPECT_NE(t, 0u) << slot;
+        EXPECT_LE(t, previous) << "newest first";
+        previous = t;
+    }
+    EXPECT_EQ(ReadU64(h->body, 5 + 8 * 3), 0u);
+    EXPECT_EQ(server->InputHistoryTimes(0)[1], 0u);
+    EXPECT_NE(server->InputHistoryTimes(0)[0], 0u);
+
+    // An input the server does not have, or a short message: no answer; the
+    // command sends the kept history to every control connection.
+    confirm(7);
+    control.Send(msg::kCtlConfirmAlarm, Bytes{1});
+    server->SendInputHistory(0);
+    auto next = control.ReceiveType(msg::kCtlInputHistory);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->body[0], 0) << "the unknown input and the short message were not answered";
+    EXPECT_EQ(ReadU64(next->body, 5), server->InputHistoryTimes(0)[0]);
+}
+
 } // namespace
 } // namespace zem::sim

@@ -55,6 +55,18 @@ TEST_F(SimCommandsTest, EventCommandsReachTheClient)
     }
 }
 
+TEST_F(SimCommandsTest, HistoryCommandSendsTheInputsActivations)
+{
+    EXPECT_EQ(RunCommand(*sim, "input main 1 on"), "ok");
+    EXPECT_EQ(RunCommand(*sim, "history main 1"), "ok");
+    auto h = control.ReceiveType(msg::kCtlInputHistory);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->body[0], 1);
+    EXPECT_EQ(ReadU64(h->body, 5), sim->Server(0).InputHistoryTimes(1)[0]);
+    EXPECT_NE(ReadU64(h->body, 5), 0u);
+    EXPECT_EQ(RunCommand(*sim, "history main 32"), "history SERVER INPUT(0-31)");
+}
+
 TEST_F(SimCommandsTest, MisbehaviourCommandsTakeEffect)
 {
     EXPECT_EQ(RunCommand(*sim, "malformed main control type"), "ok");

@@ -1,0 +1,38 @@
+#pragma once
+// What the alarm pop-up, the alarm list, the events panel and the input
+// dialogs take from the program's resources: their English user texts and
+// their icons (plain pictures of the program; a language library replaces
+// the texts).
+
+#include "platform/base/Types.h"
+#include "platform/ui/ResourceModule.h"
+
+namespace alarm_text {
+inline constexpr UINT kRemoveSelected = 105;   // "Are you sure you want to remove selected elements ?"
+inline constexpr UINT kLayoutStored = 172;     // "Current layout was stored as an alarm layout for this input."
+inline constexpr UINT kEvents = 820;           // "EVENTS"
+inline constexpr UINT kDeleteAllEvents = 821;  // "Delete all events ?"
+inline constexpr UINT kTooManyConnections = 822;
+inline constexpr UINT kAlarmInputs = 11000;    // "Alarm inputs"
+inline constexpr UINT kInputButtons = 11001;   // "Input buttons"
+inline constexpr UINT kLoading = 11005;        // "Loading alarms. Please wait ..."
+inline constexpr UINT kNoAlarms = 11006;       // "No alarms recorded."
+inline constexpr UINT kLastAlarms = 11007;     // "Last 10 alarms: "
+inline constexpr UINT kOutputButtons = 11050;  // "Output buttons"
+inline constexpr UINT kOut = 11300;            // "OUT"
+inline constexpr UINT kIn = 11302;             // "IN"
+inline constexpr UINT kOff = 11315;            // "OFF"
+}  // namespace alarm_text
+
+// Icons by number.
+inline constexpr UINT IDI_ALARM_CLOSE = 151;
+inline constexpr UINT IDI_ALARM_INPUT = 574;
+// The pop-up's status button: the input is active, its alarm is latched
+// (not yet acknowledged), or it is idle.
+inline constexpr UINT IDI_ALARM_ACTIVE = 3911;
+inline constexpr UINT IDI_ALARM_LATCHED = 3912;
+inline constexpr UINT IDI_ALARM_IDLE = 3913;
+
+// Adds the texts and icons to a program's resource table (existing entries
+// of the same number are replaced).
+void AddAlarmResources(CResourceModule& module);
