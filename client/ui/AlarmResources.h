@@ -13,6 +13,10 @@ inline constexpr UINT kLayoutStored = 172;     // "Current layout was stored as 
 inline constexpr UINT kEvents = 820;           // "EVENTS"
 inline constexpr UINT kDeleteAllEvents = 821;  // "Delete all events ?"
 inline constexpr UINT kTooManyConnections = 822;
+// The events panel's connect found no slot a second time, and why.
+inline constexpr UINT kNotConnected = 823;     // "The server could not be connected."
+inline constexpr UINT kActiveLimit = 824;      // "16 connections are active already."
+inline constexpr UINT kNoFreeSlot = 825;       // "Every connection slot serves a server of the address book."
 inline constexpr UINT kAlarmInputs = 11000;    // "Alarm inputs"
 inline constexpr UINT kInputButtons = 11001;   // "Input buttons"
 inline constexpr UINT kLoading = 11005;        // "Loading alarms. Please wait ..."
