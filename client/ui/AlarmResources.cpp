@@ -20,6 +20,7 @@ constexpr Text kTexts[] = {
     {alarm_text::kNotConnected, "The server could not be connected."},
     {alarm_text::kActiveLimit, "16 connections are active already."},
     {alarm_text::kNoFreeSlot, "Every connection slot serves a server of the address book."},
+    {alarm_text::kBadCamera, "Enter a server from 1 to 64 and a camera from 1 to 32."},
     {alarm_text::kAlarmInputs, "Alarm inputs"},
     {alarm_text::kInputButtons, "Input buttons"},
     {alarm_text::kLoading, "Loading alarms. Please wait ..."},

@@ -17,6 +17,8 @@ inline constexpr UINT kTooManyConnections = 822;
 inline constexpr UINT kNotConnected = 823;     // "The server could not be connected."
 inline constexpr UINT kActiveLimit = 824;      // "16 connections are active already."
 inline constexpr UINT kNoFreeSlot = 825;       // "Every connection slot serves a server of the address book."
+// The input dialog refuses a camera outside server 1..64, camera 1..32.
+inline constexpr UINT kBadCamera = 826;        // "Enter a server from 1 to 64 and a camera from 1 to 32."
 inline constexpr UINT kAlarmInputs = 11000;    // "Alarm inputs"
 inline constexpr UINT kInputButtons = 11001;   // "Input buttons"
 inline constexpr UINT kLoading = 11005;        // "Loading alarms. Please wait ..."
