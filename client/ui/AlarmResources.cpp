@@ -91,4 +91,8 @@ void AddAlarmResources(CResourceModule& module)
     module.AddIcon(ResourceIdName(IDI_ALARM_ACTIVE), Lamp(QColor(230, 50, 40)));
     module.AddIcon(ResourceIdName(IDI_ALARM_LATCHED), Lamp(QColor(240, 170, 40)));
     module.AddIcon(ResourceIdName(IDI_ALARM_IDLE), Lamp(QColor(110, 120, 130)));
+    module.AddIcon(ResourceIdName(IDI_INPUT_BUTTON), Lamp(QColor(90, 100, 110)));
+    module.AddIcon(ResourceIdName(IDI_INPUT_BUTTON_ON), Lamp(QColor(255, 149, 107)));
+    module.AddIcon(ResourceIdName(IDI_OUTPUT_BUTTON), Lamp(QColor(80, 110, 90)));
+    module.AddIcon(ResourceIdName(IDI_OUTPUT_BUTTON_ON), Lamp(QColor(120, 220, 120)));
 }

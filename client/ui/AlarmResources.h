@@ -39,6 +39,12 @@ inline constexpr UINT IDI_ALARM_ACTIVE = 3911;
 inline constexpr UINT IDI_ALARM_LATCHED = 3912;
 inline constexpr UINT IDI_ALARM_IDLE = 3913;
 
+// The input and output button dialogs: captions and numbered buttons.
+inline constexpr UINT IDI_INPUT_BUTTON = 439;
+inline constexpr UINT IDI_INPUT_BUTTON_ON = 438;
+inline constexpr UINT IDI_OUTPUT_BUTTON = 505;
+inline constexpr UINT IDI_OUTPUT_BUTTON_ON = 503;
+
 // Adds the texts and icons to a program's resource table (existing entries
 // of the same number are replaced).
 void AddAlarmResources(CResourceModule& module);
