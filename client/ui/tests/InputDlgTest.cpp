@@ -199,6 +199,21 @@ TEST_F(InputDlgTest, ShowLayoutStoresTheMainLayoutAtTheClick)
     EXPECT_FALSE(Reaction(0, 0)->GetLayoutShow());
 }
 
+TEST_F(InputDlgTest, BrowsePutsThePickedWavIntoTheEditAndTheNextWriteStoresIt)
+{
+    CInputDlg dialog(nullptr, m_holder.get());
+    m_fakes.dialogs.openFile = std::nullopt; // cancelled
+    dialog.BrowseButton()->click();
+    EXPECT_EQ(m_fakes.dialogs.calls, 1);
+    EXPECT_EQ(dialog.PathEdit()->text(), QString::fromLatin1(CInputSettings::kDefaultSoundPath));
+    m_fakes.dialogs.openFile = "/media/sounds/horn.wav";
+    dialog.BrowseButton()->click();
+    EXPECT_EQ(dialog.PathEdit()->text(), QStringLiteral("/media/sounds/horn.wav"));
+    EXPECT_EQ(Reaction(0, 0)->GetSoundPath(), CInputSettings::kDefaultSoundPath) << "not before a write";
+    ASSERT_TRUE(dialog.OnApply());
+    EXPECT_EQ(Reaction(0, 0)->GetSoundPath(), "/media/sounds/horn.wav");
+}
+
 TEST_F(InputDlgTest, WithoutServersBothCombosHoldOnlyTheirPlaceholders)
 {
     Slot(0)->GetStatus()->SetServer(CAddress1(), 0);

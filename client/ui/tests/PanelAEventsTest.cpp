@@ -115,6 +115,11 @@ TEST_F(PanelAEventsTest, EventsShowTheHiddenPanelWithTheNewestSelected)
     ASSERT_TRUE(PumpUntil([&] { return panel.isVisible() && panel.List()->topLevelItemCount() == 3; }));
     EXPECT_EQ(Row(panel.List(), 2), QStringLiteral("Fire panel : Zone 4 alarm"));
     EXPECT_EQ(GetSelectedListItem(panel.List()), 2) << "the newest";
+
+    // The operator looks at an event: the sound stops.
+    const int before = stopped;
+    emit panel.List()->clicked(panel.List()->model()->index(1, 0));
+    EXPECT_EQ(stopped, before + 1);
 }
 
 TEST_F(PanelAEventsTest, ClearAllAsksAndNoKeepsTheList)
