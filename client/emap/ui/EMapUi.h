@@ -1,0 +1,48 @@
+#pragma once
+// The e-map's windows as the program installs them: the view factory (and
+// the editor once it is installed) handed to the e-map extension, and the
+// windows' English texts for the program's table.
+//
+// GUI thread only.
+
+#include "platform/base/Types.h"
+
+class CResourceModule;
+
+namespace EMAP {
+
+namespace emap_ui_text {
+inline constexpr UINT kLoadError = 11521;
+inline constexpr UINT kSaveError = 11522;
+inline constexpr UINT kNotConnected = 11523;
+inline constexpr UINT kNotDefined = 11524;
+inline constexpr UINT kDeleteItem = 11533;
+inline constexpr UINT kImportError = 11550;
+inline constexpr UINT kImported = 11551;
+inline constexpr UINT kLoadingMaps = 11552;
+inline constexpr UINT kLoadingPictures = 11553;
+inline constexpr UINT kServerAdded = 11554;
+inline constexpr UINT kServerNotConnected = 11570;
+inline constexpr UINT kServerDifferent = 11571;
+inline constexpr UINT kServerAdd = 11572;
+inline constexpr UINT kCameras = 11580;
+inline constexpr UINT kSounds = 11581;
+inline constexpr UINT kInputs = 11582;
+inline constexpr UINT kOutputs = 11583;
+inline constexpr UINT kLevelUp = 11590;
+inline constexpr UINT kAutoPopup = 11591;
+inline constexpr UINT kEditorTitle = 11500;
+inline constexpr UINT kImportTitle = 11501;
+inline constexpr UINT kItemTitle = 11502;
+inline constexpr UINT kMapTitle = 11503;
+inline constexpr UINT kSettingsTitle = 11504;
+inline constexpr UINT kViewTitle = 11505;
+inline constexpr UINT kBigPicture = 5207;
+} // namespace emap_ui_text
+
+void AddEMapUiTexts(CResourceModule& module);
+
+// Hands the view (and editor) factories to the e-map extension.
+void InstallEMapUi();
+
+} // namespace EMAP
