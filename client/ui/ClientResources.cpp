@@ -3,6 +3,7 @@
 #include "client/dome/DomeTexts.h"
 #include "client/emap/EMapExt.h"
 #include "client/ui/AlarmResources.h"
+#include "client/emap/ui/EMapUi.h"
 #include "client/ui/PhotoResources.h"
 #include "client/ui/ConnectionDialogResources.h"
 #include "framework/ResourceText.h"
@@ -149,6 +150,7 @@ std::shared_ptr<CResourceModule> Build()
     AddDomeTexts(*module);
     EMAP::AddEMapTexts(*module);
     AddConnectionDialogResources(*module);
+    EMAP::AddEMapUiTexts(*module);
     for (const Text& t : kTexts)
         module->AddString(t.id, t.text);
     const QColor client(111, 119, 128), server(122, 123, 127), dealer(130, 130, 130);

@@ -10,6 +10,7 @@
 #include "client/display/DisplayFactory.h"
 #include "client/dome/DomeInputGlobals.h"
 #include "client/emap/EMapExt.h"
+#include "client/emap/ui/EMapUi.h"
 #include "client/media/FrameSequencer.h"
 #include "client/ui/ClientResources.h"
 #include "client/ui/InputAlarmDlg.h"
@@ -266,6 +267,8 @@ BOOL CZemora_CApp::InitCore()
     SetDomeControlInputFactory(&CreateAppcDomeInput);
     // The e-map is the client's extension: the holder makes it with the tree.
     EMAP::InstallEMapExtension();
+    // Its view and editor windows.
+    EMAP::InstallEMapUi();
     m_pHolder = std::make_unique<CAppcHolder>(&m_context);
     m_pHolder->Init();
     InstallInputAlarmDlgForEMap(m_pHolder->GetAppc());
