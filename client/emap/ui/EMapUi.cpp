@@ -2,9 +2,27 @@
 
 #include "client/emap/EMapExt.h"
 #include "client/emap/ui/EMapView1.h"
+#include "controls/MessageBox.h"
 #include "platform/ui/ResourceModule.h"
 
 namespace EMAP {
+namespace {
+
+EMapMessageHook g_messageHook; // GUI thread only
+
+} // namespace
+
+int EMapMessageBox(UINT textId, UINT type, QWidget* parent)
+{
+    if (g_messageHook)
+        return g_messageHook(textId, type);
+    return ShowMessageBoxById(textId, type, parent);
+}
+
+void SetEMapMessageHook(EMapMessageHook hook)
+{
+    g_messageHook = std::move(hook);
+}
 
 void AddEMapUiTexts(CResourceModule& module)
 {

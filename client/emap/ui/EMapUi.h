@@ -7,7 +7,10 @@
 
 #include "platform/base/Types.h"
 
+#include <functional>
+
 class CResourceModule;
+class QWidget;
 
 namespace EMAP {
 
@@ -44,5 +47,16 @@ void AddEMapUiTexts(CResourceModule& module);
 
 // Hands the view (and editor) factories to the e-map extension.
 void InstallEMapUi();
+
+} // namespace EMAP
+
+namespace EMAP {
+
+// The e-map windows' message boxes: the program's message box with the
+// user text of that id; answers IDOK, IDYES or IDNO. Tests script the
+// answers with a hook (null: the real box again).
+int EMapMessageBox(UINT textId, UINT type, QWidget* parent);
+using EMapMessageHook = std::function<int(UINT textId, UINT type)>;
+void SetEMapMessageHook(EMapMessageHook hook);
 
 } // namespace EMAP
