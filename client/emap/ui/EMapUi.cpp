@@ -1,14 +1,18 @@
 #include "client/emap/ui/EMapUi.h"
 
 #include "client/emap/EMapExt.h"
+#include "client/emap/ui/EMapDlg.h"
 #include "client/emap/ui/EMapView1.h"
 #include "controls/MessageBox.h"
+
+#include <QDialog>
 #include "platform/ui/ResourceModule.h"
 
 namespace EMAP {
 namespace {
 
 EMapMessageHook g_messageHook; // GUI thread only
+EMapDialogRunner g_dialogRunner; // GUI thread only
 
 } // namespace
 
@@ -22,6 +26,18 @@ int EMapMessageBox(UINT textId, UINT type, QWidget* parent)
 void SetEMapMessageHook(EMapMessageHook hook)
 {
     g_messageHook = std::move(hook);
+}
+
+int EMapRunDialog(QDialog& dialog)
+{
+    if (g_dialogRunner)
+        return g_dialogRunner(dialog);
+    return dialog.exec();
+}
+
+void SetEMapDialogRunner(EMapDialogRunner runner)
+{
+    g_dialogRunner = std::move(runner);
 }
 
 void AddEMapUiTexts(CResourceModule& module)
@@ -63,6 +79,7 @@ void InstallEMapUi()
     SetEMapViewFactory([](CEMapExt& ext, QWidget* parent, BOOL embedded) {
         return CreateEMapView(ext, parent, embedded);
     });
+    SetEMapEditorFactory(&RunEMapEditor);
 }
 
 } // namespace EMAP

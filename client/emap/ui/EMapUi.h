@@ -1,15 +1,17 @@
 #pragma once
-// The e-map's windows as the program installs them: the view factory (and
-// the editor once it is installed) handed to the e-map extension, and the
-// windows' English texts for the program's table.
+// The e-map's windows as the program installs them: the view and editor
+// factories handed to the e-map extension, and the windows' English texts
+// for the program's table.
 //
 // GUI thread only.
 
 #include "platform/base/Types.h"
+#include "platform/ui/UiServices.h"
 
 #include <functional>
 
 class CResourceModule;
+class QDialog;
 class QWidget;
 
 namespace EMAP {
@@ -48,15 +50,17 @@ void AddEMapUiTexts(CResourceModule& module);
 // Hands the view (and editor) factories to the e-map extension.
 void InstallEMapUi();
 
-} // namespace EMAP
-
-namespace EMAP {
-
 // The e-map windows' message boxes: the program's message box with the
 // user text of that id; answers IDOK, IDYES or IDNO. Tests script the
 // answers with a hook (null: the real box again).
 int EMapMessageBox(UINT textId, UINT type, QWidget* parent);
 using EMapMessageHook = std::function<int(UINT textId, UINT type)>;
 void SetEMapMessageHook(EMapMessageHook hook);
+
+// The modal dialogs the e-map windows open from their own (properties,
+// settings, import): exec() unless a test runs them its own way.
+int EMapRunDialog(QDialog& dialog);
+using EMapDialogRunner = std::function<int(QDialog& dialog)>;
+void SetEMapDialogRunner(EMapDialogRunner runner);
 
 } // namespace EMAP
