@@ -175,13 +175,15 @@ int main(int argc, char** argv)
         EMAP::CEMapFiles::IconFileName(name, -1, state);
         ok = Save(strip, folder, name) && ok;
     }
-    QImage label = Blank(64, 20);
+    // The label under an alarmed icon holds two lines: the name from 7 and
+    // the status text from 22 pixels down, 5 pixels in from the sides.
+    QImage label = Blank(96, 40);
     {
         QPainter p(&label);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QColor(60, 60, 60));
         p.setBrush(QColor(255, 255, 225, 230));
-        p.drawRoundedRect(QRectF(0.5, 0.5, 63, 19), 4, 4);
+        p.drawRoundedRect(QRectF(0.5, 0.5, 95, 39), 4, 4);
     }
     ok = Save(label, folder, "B_LABEL.png") && ok;
     QImage mark = Blank(16, 16);

@@ -6,10 +6,56 @@
 #include "controls/MessageBox.h"
 
 #include <QDialog>
+#include <QPainter>
+#include <QPolygonF>
 #include "platform/ui/ResourceModule.h"
 
 namespace EMAP {
 namespace {
+
+// The windows' small icons, drawn in the theme's light grey.
+QImage DrawIcon(int kind)
+{
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(200, 205, 210);
+    p.setPen(QPen(ink, 1.6));
+    p.setBrush(Qt::NoBrush);
+    switch (kind) {
+    case 0: // level up: an arrow up out of a plan
+        p.drawLine(QPointF(8, 13), QPointF(8, 3));
+        p.drawLine(QPointF(4, 7), QPointF(8, 3));
+        p.drawLine(QPointF(12, 7), QPointF(8, 3));
+        break;
+    case 1: // automatic pop-up: a bell
+        p.setBrush(ink);
+        p.drawChord(QRectF(3.5, 2.5, 9, 14), 0, 180 * 16);
+        p.drawRect(QRectF(3.5, 9, 9, 2.5));
+        p.drawEllipse(QRectF(6.5, 12, 3, 3));
+        break;
+    case 2: // e-map: a folded plan
+        p.setBrush(QColor(70, 130, 190));
+        p.drawPolygon(QPolygonF({QPointF(1.5, 3), QPointF(6, 1.5), QPointF(10, 3), QPointF(14.5, 1.5),
+                                 QPointF(14.5, 13), QPointF(10, 14.5), QPointF(6, 13), QPointF(1.5, 14.5)}));
+        break;
+    case 3: // maximise
+        p.drawRect(QRectF(2.5, 3.5, 11, 9));
+        p.drawLine(QPointF(2.5, 5.5), QPointF(13.5, 5.5));
+        break;
+    case 4: // restore
+        p.drawRect(QRectF(2.5, 6.5, 8, 7));
+        p.drawRect(QRectF(5.5, 2.5, 8, 7));
+        break;
+    default: // a free-standing window
+        p.drawRect(QRectF(2.5, 2.5, 11, 11));
+        p.setBrush(ink);
+        p.drawRect(QRectF(2.5, 2.5, 11, 3));
+        break;
+    }
+    return image;
+}
 
 EMapMessageHook g_messageHook; // GUI thread only
 EMapDialogRunner g_dialogRunner; // GUI thread only
@@ -43,6 +89,13 @@ void SetEMapDialogRunner(EMapDialogRunner runner)
 void AddEMapUiTexts(CResourceModule& module)
 {
     using namespace emap_ui_text;
+    module.AddIcon(ResourceIdName(kIconLevelUp), DrawIcon(0));
+    module.AddIcon(ResourceIdName(kIconPopup), DrawIcon(1));
+    module.AddIcon(ResourceIdName(kIconEMap), DrawIcon(2));
+    module.AddIcon(ResourceIdName(kIconMaximize), DrawIcon(3));
+    module.AddIcon(ResourceIdName(kIconRestore), DrawIcon(4));
+    module.AddIcon(ResourceIdName(kIconFloating), DrawIcon(5));
+    module.AddIcon(ResourceIdName(kIconFloatingChecked), DrawIcon(5));
     module.AddString(kEditorTitle, "E-map editor");
     module.AddString(kImportTitle, "Import e-map");
     module.AddString(kItemTitle, "Item properties");

@@ -43,7 +43,17 @@ inline constexpr UINT kMapTitle = 11503;
 inline constexpr UINT kSettingsTitle = 11504;
 inline constexpr UINT kViewTitle = 11505;
 inline constexpr UINT kBigPicture = 5207;
+// Icons of the windows.
+inline constexpr UINT kIconLevelUp = 398;
+inline constexpr UINT kIconPopup = 12250;
+inline constexpr UINT kIconEMap = 10154;
+inline constexpr UINT kIconMaximize = 10158;
+inline constexpr UINT kIconRestore = 12253;
+inline constexpr UINT kIconFloating = 751;
+inline constexpr UINT kIconFloatingChecked = 759;
 } // namespace emap_ui_text
+
+// The windows' English texts and icons.
 
 void AddEMapUiTexts(CResourceModule& module);
 

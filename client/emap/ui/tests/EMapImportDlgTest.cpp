@@ -1,7 +1,7 @@
 // The import dialog against simulated servers over loopback: an e-map
 // without pictures, pictures fetched one after another, a reply that does
 // not read, objects renumbered to the chosen slot, and a slot without a
-// server.
+// server; and the live windows on a simulated server's plans.
 
 #include "client/core/Appc.h"
 #include "client/core/AppcCoreConnection.h"
@@ -10,12 +10,21 @@
 #include "client/core/tests/SimServerRecord.h"
 #include "client/emap/EMapExt.h"
 #include "client/emap/tests/EMapTestSupport.h"
+#include "client/emap/ui/EMapDlg.h"
 #include "client/emap/ui/EMapImportDlg.h"
+#include "client/emap/ui/EMapView1.h"
 #include "client/emap/ui/EMapUi.h"
 #include "client/net/tests/PumpUntil.h"
+#include "controls/testing/ProgramTheme.h"
 #include "framework/tests/SettingsTestEnv.h"
 #include "tools/simulator/EmapFile.h"
 #include "tools/simulator/SimServer.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -66,10 +75,18 @@ protected:
     {
         SettingsTest::SetUp();
         setenv("ZEM_EMAP_DIR", (fs::path(m_program.Path()) / "emapdata").c_str(), 1);
+        // The icons the build draws beside the test program, beside the
+        // program folder the settings test stands in.
+        const fs::path built = fs::read_symlink("/proc/self/exe").parent_path() / "eMap" / "ICONS";
+        fs::create_directories(fs::path(m_program.Path()) / "eMap");
+        fs::copy(built, fs::path(m_program.Path()) / "eMap" / "ICONS", fs::copy_options::recursive);
+        SetThemeColorTable(kProgramTheme);
         auto module = std::make_shared<CResourceModule>("emap-import-tests");
         AddFrameworkTexts(*module);
         AddEMapTexts(*module);
         AddEMapUiTexts(*module);
+        module->AddString(453, "Cancel");
+        module->AddString(454, "OK");
         SetProgramResources(module);
         SetResourceModule(nullptr);
         SelectSettingsRoot(1);
@@ -232,4 +249,179 @@ TEST_F(EMapImportTest, AReplyThatDoesNotReadShowsTheErrorAndTheDialogStaysOpen)
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     EXPECT_TRUE(dlg.ImportButton()->isEnabled());
     EXPECT_TRUE(dlg.Status()->text().isEmpty());
+}
+
+namespace {
+
+// A floor plan picture: rooms, doors and a few labels.
+zem::sim::Bytes PlanPicture(int width, int height, const char* title, QColor tint)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(236, 233, 224));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRect(20, 20, width - 40, height - 40), tint);
+    p.setPen(QPen(QColor(70, 70, 70), 4));
+    p.drawRect(QRect(20, 20, width - 40, height - 40));
+    p.setPen(QPen(QColor(90, 90, 90), 2));
+    p.drawLine(width / 2, 20, width / 2, height / 2 - 30);
+    p.drawLine(width / 2, height / 2 + 30, width / 2, height - 20);
+    p.drawLine(20, height / 2, width / 3, height / 2);
+    p.drawLine(width / 3 + 50, height / 2, width / 2, height / 2);
+    p.setPen(QColor(60, 60, 60));
+    QFont font("Sans");
+    font.setPixelSize(16);
+    p.setFont(font);
+    p.drawText(QRect(30, height - 50, 300, 24), Qt::AlignLeft, title);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return {bytes.begin(), bytes.end()};
+}
+
+zem::sim::Bytes SiteEmap()
+{
+    zem::sim::EmapDocument doc;
+    doc.name = u"Site";
+    doc.rootName = u"Site";
+    doc.background = GuidBytes(kSiteGuid);
+    doc.objects = {{110, 90, 7, 0, 0, 0}, {250, 300, 10, 2, 0, 0}, {420, 120, 12, 3, 0, 0}, {180, 320, 9, 1, 0, 0}};
+    zem::sim::EmapPlan floor;
+    floor.name = u"Floor";
+    floor.x = 480;
+    floor.y = 330;
+    floor.background = GuidBytes(kFloorGuid);
+    floor.objects = {{150, 120, 8, 0, 1, 0}};
+    doc.plans = {floor};
+    return zem::sim::BuildEmapFile(doc);
+}
+
+void Save(QWidget& widget, const char* name)
+{
+    const char* folder = std::getenv("ZEM_EMAP_SCREENSHOTS");
+    if (!folder)
+        return;
+    widget.grab().save(QString::fromStdString((fs::path(folder) / name).string()), "PNG");
+}
+
+void Settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents();
+        PumpPending();
+    }
+}
+
+} // namespace
+
+// The windows against a simulated server: the live view (floating and
+// embedded) with a blinking alarm and a sub-plan opened by double click,
+// and the editor. With ZEM_EMAP_SCREENSHOTS set, each is saved there.
+TEST_F(EMapImportTest, LiveWindowsShowTheServersPlans)
+{
+    zem::sim::ServerConfig cfg;
+    cfg.name = "site";
+    cfg.login = zem::sim::LoginMode::Challenge;
+    cfg.users[kSimOperator] = kSimPassword;
+    cfg.SetCameraCount(2);
+    cfg.SetInputCount(1);
+    cfg.SetOutputCount(1);
+    cfg.SetAudioCount(1);
+    cfg.emap = SiteEmap();
+    cfg.emapImages[kSitePlan] = PlanPicture(560, 400, "Site - ground floor", QColor(214, 226, 214));
+    cfg.emapImages[kFloorPlan] = PlanPicture(420, 300, "First floor", QColor(214, 220, 232));
+    servers.push_back(std::make_unique<zem::sim::SimServer>(cfg));
+    ASSERT_TRUE(servers.back()->Start());
+    zem::sim::SimServer& server = *servers.back();
+
+    ext->GetModel().SetLoaded(1);
+    CAddress1 record = SimServerRecord(server, "North");
+    record.m_id = kEntry;
+    Network()->GetConnection(kSlot)->ConnectTo(record);
+    CEMapDoc& doc = ext->GetDocument();
+    auto slotNode = [&]() -> CEMapItemNode* {
+        CEMapItemNode* root = doc.GetRoot();
+        return root->GetChildCount() == 64 ? static_cast<CEMapItemNode*>(root->GetChild(kSlot)) : nullptr;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return slotNode() && slotNode()->GetChildCount() == 5; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return ext->GetFiles().ImageExists(kSiteGuid) && ext->GetFiles().ImageExists(kFloorGuid) &&
+               (slotNode()->GetChild(1)->GetState() & kStatePresent);
+    }));
+    auto* input = static_cast<CEMapItemObject*>(slotNode()->GetChild(1));
+    server.SetInputContact(0, true);
+    ASSERT_TRUE(PumpUntil([&] { return (input->GetState() & kStateActive) != 0; }));
+
+    // Floating, on the site plan, the input blinking.
+    ext->GetSettings().SetRect(RECT{40, 40, 900, 620});
+    ext->GetSettings().SetVisible(TRUE);
+    auto floating = CreateEMapView(*ext, nullptr, FALSE);
+    auto* view = static_cast<CEMapView1*>(floating.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    doc.SetCurrent(slotNode());
+    view->Tree().expandAll();
+    view->Tree().SelectItem(input);
+    EXPECT_EQ(view->Caption().text().toStdString(), "North");
+    ASSERT_EQ(view->Canvas().GetBlinkList(), (std::vector<CEMapItem*>{input}));
+    while (!view->Canvas().GetBlinkPhase())
+        view->Canvas().OnTimerTick();
+    Settle(100);
+    Save(*view, "emap-view-floating.png");
+
+    // A double click on the floor's icon opens it.
+    auto* floor = static_cast<CEMapItemNode*>(slotNode()->GetChild(4));
+    const POINT at = view->Canvas().GetGeometry().MapToClient(floor->GetPosition());
+    QTest::mouseDClick(view->Canvas().viewport(), Qt::LeftButton, {}, QPoint(at.x, at.y));
+    EXPECT_EQ(doc.GetCurrent(), floor);
+    EXPECT_EQ(view->Caption().text().toStdString(), "Floor");
+    Settle(100);
+    Save(*view, "emap-view-submap.png");
+    view->OnLevelUp();
+    floating.reset();
+
+    // Embedded over the cells of a layout of the video area.
+    QWidget host;
+    host.setAutoFillBackground(true);
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, QColor(30, 30, 30));
+    host.setPalette(palette);
+    host.resize(1000, 640);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    auto embedded = CreateEMapView(*ext, &host, TRUE);
+    embedded->GetEmbeddedWindow()(true, RECT{250, 2, 998, 638});
+    Settle(150);
+    EXPECT_TRUE(embedded->IsVisible());
+    Save(host, "emap-view-embedded.png");
+    embedded.reset();
+
+    // The editor on a working copy, as the extension runs it.
+    CEMapDoc work;
+    work.CopyFrom(doc);
+    CEMapIfAction inert;
+    doc.SetActive(FALSE);
+    work.SetModel(&ext->GetModel());
+    work.SetActionSink(&inert);
+    work.SetActive(TRUE);
+    ext->GetSettings().SetAutomap(FALSE); // editing switched on
+    {
+        CEMapDlg editor(&work, &ext->GetSettings(), &ext->GetFiles(), nullptr);
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        work.SetCurrent(static_cast<CEMapItemNode*>(work.GetRoot()->GetChild(kSlot)));
+        editor.Panel().SelectSlot(kSlot);
+        editor.Panel().ChannelList()->expandAll();
+        editor.Tree().expandAll();
+        editor.Canvas().SelectItem(work.GetCurrent()->GetChild(0), FALSE, -1);
+        EXPECT_TRUE(editor.Panel().ChannelList()->isVisible()) << editor.Panel().GetMessageText();
+        Settle(150);
+        Save(editor, "emap-editor.png");
+    }
+    work.SetActive(FALSE);
+    doc.SetActive(TRUE);
+    server.SetInputContact(0, false);
 }
