@@ -261,3 +261,48 @@ TEST_F(EMapCanvasTest, TreeListsLiveItemsRebuildsAtTheNextTickAndReports)
     EXPECT_NE(tree.IconIndexOf(camera), a);
     tree.SetDocument(nullptr, FALSE);
 }
+
+TEST_F(EMapCanvasTest, EnlargingTheWindowMovesTheOriginAndRepaintsAll)
+{
+    doc.SetCurrent(plan); // a small plan: centred
+    canvas.resize(300, 200);
+    QApplication::processEvents();
+    const POINT before = canvas.GetGeometry().GetOrigin();
+    canvas.TakeRepainted();
+    canvas.resize(600, 500);
+    QApplication::processEvents();
+    canvas.repaint();
+    const POINT after = canvas.GetGeometry().GetOrigin();
+    EXPECT_GT(after.x, before.x);
+    EXPECT_GT(after.y, before.y);
+    EXPECT_EQ(canvas.TakeRepainted().boundingRect(), canvas.viewport()->rect());
+}
+
+TEST_F(EMapCanvasTest, DoubleClickOnAPlanInTheLiveTreeTogglesItAndRunsItsAction)
+{
+    CEMapTreeCtrl tree;
+    tree.Create(nullptr, &files);
+    tree.resize(200, 300);
+    tree.SetDocument(&doc, FALSE);
+    tree.SetNotifyTarget(reports.Hwnd(), WM_APP + 100);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    tree.expandItem(tree.EntryOf(doc.GetRoot()));
+    QTreeWidgetItem* entry = tree.EntryOf(plan);
+    ASSERT_NE(entry, nullptr);
+    const QPoint at = tree.visualItemRect(entry).center();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(tree.currentItem(), entry);
+    const bool expanded = entry->isExpanded();
+    reports.got.clear();
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_NE(entry->isExpanded(), expanded);
+    EXPECT_EQ(actions.calls.back(), "node2 0 0");
+    EXPECT_EQ(reports.got.back(), (Received{WM_APP + 100, 1, reinterpret_cast<LPARAM>(plan)}));
+    // The editor's tree runs no actions.
+    actions.calls.clear();
+    tree.SetActionMode(FALSE);
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(actions.calls.empty());
+    tree.SetDocument(nullptr, FALSE);
+}

@@ -8,6 +8,7 @@
 #include "client/emap/EMapWndSettings.h"
 #include "client/emap/tests/EMapTestSupport.h"
 #include "client/emap/ui/EMapDlg.h"
+#include "client/emap/ui/EMapSettDlg.h"
 #include "client/emap/ui/EMapUi.h"
 #include "platform/ui/FakeUiServices.h"
 
@@ -382,4 +383,39 @@ TEST_F(EMapEditorTest, PanelMessagesOfSlotsWithoutAUsableServer)
     EXPECT_EQ(doc.GetServerGuid(5), south);
     EXPECT_EQ(panel.ServerList()->itemText(5).toStdString(), "06 South");
     EXPECT_TRUE(panel.ChannelList()->isVisible());
+}
+
+TEST_F(EMapEditorTest, PropertiesChangeTheItemOnlyWithOkAndTheMaximiseToggle)
+{
+    int opened = 0;
+    SetEMapDialogRunner([&](QDialog& dialog) {
+        ++opened;
+        if (auto* grid = dynamic_cast<CEMapItemSett1Dlg*>(&dialog)) {
+            QTest::mouseClick(grid->Button(0), Qt::LeftButton); // up-left
+            if (opened == 1) {
+                grid->reject();
+                return static_cast<int>(IDCANCEL);
+            }
+            grid->accept();
+            return static_cast<int>(IDOK);
+        }
+        return static_cast<int>(IDCANCEL);
+    });
+    const int type = gate->GetIconType();
+    dlg->SetMenuTarget(gate, POINT{0, 0});
+    dlg->OnCommand(kCmdProperties);
+    EXPECT_EQ(gate->GetIconType(), type); // cancelled
+    dlg->SetMenuTarget(gate, POINT{0, 0});
+    dlg->OnCommand(kCmdProperties);
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(gate->GetIconType(), 1); // the camera looking up-left
+    EXPECT_TRUE(doc.IsActive());
+    EXPECT_EQ(dlg->Tree().GetSelectedItem(), gate);
+    SetEMapDialogRunner(nullptr);
+
+    EXPECT_FALSE(dlg->isMaximized());
+    dlg->OnToggleMaximize();
+    EXPECT_TRUE(dlg->MaximizeButton()->IsChecked());
+    dlg->OnToggleMaximize();
+    EXPECT_FALSE(dlg->MaximizeButton()->IsChecked());
 }
