@@ -177,13 +177,13 @@ int main(int argc, char** argv)
     }
     // The label under an alarmed icon holds two lines: the name from 7 and
     // the status text from 22 pixels down, 5 pixels in from the sides.
-    QImage label = Blank(96, 40);
+    QImage label = Blank(120, 40);
     {
         QPainter p(&label);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QColor(60, 60, 60));
         p.setBrush(QColor(255, 255, 225, 230));
-        p.drawRoundedRect(QRectF(0.5, 0.5, 95, 39), 4, 4);
+        p.drawRoundedRect(QRectF(0.5, 0.5, 119, 39), 4, 4);
     }
     ok = Save(label, folder, "B_LABEL.png") && ok;
     QImage mark = Blank(16, 16);

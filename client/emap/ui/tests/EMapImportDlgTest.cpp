@@ -306,14 +306,26 @@ void Save(QWidget& widget, const char* name)
     widget.grab().save(QString::fromStdString((fs::path(folder) / name).string()), "PNG");
 }
 
-void Settle(int ms)
+// Handles what is queued now (posted placements, pending repaints).
+void Flush()
+{
+    QApplication::processEvents();
+    PumpPending();
+    QApplication::processEvents();
+}
+
+// Runs both loops until the condition holds or a generous limit passes.
+bool FlushUntil(const std::function<bool()>& done)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents();
+    while (!done()) {
+        if (t.elapsed() > 30000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
         PumpPending();
     }
+    return true;
 }
 
 } // namespace
@@ -369,7 +381,7 @@ TEST_F(EMapImportTest, LiveWindowsShowTheServersPlans)
     ASSERT_EQ(view->Canvas().GetBlinkList(), (std::vector<CEMapItem*>{input}));
     while (!view->Canvas().GetBlinkPhase())
         view->Canvas().OnTimerTick();
-    Settle(100);
+    Flush();
     Save(*view, "emap-view-floating.png");
 
     // A double click on the floor's icon opens it.
@@ -378,7 +390,7 @@ TEST_F(EMapImportTest, LiveWindowsShowTheServersPlans)
     QTest::mouseDClick(view->Canvas().viewport(), Qt::LeftButton, {}, QPoint(at.x, at.y));
     EXPECT_EQ(doc.GetCurrent(), floor);
     EXPECT_EQ(view->Caption().text().toStdString(), "Floor");
-    Settle(100);
+    Flush();
     Save(*view, "emap-view-submap.png");
     view->OnLevelUp();
     floating.reset();
@@ -394,8 +406,8 @@ TEST_F(EMapImportTest, LiveWindowsShowTheServersPlans)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     auto embedded = CreateEMapView(*ext, &host, TRUE);
     embedded->GetEmbeddedWindow()(true, RECT{250, 2, 998, 638});
-    Settle(150);
-    EXPECT_TRUE(embedded->IsVisible());
+    EXPECT_TRUE(FlushUntil([&] { return embedded->IsVisible() != FALSE; }));
+    Flush();
     Save(host, "emap-view-embedded.png");
     embedded.reset();
 
@@ -418,7 +430,7 @@ TEST_F(EMapImportTest, LiveWindowsShowTheServersPlans)
         editor.Tree().expandAll();
         editor.Canvas().SelectItem(work.GetCurrent()->GetChild(0), FALSE, -1);
         EXPECT_TRUE(editor.Panel().ChannelList()->isVisible()) << editor.Panel().GetMessageText();
-        Settle(150);
+        Flush();
         Save(editor, "emap-editor.png");
     }
     work.SetActive(FALSE);
