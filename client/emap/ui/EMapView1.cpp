@@ -147,7 +147,9 @@ CDisplaySurface::EmbeddedWindow CEMapView1::GetEmbeddedWindow()
 
 void CEMapView1::Place(bool visible, int left, int top, int right, int bottom)
 {
-    if (!visible) {
+    // An embedded view without a host (no main window yet) would become a
+    // stray top-level window: it stays hidden.
+    if (!visible || !parentWidget()) {
         hide();
         return;
     }

@@ -106,6 +106,12 @@ TEST_F(EMapViewTest, EmbeddedViewIsPlacedByThePostedSurfaceCall)
     place(true, RECT{0, 0, 10, 10});
     view.reset();
     Pump();
+
+    // Made before there is a main window: never shown on its own.
+    auto orphan = CreateEMapView(*ext, nullptr, TRUE);
+    orphan->GetEmbeddedWindow()(true, RECT{200, 100, 700, 500});
+    Pump();
+    EXPECT_FALSE(orphan->IsVisible());
 }
 
 TEST_F(EMapViewTest, FloatingViewKeepsItsPlacementAndClosingOnlyHides)
