@@ -14,6 +14,8 @@
 #include "client/media/FrameSequencer.h"
 #include "client/ui/ClientResources.h"
 #include "client/ui/InputAlarmDlg.h"
+#include "client/ui/MultiConnectionDlg.h"
+#include "client/ui/PanelAEvents.h"
 #include "client/ui/app/MainDlg.h"
 #include "controls/Branding.h"
 #include "controls/MessageBox.h"
@@ -272,6 +274,12 @@ BOOL CZemora_CApp::InitCore()
     m_pHolder = std::make_unique<CAppcHolder>(&m_context);
     m_pHolder->Init();
     InstallInputAlarmDlgForEMap(m_pHolder->GetAppc());
+    // The events panel falls back to the connection list when every slot
+    // is taken.
+    SetEventsConnectionListRunner([](CAppcCoreNetwork* network, QWidget* parent) {
+        CMultiConnection2Dlg dialog(network, parent);
+        dialog.DoModal();
+    });
     return TRUE;
 }
 
@@ -325,6 +333,7 @@ void CZemora_CApp::Shutdown()
     SetAppcGuiFactory(nullptr);
     SetDomeControlInputFactory(nullptr);
     SetAppcExtensionFactory(nullptr);
+    SetEventsConnectionListRunner(nullptr);
     // 2.
     g_timerResolutionRaised = false;
     // 3. The modules, then the codec registries and the codec sets (the

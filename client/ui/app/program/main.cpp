@@ -7,6 +7,7 @@
 
 #include "client/ui/app/ZemoraApp.h"
 #include "platform/msg/qt/QtMessagePump.h"
+#include "platform/sys/FileVersion.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -17,6 +18,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
+
+// The file version the launcher and the about box read from the program file.
+ZEM_VERSION_NOTE("1.0.0.0");
 
 namespace {
 
