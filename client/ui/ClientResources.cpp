@@ -6,6 +6,8 @@
 #include "client/emap/ui/EMapUi.h"
 #include "client/ui/PhotoResources.h"
 #include "client/ui/ConnectionDialogResources.h"
+
+#include "client/ui/SettingsResources.h"
 #include "framework/ResourceText.h"
 
 #include <QColor>
@@ -175,6 +177,8 @@ std::shared_ptr<CResourceModule> Build()
     module->AddIcon(ResourceIdName(3903), Icon(QColor(150, 200, 120)));
     AddPhotoResources(*module);
     AddAlarmResources(*module);
+
+    AddSettingsResources(*module);
     return module;
 }
 
