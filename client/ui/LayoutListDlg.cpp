@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kWidth = 380;
+constexpr int kWidth = 440;
 constexpr int kHeight = 360;
 
 CCustomButton* MakeButton(QWidget* parent, UINT id, const QRect& where, const QString& text, UINT icon = 0)
@@ -81,7 +81,7 @@ CLayoutListDlg::CLayoutListDlg(CAppcGuiDisplay* display, QWidget* parent)
 
     m_list = new QTableWidget(this);
     SetDlgCtrlID(m_list, kIdList);
-    m_list->setGeometry(10, 40, 310, 270);
+    m_list->setGeometry(10, 40, 350, 270);
     m_list->setColumnCount(4);
     m_list->setHorizontalHeaderLabels(
         {QStringLiteral("  Icon  "), QStringLiteral(" Number "), QStringLiteral(" Name   "), QStringLiteral(" Dwell  ")});
@@ -93,7 +93,7 @@ CLayoutListDlg::CLayoutListDlg(CAppcGuiDisplay* display, QWidget* parent)
     m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_list->verticalHeader()->setDefaultSectionSize(kIconSize + 4);
     ApplyListCtrlTheme(m_list, FALSE);
-    const int widths[4] = {30, 50, 170, 50};
+    const int widths[4] = {48, 66, 160, 60};
     for (int c = 0; c < 4; ++c)
         m_list->setColumnWidth(c, widths[c]);
     connect(m_list, &QTableWidget::cellDoubleClicked, this, &CLayoutListDlg::OnDoubleClick);
@@ -112,14 +112,14 @@ CLayoutListDlg::CLayoutListDlg(CAppcGuiDisplay* display, QWidget* parent)
         edit->installEventFilter(this);
     }
 
-    auto* ok = MakeButton(this, IDOK, QRect(60, 322, 80, 26), LoadResourceQText(IDS_OK));
-    auto* cancel = MakeButton(this, IDCANCEL, QRect(150, 322, 80, 26), LoadResourceQText(IDS_CANCEL));
-    auto* add = MakeButton(this, kIdAdd, QRect(330, 40, 40, 40), QString(), IDI_LAYOUTS_CAPTION);
+    auto* ok = MakeButton(this, IDOK, QRect(100, 322, 80, 26), LoadResourceQText(IDS_OK));
+    auto* cancel = MakeButton(this, IDCANCEL, QRect(190, 322, 80, 26), LoadResourceQText(IDS_CANCEL));
+    auto* add = MakeButton(this, kIdAdd, QRect(370, 40, 60, 40), QString(), IDI_LAYOUTS_CAPTION);
     add->SetTooltipText("Add current layout");
-    auto* remove = MakeButton(this, kIdRemove, QRect(330, 86, 40, 26), QStringLiteral("Remove"));
-    auto* up = MakeButton(this, kIdMoveUp, QRect(330, 150, 40, 40), QString(), IDI_MOVE_UP);
-    auto* down = MakeButton(this, kIdMoveDown, QRect(330, 196, 40, 40), QString(), IDI_MOVE_DOWN);
-    auto* show = MakeButton(this, kIdShow, QRect(330, 270, 40, 40), QString(), IDI_SHOW_LAYOUT);
+    auto* remove = MakeButton(this, kIdRemove, QRect(370, 86, 60, 26), QStringLiteral("Remove"));
+    auto* up = MakeButton(this, kIdMoveUp, QRect(370, 150, 60, 40), QString(), IDI_MOVE_UP);
+    auto* down = MakeButton(this, kIdMoveDown, QRect(370, 196, 60, 40), QString(), IDI_MOVE_DOWN);
+    auto* show = MakeButton(this, kIdShow, QRect(370, 270, 60, 40), QString(), IDI_SHOW_LAYOUT);
     ok->setDefault(true);
     connect(ok, &QAbstractButton::clicked, this, &CLayoutListDlg::OnOK);
     connect(cancel, &QAbstractButton::clicked, this, [this] { done(IDCANCEL); });

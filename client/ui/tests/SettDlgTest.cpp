@@ -5,6 +5,8 @@
 #include "client/core/RegionalSettings.h"
 #include "client/core/SystemSettings.h"
 #include "client/display/DisplayFactory.h"
+#include "client/ui/AboutDlg.h"
+#include "client/ui/LayoutListDlg.h"
 #include "client/ui/SettDlg.h"
 #include "client/ui/SettPanels.h"
 #include "client/ui/SettingsAccess.h"
@@ -16,10 +18,13 @@
 #include "platform/sys/SystemPower.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QTableWidget>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -368,4 +373,62 @@ TEST_F(SettDlgTest, DisplayTypesAreTheFactorysModes)
     dialog.SetSaveTree([] {});
     dialog.OnOK();
     EXPECT_EQ(factory->GetMode(), 1);
+}
+
+// The windows as the operator sees them: every page lays its controls
+// inside the dialog. With ZEM_SCREENSHOT_DIR set the pictures of docs/ are
+// saved there.
+TEST_F(SettDlgTest, WindowsShowTheirControlsInsideTheDialog)
+{
+    Build();
+    AddLanguage("en");
+    AddLanguage("de");
+    SetMonitorCount(2);
+    m_fakes.printing.printers = {"Office Laser", "Hall Jet"};
+    Photo().SetFolder("/var/lib/zemora/photos");
+    Photo().SetPrinter("hall");
+    const char* dir = std::getenv("ZEM_SCREENSHOT_DIR");
+    auto save = [dir](QWidget& window, const char* name) {
+        window.show();
+        window.repaint();
+        QCoreApplication::processEvents();
+        const QImage shot = window.grab().toImage();
+        EXPECT_FALSE(shot.isNull());
+        if (dir)
+            EXPECT_TRUE(shot.save(QString::fromUtf8(dir) + "/" + name));
+    };
+    auto inside = [](QWidget& window) {
+        for (QWidget* child : window.findChildren<QWidget*>())
+            if (child->isVisibleTo(&window) && child->parentWidget() == &window)
+                EXPECT_TRUE(window.rect().contains(child->geometry())) << child->metaObject()->className();
+    };
+
+    CSettDlg dialog(root);
+    const char* pages[3] = {"settings-general.png", "settings-photos.png", "settings-password.png"};
+    for (int page = 0; page < 3; ++page) {
+        dialog.Tabs().SelectPage(page);
+        inside(dialog);
+        save(dialog, pages[page]);
+    }
+    dialog.done(IDCANCEL);
+
+    std::vector<CDisplayLayout> layouts;
+    const char* names[] = {"Entrance", "Parking", "Warehouse", "All floors"};
+    const int patterns[] = {1, 4, 2, 7};
+    for (int i = 0; i < 4; ++i) {
+        CDisplayLayout layout(patterns[i], 0);
+        layout.SetName(names[i]);
+        layout.SetTime(5 + 5 * i);
+        layouts.push_back(layout);
+    }
+    display->GetLayoutList()->SetLayouts(layouts);
+    CLayoutListDlg list(display);
+    SelectListItem(list.List(), 1);
+    inside(list);
+    save(list, "layout-manager.png");
+    list.done(IDCANCEL);
+
+    CAboutDlg about;
+    inside(about);
+    save(about, "about-box.png");
 }
