@@ -217,6 +217,12 @@ void CAppcGuiSound::UpdateMicrophone()
     const int slot = model->GetSelectionSlot();
     const int camera = model->GetSelectionValue();
     if (!on) {
+        if (m_bPreview) {
+            // The preview keeps the microphone; only the server goes.
+            m_microphone.SetTarget(nullptr);
+            m_bPreviewTalkBack = false;
+            return;
+        }
         m_microphone.SetActive(FALSE);
         m_microphone.SetTarget(nullptr);
         m_microphone.SetPlayerList(nullptr);
@@ -240,4 +246,39 @@ void CAppcGuiSound::UpdateMicrophone()
     m_microphone.SetPlayerList(&m_monitoring);
     m_microphone.SetActive(TRUE);
     m_pCapture->SetCaptureOn(TRUE);
+    if (m_bPreview)
+        m_bPreviewTalkBack = true;
+}
+
+void CAppcGuiSound::BeginMicrophonePreview()
+{
+    if (m_bPreview)
+        return;
+    m_bPreview = true;
+    m_bPreviewTalkBack = m_microphone.GetActive() != FALSE;
+    if (!m_bPreviewTalkBack) {
+        // No server hears the test: the sink gets the players but no target.
+        m_microphone.SetTarget(nullptr);
+        m_microphone.SetPlayerList(&m_monitoring);
+        m_microphone.SetActive(TRUE);
+        if (m_bStarted) {
+            m_pCapture->SetSampleRate(kDefaultCaptureRate);
+            m_pCapture->SetCaptureOn(TRUE);
+        }
+    }
+    m_microphone.SetCompressedPlayback(TRUE);
+}
+
+void CAppcGuiSound::EndMicrophonePreview()
+{
+    if (!m_bPreview)
+        return;
+    m_bPreview = false;
+    m_microphone.SetCompressedPlayback(FALSE);
+    if (m_bPreviewTalkBack)
+        return;
+    m_microphone.SetActive(FALSE);
+    m_microphone.SetTarget(nullptr);
+    m_microphone.SetPlayerList(nullptr);
+    m_pCapture->SetCaptureOn(FALSE);
 }

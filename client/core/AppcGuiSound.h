@@ -72,6 +72,16 @@ public:
     // "\microphone".
     std::string MicrophoneKey();
 
+    // The microphone dialog's preview: the microphone is switched on and its
+    // capture played back locally through the µ-law coder, so the operator
+    // hears the stream as a server would. Nothing goes to a server unless
+    // talk-back to one was on already. EndMicrophonePreview puts the
+    // microphone back as it was found (or as a selection change during the
+    // preview left it). GUI thread; a second Begin or End does nothing.
+    void BeginMicrophonePreview();
+    void EndMicrophonePreview();
+    bool IsMicrophonePreview() const { return m_bPreview; }
+
     // The window's messages (public for the tests that drive them).
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -115,4 +125,8 @@ private:
     std::vector<CALLBACK_1> m_callbacks;
     std::vector<CConnectionTarget> m_targets;
     bool m_bStarted = false;
+    bool m_bPreview = false;
+    // Whether talk-back was on when the preview began (kept up to date by
+    // selection changes during the preview).
+    bool m_bPreviewTalkBack = false;
 };

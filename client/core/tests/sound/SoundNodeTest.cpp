@@ -582,3 +582,49 @@ TEST_F(SoundNodeTest, MicrophoneSettingsRoundTripInTheDefaultSettingsOnly)
     ASSERT_TRUE(store.ReadDword("mic_playback", &value));
     EXPECT_EQ(value, 1u);
 }
+
+TEST_F(SoundNodeTest, MicrophonePreviewPlaysLocallyAndRestoresTheMicrophone)
+{
+    ASSERT_TRUE(sound->Start());
+    Connect(2);
+    CSoundCallback1* mic = sound->GetMicrophone();
+    const INT64 time = 1;
+    std::vector<SHORT> block(4000);
+    for (bool talkBack : {false, true}) {
+        SCOPED_TRACE(talkBack ? "talk-back on" : "talk-back off");
+        Select(talkBack ? 1 : 0, 2, 5);
+        ASSERT_EQ(mic->GetActive() != FALSE, talkBack);
+
+        sound->BeginMicrophonePreview();
+        sound->BeginMicrophonePreview();  // once only
+        EXPECT_TRUE(sound->IsMicrophonePreview());
+        EXPECT_TRUE(mic->GetActive());
+        EXPECT_TRUE(mic->GetCompressedPlayback());
+        EXPECT_TRUE(sound->GetCapture()->IsCaptureOn());
+        // The test sound reaches the server only when talk-back was on.
+        const LONG before = ControlBytes(2);
+        mic->OnSamples(&time, 16000, block.data(), 4000);
+        EXPECT_EQ(ControlBytes(2) - before, talkBack ? kMsgHeaderSize + 12 + 8000 : 0);
+
+        sound->EndMicrophonePreview();
+        EXPECT_FALSE(sound->IsMicrophonePreview());
+        EXPECT_FALSE(mic->GetCompressedPlayback());
+        EXPECT_EQ(mic->GetActive() != FALSE, talkBack);
+        EXPECT_EQ(sound->GetCapture()->IsCaptureOn() != FALSE, talkBack);
+        sound->EndMicrophonePreview();  // once only
+        EXPECT_EQ(mic->GetActive() != FALSE, talkBack);
+    }
+
+    // Talk-back switched off during the preview: the preview keeps the
+    // microphone without a server, and the end switches it off.
+    Select(1, 2, 5);
+    sound->BeginMicrophonePreview();
+    Select(0, 2, 5);
+    EXPECT_TRUE(mic->GetActive());
+    const LONG before = ControlBytes(2);
+    mic->OnSamples(&time, 16000, block.data(), 4000);
+    EXPECT_EQ(ControlBytes(2), before);
+    sound->EndMicrophonePreview();
+    EXPECT_FALSE(mic->GetActive());
+    EXPECT_FALSE(sound->GetCapture()->IsCaptureOn());
+}
