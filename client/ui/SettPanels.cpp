@@ -275,14 +275,14 @@ CSettPanel3::CSettPanel3(CAppc* root, QWidget* parent, const RECT& area) : m_roo
 
 void CSettPanel3::OnProtect()
 {
-    if (!AskSettingsPassword(m_password, this))
+    if (!PromptSettingsPassword(m_password, this))
         return;
     if (m_protect->IsChecked()) {
         m_protect->SetCheck(FALSE);
         return;
     }
     std::string password;
-    if (!ChooseSettingsPassword(password, this))
+    if (!PromptNewSettingsPassword(password, this))
         return;
     m_password = password;
     m_protect->SetCheck(TRUE);

@@ -16,7 +16,7 @@ SettingsPasswordPrompts& Prompts()
 
 void SetSettingsPasswordPrompts(SettingsPasswordPrompts prompts) { Prompts() = std::move(prompts); }
 
-BOOL AskSettingsPassword(const std::string& stored, QWidget* parent)
+BOOL PromptSettingsPassword(const std::string& stored, QWidget* parent)
 {
     if (stored.empty())
         return TRUE;
@@ -24,7 +24,7 @@ BOOL AskSettingsPassword(const std::string& stored, QWidget* parent)
     return ask ? ask(stored, parent) : FALSE;
 }
 
-bool ChooseSettingsPassword(std::string& password, QWidget* parent)
+bool PromptNewSettingsPassword(std::string& password, QWidget* parent)
 {
     const auto& choose = Prompts().choose;
     return choose ? choose(password, parent) : false;
@@ -34,5 +34,5 @@ BOOL CheckSettingsAccess(CSystemSettings* settings, QWidget* parent)
 {
     if (!settings || !settings->GetArchQuestion())
         return TRUE;
-    return AskSettingsPassword(settings->GetArchFiles(), parent);
+    return PromptSettingsPassword(settings->GetArchFiles(), parent);
 }

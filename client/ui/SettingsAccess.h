@@ -16,11 +16,15 @@ class CSystemSettings;
 class QWidget;
 
 struct SettingsPasswordPrompts {
-    // Asks for the password until the operator gives the stored one (TRUE)
-    // or cancels (FALSE).
+    // Asks for the password until the operator's entry matches the stored
+    // value (TRUE) or he cancels (FALSE). stored is the value as the system
+    // settings keep it (ArchFiles), which the prompt knows how to check.
     std::function<BOOL(const std::string& stored, QWidget* parent)> ask;
-    // Asks for a new password; true with the password when confirmed.
-    std::function<bool(std::string& password, QWidget* parent)> choose;
+    // Asks for a new password; true when confirmed, with the value the
+    // settings are to keep for it (the prompt decides its form, so a prompt
+    // that keeps a salted record of the password, never the password in
+    // clear, gives that record).
+    std::function<bool(std::string& stored, QWidget* parent)> choose;
 };
 
 // Replaces the prompts (empty members: none).
@@ -28,10 +32,10 @@ void SetSettingsPasswordPrompts(SettingsPasswordPrompts prompts);
 
 // TRUE at once for an empty stored password; else the prompt's answer
 // (FALSE without a prompt).
-BOOL AskSettingsPassword(const std::string& stored, QWidget* parent);
-// false without a prompt.
-bool ChooseSettingsPassword(std::string& password, QWidget* parent);
+BOOL PromptSettingsPassword(const std::string& stored, QWidget* parent);
+// The choose prompt's answer; false without a prompt.
+bool PromptNewSettingsPassword(std::string& stored, QWidget* parent);
 
-// TRUE when protection (ArchQuestion) is off, else AskSettingsPassword
+// TRUE when protection (ArchQuestion) is off, else PromptSettingsPassword
 // against the stored password (ArchFiles). Null settings: TRUE.
 BOOL CheckSettingsAccess(CSystemSettings* settings, QWidget* parent = nullptr);
