@@ -432,3 +432,22 @@ TEST_F(SettDlgTest, WindowsShowTheirControlsInsideTheDialog)
     inside(about);
     save(about, "about-box.png");
 }
+
+TEST_F(SettDlgTest, BrowsePutsTheChosenFolderIntoTheEditAndCancelKeepsIt)
+{
+    Build();
+    Photo().SetFolder("/old/photos");
+    CSettDlg dialog(root);
+    QLineEdit* folder = dialog.PhotosPage()->Folder();
+    EXPECT_EQ(folder->text(), "/old/photos");
+    m_fakes.dialogs.folder = std::nullopt;  // the operator cancels the picker
+    dialog.PhotosPage()->OnBrowse();
+    EXPECT_EQ(folder->text(), "/old/photos");
+    m_fakes.dialogs.folder = "/srv/new photos";
+    dialog.PhotosPage()->OnBrowse();
+    EXPECT_EQ(folder->text(), "/srv/new photos");
+    EXPECT_EQ(Photo().GetFolder(), "/old/photos") << "stored on OK only";
+    dialog.SetSaveTree([] {});
+    dialog.OnOK();
+    EXPECT_EQ(Photo().GetFolder(), "/srv/new photos");
+}
