@@ -197,9 +197,9 @@ CAddressPanel1::CAddressPanel1(CAppcCoreNetwork* network, CAddressDlg* owner)
     m_add = MakeDialogButton(this, 1301, QRect(8, 306, 74, 24), QStringLiteral("Add new"));
     m_delete = MakeDialogButton(this, 1302, QRect(88, 306, 74, 24), QStringLiteral("Delete"));
     m_up = MakeDialogButton(this, 1303, QRect(186, 306, 34, 24), QString());
-    m_up->SetIcon(0, IDI_MOVE_UP, TRUE);
+    m_up->SetIcon(0, IDI_ADDRESS_MOVE_UP, TRUE);
     m_down = MakeDialogButton(this, 1304, QRect(226, 306, 34, 24), QString());
-    m_down->SetIcon(0, IDI_MOVE_DOWN, TRUE);
+    m_down->SetIcon(0, IDI_ADDRESS_MOVE_DOWN, TRUE);
 
     auto field = [this](const char* label, int y) {
         MakeDialogLabel(this, QString::fromLatin1(label), QRect(kFieldX, y, kFieldW, 16));

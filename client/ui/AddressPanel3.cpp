@@ -75,9 +75,9 @@ CAddressPanel3::CAddressPanel3(CAppcCoreNetwork* network, CAddressDlg* owner) : 
     m_add = MakeDialogButton(this, 1331, QRect(8, 306, 64, 24), QStringLiteral("Add new"));
     m_delete = MakeDialogButton(this, 1332, QRect(76, 306, 50, 24), QStringLiteral("Delete"));
     m_up = MakeDialogButton(this, 1333, QRect(132, 306, 26, 24), QString());
-    m_up->SetIcon(0, IDI_MOVE_UP, TRUE);
+    m_up->SetIcon(0, IDI_ADDRESS_MOVE_UP, TRUE);
     m_down = MakeDialogButton(this, 1334, QRect(162, 306, 26, 24), QString());
-    m_down->SetIcon(0, IDI_MOVE_DOWN, TRUE);
+    m_down->SetIcon(0, IDI_ADDRESS_MOVE_DOWN, TRUE);
 
     MakeDialogLabel(this, QStringLiteral("Name :"), QRect(198, 11, 60, 16));
     m_name = MakeDialogEdit(this, 1335, QRect(262, 8, 206, 22));

@@ -163,8 +163,8 @@ void AddConnectionDialogResources(CResourceModule& module)
     module.AddIcon(ResourceIdName(IDI_ADDRESS_BOOK), BookIcon());
     module.AddIcon(ResourceIdName(IDI_KEY), KeyIcon());
     module.AddIcon(ResourceIdName(IDI_CONNECTION_LIST), ListIcon());
-    module.AddIcon(ResourceIdName(IDI_MOVE_UP), ArrowIcon(true));
-    module.AddIcon(ResourceIdName(IDI_MOVE_DOWN), ArrowIcon(false));
+    module.AddIcon(ResourceIdName(IDI_ADDRESS_MOVE_UP), ArrowIcon(true));
+    module.AddIcon(ResourceIdName(IDI_ADDRESS_MOVE_DOWN), ArrowIcon(false));
     module.AddIcon(ResourceIdName(IDI_SERVER_EVENTS), BellIcon());
     const QColor states[] = {QColor(150, 150, 150), QColor(70, 190, 90), QColor(240, 200, 60),
                              QColor(240, 200, 60), QColor(220, 60, 50)};

@@ -61,8 +61,8 @@ inline constexpr UINT IDI_CONNECTION = 3701;
 inline constexpr UINT IDI_ADDRESS_BOOK = 3702;
 inline constexpr UINT IDI_KEY = 3703;
 inline constexpr UINT IDI_CONNECTION_LIST = 3704;
-inline constexpr UINT IDI_MOVE_UP = 3705;
-inline constexpr UINT IDI_MOVE_DOWN = 3706;
+inline constexpr UINT IDI_ADDRESS_MOVE_UP = 3705;
+inline constexpr UINT IDI_ADDRESS_MOVE_DOWN = 3706;
 inline constexpr UINT IDI_SERVER_EVENTS = 3707;
 // Reachability states 0..4: not tested, active, checking, checking, inactive.
 inline constexpr UINT IDI_SYNOPTIC_STATE0 = 3710;

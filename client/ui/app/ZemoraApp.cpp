@@ -16,6 +16,9 @@
 #include "client/ui/InputAlarmDlg.h"
 #include "client/ui/MultiConnectionDlg.h"
 #include "client/ui/PanelAEvents.h"
+#include "client/ui/PasswordDlg.h"
+#include "client/ui/SettingsAccess.h"
+#include "client/ui/SettingsPassword.h"
 #include "client/ui/app/MainDlg.h"
 #include "controls/Branding.h"
 #include "controls/MessageBox.h"
@@ -274,6 +277,17 @@ BOOL CZemora_CApp::InitCore()
     m_pHolder = std::make_unique<CAppcHolder>(&m_context);
     m_pHolder->Init();
     InstallInputAlarmDlgForEMap(m_pHolder->GetAppc());
+    // The settings guard asks with the program's password dialogs; a new
+    // password is kept as its salted record, never in clear.
+    SetSettingsPasswordPrompts({
+        [](const std::string& stored, QWidget* parent) -> BOOL { return AskPassword(parent, stored) ? TRUE : FALSE; },
+        [](std::string& stored, QWidget* parent) {
+            CPassword2Dlg dialog(parent);
+            if (dialog.DoModal() != IDOK)
+                return false;
+            stored = MakeSettingsPasswordRecord(dialog.GetPassword());
+            return true;
+        }});
     // The events panel falls back to the connection list when every slot
     // is taken.
     SetEventsConnectionListRunner([](CAppcCoreNetwork* network, QWidget* parent) {
@@ -334,6 +348,7 @@ void CZemora_CApp::Shutdown()
     SetDomeControlInputFactory(nullptr);
     SetAppcExtensionFactory(nullptr);
     SetEventsConnectionListRunner(nullptr);
+    SetSettingsPasswordPrompts({});
     // 2.
     g_timerResolutionRaised = false;
     // 3. The modules, then the codec registries and the codec sets (the
