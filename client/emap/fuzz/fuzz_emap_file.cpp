@@ -6,6 +6,7 @@
 // and read back the same; the channel must keep only what was asked for.
 #include "client/emap/EMapDoc.h"
 #include "client/emap/EMapExchange.h"
+#include "framework/Uuid.h"
 
 #include <cstddef>
 #include <cstdint>
