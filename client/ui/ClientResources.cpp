@@ -50,6 +50,10 @@ constexpr Text kTexts[] = {
     {5203, "Repairing database - loaded %d items.\r\n Please wait ..."},
     {5204, "Archive index corrupted. Please repair database !"},
     {5205, "Can't open media archive. Archive is open by other application."},
+    // The cell menu's entries of outputs, cameras and sound channels.
+    {11300, "OUT"},
+    {11304, "CAM"},
+    {11306, "SND"},
     // Shown on a connection's cameras while it connects, is up or failed.
     {10901, "Connecting ..."},
     {10902, "Connected"},
