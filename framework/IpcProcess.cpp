@@ -119,6 +119,12 @@ bool CIpcProcess::Close(DWORD timeoutMs)
     return WaitForSingleObject(m_info.hProcess, timeoutMs) != WAIT_TIMEOUT;
 }
 
+void CIpcProcess::RequestClose()
+{
+    if (IsRunning() && FindMainWindow())
+        CloseWindowByTitle(m_mainWindowTitle);
+}
+
 int CIpcProcess::Kill()
 {
     if (IsRunning())
@@ -224,19 +230,20 @@ std::vector<std::string> CIpcProcessZema::RemoteOptions(const std::string& login
                                                         const std::string& address, int port, bool fast, int s,
                                                         int c) const
 {
-    std::vector<std::string> options{"-remote",   "-address", address,  "-port",
-                                     std::to_string(port), "-login", login, "-passw",
-                                     password,   "-fast",    fast ? "yes" : "no", "-s",
-                                     std::to_string(s), "-c", std::to_string(c)};
+    // The password is not among them: it goes through the inherited pipe.
+    (void)password;
+    std::vector<std::string> options{"-remote", "-address", address, "-port", std::to_string(port),
+                                     "-login",  login,      "-fast",  fast ? "yes" : "no",
+                                     "-s",      std::to_string(s), "-c", std::to_string(c)};
     AppendCommon(options);
     return options;
 }
 
-DWORD CIpcProcessZema::StartOptions(std::vector<std::string> options)
+DWORD CIpcProcessZema::StartOptions(std::vector<std::string> options, const std::string& secret)
 {
     if (CommandLineLength(options) > kMaxOptions)
         return ERROR_INVALID_PARAMETER;
-    return CIpcProcess::Start(options, 0);
+    return CIpcProcess::Start(options, 0, secret);
 }
 
 DWORD CIpcProcessZema::StartClient()
@@ -252,7 +259,7 @@ DWORD CIpcProcessZema::StartPath(const std::string& folder)
 DWORD CIpcProcessZema::StartRemote(const std::string& login, const std::string& password, const std::string& address,
                                    int port, bool fast, int s, int c)
 {
-    return StartOptions(RemoteOptions(login, password, address, port, fast, s, c));
+    return StartOptions(RemoteOptions(login, password, address, port, fast, s, c), password);
 }
 
 UINT RegisterDisplayProgramMessage()

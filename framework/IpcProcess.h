@@ -11,8 +11,8 @@
 // options longer than the child's limit is refused (ERROR_INVALID_PARAMETER),
 // never cut. The archive tool receives the operator's password through an
 // inherited pipe (ReadSecretFromParent in the tool), so it never shows in
-// the process list; the display program is an outside program and reads its
-// remote password from "-passw" as it always did.
+// the process list; the display program takes its remote password the same
+// way.
 //
 // GUI thread only (the main dialog owns one object of each kind). Nothing
 // here blocks longer than the timeouts the caller gives.
@@ -43,6 +43,9 @@ public:
     // True at once when nothing runs; else asks the main window to close and
     // waits up to timeoutMs for the child to end; false when it did not.
     bool Close(DWORD timeoutMs);
+    // Asks the main window to close and returns at once; the caller watches
+    // IsRunning.
+    void RequestClose();
     // Ends the child with exit code 1 and forgets it.
     int Kill();
 
@@ -93,7 +96,8 @@ public:
     DWORD StartRemote(const std::string& login, const std::string& password, const std::string& address,
                       int port, bool fast, int s, int c);
 
-    // The options of each start, for the caller's log and the tests.
+    // The options of each start, for the caller's log and the tests. The
+    // remote password is never among them: StartRemote pipes it.
     std::vector<std::string> ClientOptions() const;
     std::vector<std::string> PathOptions(const std::string& folder) const;
     std::vector<std::string> RemoteOptions(const std::string& login, const std::string& password,
@@ -117,7 +121,7 @@ public:
     const std::string& GetPhotoFolder() const { return m_photoFolder; }
 
 private:
-    DWORD StartOptions(std::vector<std::string> options);
+    DWORD StartOptions(std::vector<std::string> options, const std::string& secret = {});
     void AppendCommon(std::vector<std::string>& options) const;
 
     int m_dateFormat = -1;

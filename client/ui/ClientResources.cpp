@@ -26,6 +26,8 @@ struct Text {
 constexpr Text kTexts[] = {
     {106, "Windows sockets initialization failed."},
     {127, "Break the current connection?"},
+    {160, "Shutdown program ?"},
+    {5206, "Please close the archive browser first.\r\nYou can also terminate it immediately. This is not recommended.\r\nTerminate it, now ?"},
     {451, "Yes"},
     {452, "No"},
     {453, "Cancel"},

@@ -232,6 +232,8 @@ std::vector<CMenuItem> CMainMenu::MakeMenu()
         DeleteMenuItem(bar, MenuId::kMinimize);
     if (!state.HasUpdateProgram())
         DeleteMenuItem(bar, MenuId::kProgramUpdate);
+    if (m_enabled)
+        GrayMenuItems(bar, m_enabled);
     return bar;
 }
 

@@ -75,6 +75,8 @@ public:
     // The template the bar is built from (a language's copy may differ
     // from the program's own in layout).
     void SetTemplate(std::vector<CMenuItem> menu) { m_template = std::move(menu); }
+    // Commands for which this answers false are offered grayed.
+    void SetCommandFilter(std::function<bool(UINT id)> enabled) { m_enabled = std::move(enabled); }
     // Builds the bar when shown and sets it on the window, or removes it.
     // Nothing before a window is set.
     void Build();
@@ -91,6 +93,7 @@ private:
     IMenuBarView* m_pView = nullptr;
     BOOL m_shown = FALSE;
     std::vector<CMenuItem> m_template = LoadMainMenuTemplate();
+    std::function<bool(UINT id)> m_enabled;
     std::vector<CMenuItem> m_menu;
     std::vector<QImage> m_layoutPictures;
     std::vector<QImage> m_patternPictures;

@@ -76,3 +76,13 @@ CMenuItem* MenuPopupAt(std::vector<CMenuItem>& items, size_t position)
         return nullptr;
     return &items[position];
 }
+
+void GrayMenuItems(std::vector<CMenuItem>& items, const std::function<bool(UINT id)>& enabled)
+{
+    for (auto& item : items) {
+        if (item.IsPopup())
+            GrayMenuItems(item.children, enabled);
+        else if (item.kind == CMenuItem::Kind::Command && item.id != 0 && !enabled(item.id))
+            item.enabled = false;
+    }
+}

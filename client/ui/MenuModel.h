@@ -13,6 +13,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,3 +46,5 @@ bool DeleteMenuItem(std::vector<CMenuItem>& items, UINT id);
 std::vector<UINT> MenuCommandIds(const std::vector<CMenuItem>& items);
 // The pop-up at that position, or null when the position holds none.
 CMenuItem* MenuPopupAt(std::vector<CMenuItem>& items, size_t position);
+// Grays every command for which enabled answers false (depth first).
+void GrayMenuItems(std::vector<CMenuItem>& items, const std::function<bool(UINT id)>& enabled);

@@ -61,10 +61,14 @@ TEST(IpcProcessOptions, PathAndRemoteOptions)
     CIpcProcessZema zema;
     EXPECT_EQ(zema.PathOptions("/archive/cam 1\\"), (Options{"-path", "/archive/cam 1\\"}))
         << "a trailing backslash stays part of the one argument";
-    EXPECT_EQ(zema.RemoteOptions("op", "pw", "10.0.0.1", 4000, true, 3, 7),
-              (Options{"-remote", "-address", "10.0.0.1", "-port", "4000", "-login", "op", "-passw", "pw", "-fast",
-                       "yes", "-s", "3", "-c", "7"}));
-    EXPECT_EQ(zema.RemoteOptions("op", "pw", "h", 1, false, 0, 0)[10], "no");
+    // The password goes through the pipe, never among the options that
+    // every local user can read.
+    const Options remote = zema.RemoteOptions("op", "pw-secret", "10.0.0.1", 4000, true, 3, 7);
+    EXPECT_EQ(remote, (Options{"-remote", "-address", "10.0.0.1", "-port", "4000", "-login", "op", "-fast", "yes",
+                               "-s", "3", "-c", "7"}));
+    for (const auto& option : remote)
+        EXPECT_EQ(option.find("pw-secret"), std::string::npos) << option;
+    EXPECT_EQ(zema.RemoteOptions("op", "pw", "h", 1, false, 0, 0)[8], "no");
 }
 
 TEST(IpcProcessOptions, ArchiveOptionsCarryNoPassword)

@@ -1,4 +1,5 @@
 #include "client/ui/app/MainDlg.h"
+#include "client/ui/app/MainDlgParts.h"
 
 #include "client/core/Appc.h"
 #include "client/core/AppcCore.h"
@@ -17,7 +18,11 @@
 #include "client/display/DisplaySurface.h"
 #include "client/display/DisplayWidget.h"
 #include "client/net/NetworkEventList.h"
+#include "client/ui/app/ArchivePrograms.h"
 #include "client/ui/app/MainDisplay.h"
+#include "client/ui/MainMenu.h"
+#include "client/ui/MenuState.h"
+#include "client/ui/QtMenu.h"
 #include "controls/Branding.h"
 #include "controls/MessageBox.h"
 #include "controls/ResourceText.h"
@@ -137,6 +142,9 @@ CZemora_CDlg::CZemora_CDlg(CAppc* app, QWidget* parent)
     setPalette(colours);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_shutdown = [] { ShutdownSystem(); };
+    m_pMenuPart = std::make_unique<CMenuPart>(this);
+    m_pCommandPart = std::make_unique<CCommandPart>(this);
+    m_pCommands = std::make_unique<CMainCommands>(m_pCommandPart.get());
 }
 
 CZemora_CDlg::~CZemora_CDlg()
@@ -235,6 +243,9 @@ BOOL CZemora_CDlg::OnInitDialog()
         m_pHolder->LoadDefaultSettings();
         m_pHolder->LoadSettingsSet(0);
     }
+
+    // 8. The menu bar, built when the placement says it is shown.
+    InitMenus();
 
     // 9. Placement and mode, then the first layout.
     m_layout.Load();
@@ -379,6 +390,10 @@ void CZemora_CDlg::OnDestroy()
         m_shutdown();
     m_pEndpointNotifier.reset();
     m_pEndpoint.reset();
+    m_layout.SetMainMenu(nullptr);
+    if (m_pMainMenu)
+        m_pMainMenu->SetWindow(nullptr);
+    m_pMenuView.reset();
     m_pDisplay.reset();
     m_pSurface = nullptr;
     m_pWindow.reset();
@@ -443,6 +458,28 @@ void CZemora_CDlg::ConnectDialog()
 {
     if (m_connectDialog)
         m_connectDialog();
+}
+
+void CZemora_CDlg::ConnectCommand()
+{
+    // A group connected or being connected goes only when the operator says so.
+    CNetworkModel* model = m_pNetwork ? m_pNetwork->GetModel() : nullptr;
+    if (model && model->GetState() != CNetworkModel::kStateNoGroup && Ask(IDS_BREAK_CONNECTION, MB_YESNO) != IDYES)
+        return;
+    ConnectDialog();
+}
+
+void CZemora_CDlg::Disconnect()
+{
+    if (!m_pNetwork)
+        return;
+    CNetworkModel* model = m_pNetwork->GetModel();
+    if (model->GetState() == CNetworkModel::kStateGroupConnected && Ask(IDS_BREAK_CONNECTION, MB_YESNO) != IDYES)
+        return;
+    if (CMultiServerConnector* connector = m_pNetwork->GetConnector())
+        connector->DisconnectAll();
+    if (!m_group.GetDialupEntry().empty())
+        m_pNetwork->GetDialer()->HangUpByEntryName();
 }
 
 void CZemora_CDlg::AutoConnect(const std::string& name)
@@ -612,6 +649,8 @@ void CZemora_CDlg::KeepAspectOnSizing(UINT edge, RECT& r)
 void CZemora_CDlg::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    if (m_pMenuView)
+        m_pMenuView->Place();
     m_layout.Invalidate();
     // The small window of Preview keeps 4:3 while its corner grip is
     // dragged; the resize below comes back here with the kept size.

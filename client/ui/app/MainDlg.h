@@ -20,6 +20,8 @@
 #include "client/core/AddressGroup.h"
 #include "client/core/AppcGuiFactory.h"
 #include "client/ui/app/AutoShow.h"
+#include "client/ui/app/MainCommands.h"
+#include "client/ui/MenuModel.h"
 #include "client/ui/app/MainWindowLayout.h"
 #include "client/ui/app/WaitDlg.h"
 #include "framework/DllManager.h"
@@ -34,6 +36,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -46,6 +49,11 @@ class CAppcGui;
 class CAppcHolder;
 class CDisplaySurface;
 class CMainDisplay;
+class CArchivePrograms;
+class CMainMenu;
+class CQtMenuBarView;
+class CTreeMenuState;
+class CVideoCellMenu;
 class CWindowEndpoint;
 struct IClientArchive;
 class QSocketNotifier;
@@ -61,6 +69,8 @@ inline constexpr UINT IDS_ARCHIVE_IN_USE = 5205;
 inline constexpr UINT IDB_FRAME_LEFT = 777;
 inline constexpr UINT IDB_FRAME_RIGHT = 778;
 inline constexpr UINT IDB_EMBLEM = 708;
+inline constexpr UINT IDS_SHUTDOWN_PROGRAM = 160;
+inline constexpr UINT IDS_CLOSE_DISPLAY_PROGRAM = 5206;
 
 class CZemora_CDlg : public QDialog, public IMainDialog, private CNotifyTarget2 {
 public:
@@ -127,6 +137,12 @@ public:
     // The connect dialog; until it exists the operator connects through the
     // groups kept in the settings.
     void ConnectDialog();
+    // The menu bar's "Connect ...": asks first while a group is connected or
+    // connecting.
+    void ConnectCommand();
+    // Asks while a group is connected, then disconnects every server and
+    // hangs a dial-up link up.
+    void Disconnect();
 
     // IUnknown-style query of the dialog's interface parts.
     HRESULT QueryInterface(REFIID iid, void** out);
@@ -176,6 +192,32 @@ public:
     // are saved without a question.
     void CloseWithoutQuestion();
 
+    // Commands of every source (menus, buttons, keys, other windows): what
+    // the command table decides. False when the command did nothing.
+    bool OnCommand(UINT id);
+    CMainCommands& GetCommands() { return *m_pCommands; }
+    IMainCommandTarget& GetCommandTarget();
+    // The display programs and the archive tool (made on first use).
+    CArchivePrograms& GetArchivePrograms();
+    // The menu bar (after OnInitDialog) and the window's bar view.
+    CMainMenu* GetMainMenu() { return m_pMainMenu.get(); }
+    CQtMenuBarView* GetMenuView() { return m_pMenuView.get(); }
+    // The cell menu of the main window's video area, with the window's
+    // mode, on-top and menu flags; commands its windows lack are grayed.
+    CMenuItem BuildCellMenu();
+    // Shows it at the screen position and carries out the chosen command.
+    void TrackCellMenu(QPoint globalPosition);
+    // Windows that other parts of the program bring (the settings, the
+    // address book, the panels...): the command opens or toggles it. A
+    // command whose window is not plugged in is grayed and does nothing.
+    void SetCommandWindow(UINT id, std::function<void()> open);
+    // The settings guard. Until one is set, protected settings windows open
+    // only while no settings password is set.
+    void SetSettingsGuard(std::function<bool()> guard) { m_settingsGuard = std::move(guard); }
+    // How the manual and the mixer are started (tests record them).
+    void SetOpenUrlFunction(std::function<bool(const std::string&)> open) { m_openUrl = std::move(open); }
+    void SetStartDetachedFunction(std::function<bool(const std::string&)> start) { m_startDetached = std::move(start); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -184,12 +226,16 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void reject() override;
 
 private:
     class CProgressPart;
     class CCallbackPart;
+    class CCommandPart;
+    class CMenuPart;
 
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void BuildSubscriptions();
@@ -250,6 +296,22 @@ private:
     // The group being connected and its servers, kept for the dial-up.
     CAddressGroup m_group;
     std::vector<CAddress1> m_groupServers;
+    // The menus and the command table.
+    std::unique_ptr<CTreeMenuState> m_pMenuState;
+    std::unique_ptr<CMainMenu> m_pMainMenu;
+    std::unique_ptr<CQtMenuBarView> m_pMenuView;
+    std::unique_ptr<CMenuPart> m_pMenuPart;
+    std::unique_ptr<CCommandPart> m_pCommandPart;
+    std::unique_ptr<CMainCommands> m_pCommands;
+    std::map<UINT, std::function<void()>> m_commandWindows;
+    std::function<bool()> m_settingsGuard;
+    std::function<bool(const std::string&)> m_openUrl;
+    std::function<bool(const std::string&)> m_startDetached;
+    void InitMenus();
+    // The archive browser and the archive tool, made on first use.
+    std::unique_ptr<CArchivePrograms> m_archivePart;
+    void RunArchivePart(UINT id);
+    void ApplyCommandStates(std::vector<CMenuItem>& items);
     AskFunction m_ask;
     std::function<void()> m_connectDialog;
     std::function<void()> m_shutdown;

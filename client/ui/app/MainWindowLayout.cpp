@@ -230,7 +230,9 @@ void CMainWindowLayout::Relayout()
     if (!m_mainWindow)
         return;
     ++m_layoutCount;
-    const RECT client{0, 0, m_mainWindow->width(), m_mainWindow->height()};
+    // The menu bar takes the top of the window, as a window's menu does.
+    const int menuHeight = m_mainMenu ? m_mainMenu->GetHeight() : 0;
+    const RECT client{0, menuHeight, m_mainWindow->width(), m_mainWindow->height()};
     QWidget* strip = m_panelStrip ? m_panelStrip->GetWindow() : nullptr;
     int stripHeight = 0;
     RECT video = ComputeVideoRect(client, m_mode, 0);

@@ -28,6 +28,8 @@ class IMainMenuPart {
 public:
     virtual ~IMainMenuPart() = default;
     virtual void SetShown(BOOL shown) = 0;
+    // Height the bar takes at the top of the window (0 while hidden).
+    virtual int GetHeight() { return 0; }
 };
 class IButtonBoxPart {
 public:
@@ -74,6 +76,7 @@ public:
     void SetParts(IMainMenuPart* menu, QWidget* panel, IButtonBoxPart* tools, IButtonBoxPart* inputs,
                   IButtonBoxPart* outputs, IButtonBoxPart* division);
     void SetCornerButton(QWidget* button) { m_cornerButton = button; }
+    void SetMainMenu(IMainMenuPart* menu) { m_mainMenu = menu; }
     void SetPanelStrip(IPanelStripPart* strip) { m_panelStrip = strip; }
     void SetMainPanel(QWidget* panel) { m_mainPanel = panel; }
 

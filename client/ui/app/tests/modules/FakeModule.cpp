@@ -138,6 +138,14 @@ public:
     }
 };
 
+// The picture service without pictures: the menus go without them.
+class CPictures final : public TStatic<ILayoutPictures> {
+public:
+    LONG GetPictureCount() override { return 0; }
+    BOOL GetPicture(LONG, IDisplayPattern*, LONG, BOOL, CModuleImage*) override { return FALSE; }
+    BOOL GetButtonPicture(LONG, LONG, LONG, LONG, CModuleImage*) override { return FALSE; }
+};
+
 class CMainWindow final : public TStatic<IMainWindowModule> {
 public:
     void SetShownState(LONG) override {}
@@ -159,7 +167,7 @@ public:
         case kMessageBox: return *id == IID_IMessageBoxModule ? &m_anything : nullptr;
         case kLogin: return *id == IID_ILoginModule ? &m_anything : nullptr;
         case kInterface8: return *id == IID_IModuleInterface8 ? &m_anything : nullptr;
-        case kInterface9: return *id == IID_IModuleInterface9 ? &m_anything : nullptr;
+        case kInterface9: return *id == IID_IModuleInterface9 ? static_cast<ILayoutPictures*>(&m_pictures) : nullptr;
         case kRegional: return *id == IID_IRegionalModule ? static_cast<IRegionalModule*>(&m_regional) : nullptr;
         case kInterface11:
             return *id == IID_IModuleInterface11 ? static_cast<IMainWindowModule*>(&m_mainWindow) : nullptr;
@@ -173,6 +181,7 @@ public:
 private:
     CFactory m_factory;
     CAnything m_anything;
+    CPictures m_pictures;
     CRegional m_regional;
     CMainWindow m_mainWindow;
     CVersion m_version;
