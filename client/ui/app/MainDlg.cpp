@@ -525,6 +525,7 @@ LRESULT CZemora_CDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         SyncMonitorState();
         update();
         break;
+
     case kMsgDialup:
         // Code 5: the link is up, the kept group's servers are connected.
         if (wParam == 5 && m_pNetwork && m_pNetwork->GetConnector()) {
@@ -560,6 +561,7 @@ void CZemora_CDlg::OnTimer(UINT id)
 {
     if (id == kTimerTick) {
         const DWORD ticks = ++g_tickCount;
+        RefreshMainMenu();
         m_autoShow.OnTimer();
         // The windows of the further monitors are made again now and then
         // (some drivers lose them); the main window's never, and a monitor

@@ -308,6 +308,9 @@ private:
     std::function<bool(const std::string&)> m_openUrl;
     std::function<bool(const std::string&)> m_startDetached;
     void InitMenus();
+    // Rebuilds the bar when the servers changed (timer 102).
+    void RefreshMainMenu();
+    std::string m_menuServers;
     // The archive browser and the archive tool, made on first use.
     std::unique_ptr<CArchivePrograms> m_archivePart;
     void RunArchivePart(UINT id);

@@ -116,3 +116,22 @@ void CZemora_CDlg::keyPressEvent(QKeyEvent* event)
     }
     QDialog::keyPressEvent(event);
 }
+
+void CZemora_CDlg::RefreshMainMenu()
+{
+    if (!m_pMainMenu || !m_pMenuState || !m_pMainMenu->IsShown())
+        return;
+    // The bar lists the connected servers and their archives: it is made
+    // again when a server comes, goes or changes its name.
+    std::string servers;
+    for (int c = 0; c < IMenuState::kConnections; ++c) {
+        const std::string name = m_pMenuState->GetServerName(c);
+        if (name.empty())
+            continue;
+        servers += std::to_string(c) + (m_pMenuState->IsConnected(c) ? "+" : "-") + name + '\n';
+    }
+    if (servers == m_menuServers)
+        return;
+    m_menuServers = servers;
+    m_pMainMenu->Build();
+}
