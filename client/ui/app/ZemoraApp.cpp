@@ -112,6 +112,8 @@ CZemora_CApp::CZemora_CApp()
 CZemora_CApp::~CZemora_CApp()
 {
     Shutdown();
+    // The process-wide log may still hand its lines to this object's log.
+    GetAppLog().SetSink(nullptr);
 }
 
 bool CZemora_CApp::IsTimerResolutionRaised()
