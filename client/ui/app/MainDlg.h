@@ -210,6 +210,7 @@ public:
     // Windows that other parts of the program bring (the settings, the
     // address book, the panels...): the command opens or toggles it. A
     // command whose window is not plugged in is grayed and does nothing.
+    // The menu command's id plugs its tool button's id as well.
     void SetCommandWindow(UINT id, std::function<void()> open);
     // The settings guard. Until one is set, protected settings windows open
     // only while no settings password is set.

@@ -66,6 +66,20 @@ inline constexpr UINT kPluggedWindows[] = {
     33094, 33095, 33096,       // watch window buttons
 };
 
+// The tool-box ids share the window of their menu command.
+inline UINT PluggedWindowId(UINT id)
+{
+    switch (id) {
+    case 1005: return 33055;
+    case 1027: return 32812;
+    case 11000: return 32808;
+    case 11002: return 33098;
+    case 11003: return 33007;
+    case 11004: return 32845;
+    default: return id;
+    }
+}
+
 inline bool IsPlugged(UINT id)
 {
     for (UINT plugged : kPluggedWindows)
@@ -116,7 +130,7 @@ public:
     bool IsAvailable(UINT id) override
     {
         if (maindlg::IsPlugged(id))
-            return d->m_commandWindows.count(id) != 0;
+            return d->m_commandWindows.count(maindlg::PluggedWindowId(id)) != 0;
         switch (id) {
         case 1057:
         case 32835:

@@ -4,6 +4,8 @@
 
 #include "client/ui/app/MainDlg.h"
 
+#include "client/ui/MainMenu.h"
+
 #include "client/core/Appc.h"
 #include "client/core/AppcCore.h"
 #include "client/core/AppcCoreNetwork.h"
@@ -515,6 +517,105 @@ TEST_F(MainDlgDestroyTest, DestroyUndoesTheInitialisationInOrder)
     dlg.OnDestroy();
     EXPECT_TRUE(checked);
     unsetenv("ZEM_FAKE_MODULE_LOG");
+}
+
+
+// Connect and Disconnect by source and group state: the menu bar's
+// "Connect ..." asks while a group is connected, the cell menu's and the
+// tool button's never; "Disconnect" asks only while one is connected; No
+// keeps everything.
+TEST_F(MainDlgTest, ConnectAndDisconnectAskByTheirSource)
+{
+    CZemora_CDlg& dlg = Dialog();
+    int dialogs = 0;
+    dlg.SetConnectDialogFunction([&] { ++dialogs; });
+    dlg.OnInitDialog();
+    dialogs = 0;
+    CAddressGroup group;
+    group.SetName("Yard");
+    struct Case {
+        UINT id;
+        bool connected;
+        int answer;
+        size_t asked;
+        int dialogs;
+        int state; // the group's state afterwards
+    };
+    const Case cases[] = {
+        {32849, false, IDNO, 0, 1, CNetworkModel::kStateNoGroup},
+        {32849, true, IDNO, 1, 0, CNetworkModel::kStateGroupConnected},
+        {32849, true, IDYES, 1, 1, CNetworkModel::kStateGroupConnected},
+        {32835, true, IDNO, 0, 1, CNetworkModel::kStateGroupConnected},
+        {1057, true, IDNO, 0, 1, CNetworkModel::kStateGroupConnected},
+        {32846, false, IDNO, 0, 0, CNetworkModel::kStateNoGroup},
+        {32846, true, IDNO, 1, 0, CNetworkModel::kStateGroupConnected},
+        {33045, true, IDYES, 1, 0, CNetworkModel::kStateNoGroup},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        if (c.connected)
+            Network()->GetModel()->SetGroup(group, {});
+        else
+            Network()->GetModel()->Reset();
+        m_asked.clear();
+        m_answer = c.answer;
+        dialogs = 0;
+        EXPECT_TRUE(dlg.OnCommand(c.id));
+        EXPECT_EQ(m_asked.size(), c.asked);
+        if (!m_asked.empty())
+            EXPECT_EQ(m_asked[0], std::make_pair(IDS_BREAK_CONNECTION, MB_YESNO));
+        EXPECT_EQ(dialogs, c.dialogs);
+        EXPECT_EQ(Network()->GetModel()->GetState(), c.state);
+    }
+}
+
+// A command whose window is not plugged in is grayed in both menus and does
+// nothing; plugging the window in enables it.
+TEST_F(MainDlgTest, CommandsWithoutTheirWindowAreGrayed)
+{
+    CZemora_CDlg& dlg = Dialog();
+    dlg.OnInitDialog();
+    const auto bar = dlg.GetMainMenu()->MakeMenu();
+    for (UINT id : {32812u, 32856u, 33055u, 32893u, 32849u})
+        EXPECT_FALSE(FindMenuItem(bar, id)->enabled) << id;
+    for (UINT id : {32774u, 32854u, 32804u})
+        EXPECT_TRUE(FindMenuItem(bar, id)->enabled) << id;
+    EXPECT_FALSE(FindMenuItem(dlg.BuildCellMenu().children, 32835)->enabled);
+    EXPECT_FALSE(dlg.OnCommand(32812));
+
+    int opened = 0;
+    dlg.SetCommandWindow(32812, [&] { ++opened; });
+    dlg.SetSettingsGuard([] { return true; });
+    EXPECT_TRUE(FindMenuItem(dlg.GetMainMenu()->MakeMenu(), 32812)->enabled);
+    EXPECT_TRUE(dlg.OnCommand(32812));
+    EXPECT_TRUE(dlg.OnCommand(1027));
+    EXPECT_EQ(opened, 2);
+    dlg.SetSettingsGuard([] { return false; });
+    EXPECT_FALSE(dlg.OnCommand(32812));
+    EXPECT_EQ(opened, 2);
+}
+
+// The manual of the current language, or the common one; the mixer's
+// failure is reported with its fixed text.
+TEST_F(MainDlgTest, ManualAndMixerGoThroughTheirStarters)
+{
+    CZemora_CDlg& dlg = Dialog();
+    dlg.OnInitDialog();
+    std::vector<std::string> opened, started;
+    dlg.SetOpenUrlFunction([&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    dlg.SetStartDetachedFunction([&](const std::string& command) {
+        started.push_back(command);
+        return true;
+    });
+    EXPECT_TRUE(dlg.OnCommand(33059));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("/manual/manual_c"), std::string::npos);
+    EXPECT_TRUE(dlg.OnCommand(32848));
+    EXPECT_EQ(started, std::vector<std::string>{"pavucontrol"});
+    EXPECT_TRUE(m_fakes.messageBox.calls.empty());
 }
 
 } // namespace
