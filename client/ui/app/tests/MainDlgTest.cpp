@@ -5,6 +5,8 @@
 #include "client/ui/app/MainDlg.h"
 
 #include "client/ui/MainMenu.h"
+#include "client/ui/app/ArchivePrograms.h"
+#include "framework/IpcProcess.h"
 
 #include "client/core/Appc.h"
 #include "client/core/AppcCore.h"
@@ -616,6 +618,47 @@ TEST_F(MainDlgTest, ManualAndMixerGoThroughTheirStarters)
     EXPECT_TRUE(dlg.OnCommand(32848));
     EXPECT_EQ(started, std::vector<std::string>{"pavucontrol"});
     EXPECT_TRUE(m_fakes.messageBox.calls.empty());
+}
+
+
+// Without a display program running, closing is done at once; a remote
+// archive of a connection that is not connected asks nothing and starts
+// nothing; a cancelled folder dialog starts nothing.
+TEST_F(MainDlgTest, DisplayProgramsStartOnlyWhatWasChosen)
+{
+    m_holder->Init();
+    CIpcProcessZema plain(false), plates(true);
+    std::vector<UINT> asked;
+    std::vector<DWORD> errors;
+    int pathAsked = 0;
+    CArchivePrograms::Services services;
+    services.ask = [&](UINT id, UINT) {
+        asked.push_back(id);
+        return IDNO;
+    };
+    services.showError = [&](DWORD error) { errors.push_back(error); };
+    services.choosePath = [&](const std::string&, std::string&) {
+        ++pathAsked;
+        return false;
+    };
+    CArchivePrograms programs(m_holder->GetAppc(), plain, plates, services);
+
+    int done = 0;
+    EXPECT_TRUE(programs.CloseDisplayPrograms([&](bool closed) { done += closed ? 1 : 100; }));
+    EXPECT_EQ(done, 1) << "nothing runs: closed at once";
+    EXPECT_FALSE(programs.IsClosing());
+
+    for (int c : {0, 5, 63, 64, -1})
+        programs.StartRemoteArchive(c, -1, -1);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(plain.IsRunning());
+    EXPECT_FALSE(plates.IsRunning());
+
+    programs.StartPathArchive();
+    EXPECT_EQ(pathAsked, 1);
+    EXPECT_FALSE(plain.IsRunning());
+    EXPECT_TRUE(errors.empty());
 }
 
 } // namespace
