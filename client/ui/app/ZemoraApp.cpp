@@ -20,6 +20,7 @@
 #include "client/ui/SettingsAccess.h"
 #include "client/ui/SettingsPassword.h"
 #include "client/ui/app/MainDlg.h"
+#include "client/ui/app/ProgramWindows.h"
 #include "controls/Branding.h"
 #include "controls/MessageBox.h"
 #include "controls/Theme.h"
@@ -71,7 +72,9 @@ class CClientGuiFactory final : public IAppcGuiFactory {
 public:
     std::unique_ptr<IMainDialog> CreateMainDialog(CAppc* root) override
     {
-        return std::make_unique<CZemora_CDlg>(root);
+        auto dialog = std::make_unique<CZemora_CDlg>(root);
+        PlugProgramWindows(*dialog, root);
+        return dialog;
     }
 };
 

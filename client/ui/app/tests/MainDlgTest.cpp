@@ -3,6 +3,8 @@
 // painting of its frame.
 
 #include "client/ui/app/MainDlg.h"
+#include "client/ui/app/ProgramWindows.h"
+#include "client/ui/SettingsAccess.h"
 
 #include "client/ui/MainMenu.h"
 #include "client/ui/app/ArchivePrograms.h"
@@ -595,6 +597,29 @@ TEST_F(MainDlgTest, CommandsWithoutTheirWindowAreGrayed)
     dlg.SetSettingsGuard([] { return false; });
     EXPECT_FALSE(dlg.OnCommand(32812));
     EXPECT_EQ(opened, 2);
+}
+
+// The program plugs its dialogs in: their commands are offered, and the
+// protected ones pass the settings guard, which without a password prompt
+// refuses once a settings password is set.
+TEST_F(MainDlgTest, TheProgramsWindowsEnableTheirCommandsBehindTheGuard)
+{
+    CZemora_CDlg& dlg = Dialog();
+    dlg.OnInitDialog();
+    PlugProgramWindows(dlg, m_holder->GetAppc());
+    const auto bar = dlg.GetMainMenu()->MakeMenu();
+    for (UINT id : {32812u, 32856u, 33055u, 32893u})
+        EXPECT_TRUE(FindMenuItem(bar, id)->enabled) << id;
+
+    SetSettingsPasswordPrompts({});
+    CSystemSettings& settings = m_holder->GetAppc()->GetCore()->GetSystem()->GetSettings();
+    const std::string stored = settings.GetArchFiles();
+    const BOOL question = settings.GetArchQuestion();
+    settings.SetArchQuestion(TRUE);
+    settings.SetArchFiles("secret");
+    EXPECT_FALSE(dlg.OnCommand(32812)); // no prompt: refused, nothing opens
+    settings.SetArchFiles(stored);
+    settings.SetArchQuestion(question);
 }
 
 // The manual of the current language, or the common one; the mixer's

@@ -1,0 +1,58 @@
+#include "client/ui/app/ProgramWindows.h"
+
+#include "client/core/Appc.h"
+#include "client/core/AppcCore.h"
+#include "client/core/AppcCoreNetwork.h"
+#include "client/core/AppcGui.h"
+#include "client/ui/AboutDlg.h"
+#include "client/ui/AddressDlg.h"
+#include "client/ui/EventDlg.h"
+#include "client/ui/InputDlg.h"
+#include "client/ui/IoButtonDlg.h"
+#include "client/ui/LayoutListDlg.h"
+#include "client/ui/MicrophoneDlg.h"
+#include "client/ui/MultiConnectionDlg.h"
+#include "client/ui/SettDlg.h"
+#include "client/ui/SettingsAccess.h"
+#include "client/ui/SynopticListDlg.h"
+#include "client/ui/app/MainDlg.h"
+
+namespace {
+
+// Runs a modal dialog made on demand over the main dialog.
+template <typename Dialog, typename... Args>
+std::function<void()> Modal(CZemora_CDlg& parent, Args... args)
+{
+    return [&parent, args...] {
+        Dialog dialog(args..., &parent);
+        dialog.DoModal();
+    };
+}
+
+} // namespace
+
+void PlugProgramWindows(CZemora_CDlg& dialog, CAppc* root)
+{
+    CAppcCore* core = root ? root->GetCore() : nullptr;
+    CAppcGui* gui = root ? root->GetGui() : nullptr;
+    if (!core || !gui)
+        return;
+    CAppcCoreNetwork* network = core->GetNetwork();
+    CAppcCoreSystem* system = core->GetSystem();
+    dialog.SetSettingsGuard(
+        [system, &dialog] { return CheckSettingsAccess(&system->GetSettings(), &dialog) != FALSE; });
+    dialog.SetCommandWindow(33055, Modal<CSettDlg>(dialog, root));
+    dialog.SetCommandWindow(32812, Modal<CAddressDlg>(dialog, network));
+    dialog.SetCommandWindow(32856, Modal<CMultiConnection2Dlg>(dialog, network));
+    dialog.SetCommandWindow(32844, Modal<CEventDlg>(dialog, network->GetNetworkEvents()));
+    dialog.SetCommandWindow(33099, Modal<CSynopticListDlg>(dialog, network));
+    dialog.SetCommandWindow(32853, Modal<CLayoutListDlg>(dialog, gui->GetDisplay()));
+    dialog.SetCommandWindow(32893, [&dialog] { ShowAboutBox(&dialog); });
+    dialog.SetCommandWindow(33090, Modal<CMicrophoneDlg>(dialog, gui->GetSound()));
+    dialog.SetCommandWindow(33003, Modal<CInputButtonDlg>(dialog, root));
+    dialog.SetCommandWindow(33004, Modal<COutputButtonDlg>(dialog, root));
+    dialog.SetCommandWindow(32841, [&dialog] {
+        CInputDlg input(&dialog, GetAppCoreHolder());
+        input.DoModal();
+    });
+}
