@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -124,6 +126,7 @@ protected:
             return 0.0;
         return ToneFrequency(out.data() + out.size() - n, n, kOutputRate);
     }
+    bool IsTone440() { return std::abs(LastTone() - 440.0) <= 5.0; }
     // A message the client queues after everything it queued before: once
     // the server has it, every earlier message has arrived.
     std::uint64_t Sync()
@@ -154,8 +157,9 @@ TEST_F(SoundLinkTest, TheSelectedServersTonePlaysEvenAroundBadPackets)
     ConnectSlot0();
     // Slot 0 plays before any slot was selected.
     ASSERT_TRUE(PumpUntil([&] { return sound->GetPlayer()->IsPlaying(); }));
-    ASSERT_TRUE(PlayFor(1.0));
-    EXPECT_NEAR(LastTone(), 440.0, 5.0);
+    // The device plays silence until the first packets are through; how long
+    // that takes depends on the machine's load, so wait for the tone.
+    ASSERT_TRUE(PumpUntil([&] { return IsTone440(); })) << LastTone();
 
     for (auto kind : {zem::sim::BadAudio::Short, zem::sim::BadAudio::TooManyEntries,
                       zem::sim::BadAudio::ZeroTimeStamp, zem::sim::BadAudio::OverlongEntry,
@@ -163,9 +167,10 @@ TEST_F(SoundLinkTest, TheSelectedServersTonePlaysEvenAroundBadPackets)
         server->SendBadAudio(kind);
     // A new rate mid-stream: the streams are rebuilt and the tone goes on.
     server->SetAudioChannel(0, true, 16000);
-    ASSERT_TRUE(PlayFor(2.0));
+    ASSERT_TRUE(PlayFor(1.0));
     EXPECT_TRUE(sound->GetPlayer()->IsPlaying());
-    EXPECT_NEAR(LastTone(), 440.0, 5.0);
+    ASSERT_TRUE(PumpUntil([&] { return IsTone440(); })) << LastTone();
+    EXPECT_TRUE(sound->GetPlayer()->IsPlaying());
 }
 
 TEST_F(SoundLinkTest, TheMicrophoneReachesTheSelectedCameraUntilTheSelectionGoesOff)
