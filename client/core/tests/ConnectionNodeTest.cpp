@@ -451,6 +451,9 @@ TEST_F(ConnectionNodeTest, ConfirmedAlarmReachesTheServer)
     slot.ConnectTo(record);
     ASSERT_TRUE(Pump([&] { return Connected(); }));
     CAppcCoreInput* input = slot.GetState()->GetInout()->GetInput(3);
+    // The alarm is an event of the moment: raised only once the slot has
+    // taken the server's inputs, so that what is measured is its handling.
+    ASSERT_TRUE(Pump([&] { return input->GetState()->IsAvailable() != FALSE; }));
     NotifyWake wake(input->GetState()->GetAlarmNotify());
     server->SetInputAlarm(3, true);
     ASSERT_TRUE(Pump([&] { return input->GetState()->IsAlarm() != FALSE; }))
