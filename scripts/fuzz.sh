@@ -8,6 +8,8 @@ SECONDS_EACH=${1:-20}
 # GCC 12's library, which the framework's task posting uses.
 CC=clang-16
 CXX=clang++-16
+# Compiler cache hits across clones in other folders, as scripts/build.sh.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 # A build folder configured with another compiler is started afresh.
 if [ -f build-fuzz/CMakeCache.txt ] && ! grep -q "^CMAKE_CXX_COMPILER:.*/$CXX\$" build-fuzz/CMakeCache.txt; then
   rm -rf build-fuzz/CMakeCache.txt build-fuzz/CMakeFiles

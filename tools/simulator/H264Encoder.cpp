@@ -1,99 +1,110 @@
 #include "tools/simulator/H264Encoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-#include <libavutil/opt.h>
-}
+#include "tools/simulator/h264/H264Module.h"
 
-#include <cstring>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
 
 namespace zem::sim {
 
+namespace {
+
+struct H264Module {
+    ZemSimH264OpenFn open = nullptr;
+    ZemSimH264EncodeFn encode = nullptr;
+    ZemSimH264CloseFn close = nullptr;
+};
+
+// The folder of the running program, with its slash.
+std::string ProgramFolder()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0)
+        return {};
+    std::string s(path, static_cast<std::size_t>(n));
+    return s.substr(0, s.rfind('/') + 1);
+}
+
+// Loaded once, by absolute path: where the build put it, else beside the
+// program. Never unloaded (encoders may outlive any one owner).
+const H264Module* LoadModule()
+{
+    static H264Module module;
+    static bool loaded = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* handle = nullptr;
+#ifdef ZEM_SIM_H264_MODULE
+        handle = dlopen(ZEM_SIM_H264_MODULE, RTLD_NOW | RTLD_LOCAL);
+#endif
+        if (!handle)
+            handle = dlopen((ProgramFolder() + "libzem_sim_h264.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            std::fprintf(stderr, "simulator: no H.264 encoder module: %s\n", dlerror());
+            return;
+        }
+        module.open = reinterpret_cast<ZemSimH264OpenFn>(dlsym(handle, "ZemSimH264Open"));
+        module.encode = reinterpret_cast<ZemSimH264EncodeFn>(dlsym(handle, "ZemSimH264Encode"));
+        module.close = reinterpret_cast<ZemSimH264CloseFn>(dlsym(handle, "ZemSimH264Close"));
+        loaded = module.open && module.encode && module.close;
+    });
+    return loaded ? &module : nullptr;
+}
+
+} // namespace
+
 struct H264Encoder::Impl {
-    AVCodecContext* ctx = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
-    std::int64_t pts = 0;
+    const H264Module* module = nullptr;
+    ZemSimH264* encoder = nullptr;
+    int width = 0;
+    int height = 0;
 
     ~Impl()
     {
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&ctx);
+        if (encoder)
+            module->close(encoder);
     }
 };
 
 H264Encoder::H264Encoder() = default;
 H264Encoder::~H264Encoder() = default;
 
-bool H264Encoder::IsOpen() const { return m_impl && m_impl->ctx; }
+bool H264Encoder::IsOpen() const { return m_impl && m_impl->encoder; }
 
 void H264Encoder::Close() { m_impl.reset(); }
 
 bool H264Encoder::Open(int width, int height, int fps, int gop)
 {
     m_impl = std::make_unique<Impl>();
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-    if (!codec)
+    m_impl->module = LoadModule();
+    if (!m_impl->module)
         return false;
-    auto* ctx = avcodec_alloc_context3(codec);
-    if (!ctx)
-        return false;
-    m_impl->ctx = ctx;
-    ctx->width = width;
-    ctx->height = height;
-    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
-    ctx->time_base = AVRational{1, fps > 0 ? fps : 12};
-    ctx->framerate = AVRational{fps > 0 ? fps : 12, 1};
-    ctx->gop_size = gop;
-    ctx->max_b_frames = 0;
-    ctx->thread_count = 1;
-    av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
-    av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
-    // A picture marked as I must become an IDR, so that a client that joins
-    // late (or lost a frame) can start decoding there.
-    av_opt_set_int(ctx->priv_data, "forced-idr", 1, 0);
-    if (avcodec_open2(ctx, codec, nullptr) < 0) {
-        avcodec_free_context(&m_impl->ctx);
-        return false;
-    }
-    m_impl->frame = av_frame_alloc();
-    m_impl->packet = av_packet_alloc();
-    if (!m_impl->frame || !m_impl->packet)
-        return false;
-    m_impl->frame->format = AV_PIX_FMT_YUV420P;
-    m_impl->frame->width = width;
-    m_impl->frame->height = height;
-    return av_frame_get_buffer(m_impl->frame, 0) >= 0;
+    m_impl->encoder = m_impl->module->open(width, height, fps, gop);
+    m_impl->width = width;
+    m_impl->height = height;
+    return m_impl->encoder != nullptr;
 }
 
 Bytes H264Encoder::Encode(const YuvPicture& pic, bool forceKey, bool& key)
 {
     key = false;
-    if (!IsOpen() || pic.width != m_impl->ctx->width || pic.height != m_impl->ctx->height)
-        return {};
-    AVFrame* f = m_impl->frame;
-    if (av_frame_make_writable(f) < 0)
-        return {};
-    const std::uint8_t* src[3] = {pic.y.data(), pic.u.data(), pic.v.data()};
-    const int widths[3] = {pic.width, pic.width / 2, pic.width / 2};
-    const int heights[3] = {pic.height, pic.height / 2, pic.height / 2};
-    for (int p = 0; p < 3; ++p)
-        for (int row = 0; row < heights[p]; ++row)
-            std::memcpy(f->data[p] + row * f->linesize[p], src[p] + row * widths[p],
-                        static_cast<std::size_t>(widths[p]));
-    f->pts = m_impl->pts++;
-    f->pict_type = forceKey ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if (avcodec_send_frame(m_impl->ctx, f) < 0)
+    if (!IsOpen() || pic.width != m_impl->width || pic.height != m_impl->height)
         return {};
     Bytes out;
-    // Zero latency and no B-frames: every picture comes straight back.
-    while (avcodec_receive_packet(m_impl->ctx, m_impl->packet) == 0) {
-        out.insert(out.end(), m_impl->packet->data, m_impl->packet->data + m_impl->packet->size);
-        key = key || (m_impl->packet->flags & AV_PKT_FLAG_KEY);
-        av_packet_unref(m_impl->packet);
-    }
+    int isKey = 0;
+    auto sink = [](void* context, const std::uint8_t* data, int size) {
+        auto* bytes = static_cast<Bytes*>(context);
+        bytes->insert(bytes->end(), data, data + size);
+    };
+    if (!m_impl->module->encode(m_impl->encoder, pic.y.data(), pic.u.data(), pic.v.data(), forceKey ? 1 : 0,
+                                &isKey, sink, &out))
+        return {};
+    key = isKey != 0;
     return out;
 }
 
