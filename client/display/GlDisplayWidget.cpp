@@ -28,6 +28,10 @@ CDisplayGLWidget::~CDisplayGLWidget()
     m_surface.SetRepaintRequest(nullptr);
     m_surface.SetGlWindow(nullptr);
     ReleaseGl();
+    // QOpenGLWidget's destructor destroys the context, whose notice would
+    // reach ReleaseGl after this part of the object (the canvas) is gone.
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
 }
 
 QEvent::Type CDisplayGLWidget::RepaintEventType()
