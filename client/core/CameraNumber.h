@@ -3,10 +3,12 @@
 // A number read from settings or a message is brought into that range before
 // it names a camera, at both ends.
 
+#include "client/display/CameraView.h"
+
 #include <algorithm>
 
-inline constexpr int kCamerasPerConnection = 32;
-inline constexpr int kConnectionSlots = 64;
+// kCamerasPerConnection and kConnectionCount come with the cells' numbering.
+inline constexpr int kConnectionSlots = kConnectionCount;
 inline constexpr int kMaxCameraNumber = kConnectionSlots * kCamerasPerConnection - 1; // 2047
 
 constexpr int ClampCameraNumber(int number) { return std::clamp(number, 0, kMaxCameraNumber); }

@@ -10,6 +10,7 @@
 // No lock: the model, its records and the pop-up list belong to the GUI
 // thread (the state centre fills them from posted notifications).
 
+#include "client/core/CameraNumber.h"
 #include "platform/base/Guid.h"
 #include "platform/base/Types.h"
 #include "platform/msg/Message.h"
@@ -29,8 +30,10 @@ inline constexpr int kCategorySound = 1;
 inline constexpr int kCategoryInput = 2;
 inline constexpr int kCategoryOutput = 3;
 inline constexpr int kCategoryCount = 4;
-inline constexpr int kItemsPerCategory = 32;
-inline constexpr int kConnectionSlots = 64;
+// Items of a category per connection slot, and the slots: the client's camera,
+// input and output numbering.
+inline constexpr int kItemsPerCategory = ::kCamerasPerConnection;
+inline constexpr int kConnectionSlots = ::kConnectionSlots;
 
 // State bits of objects.
 inline constexpr DWORD kStateActive = 0x01;  // camera motion, sound active, input active
