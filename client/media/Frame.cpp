@@ -142,7 +142,7 @@ void CFrameMeta::Reset()
 
 // CFrame --------------------------------------------------------------------
 
-CFrame::CFrame(CFrameList* owner, DWORD capacity) : m_capacity(capacity)
+CFrame::CFrame(CFrameList* owner, DWORD capacity) : m_capacity(capacity), m_zeroFrom(capacity + kSpareBytes)
 {
     m_link.pSelf = this;
     SetOwner(owner);
@@ -164,7 +164,24 @@ BOOL CFrame::Reset(DWORD size)
     m_size = size;
     m_meta.Reset();
     m_raw.Reset();
-    std::memset(m_pData, 0, static_cast<std::size_t>(m_capacity) + kSpareBytes);
+    std::memset(m_pData, 0, BlockBytes());
+    // The taker may write anywhere in the block.
+    m_zeroFrom = BlockBytes();
+    return 1;
+}
+
+BOOL CFrame::ResetForOverwrite(DWORD size)
+{
+    if (size > m_capacity || !m_pData)
+        return 0;
+    m_size = size;
+    m_meta.Reset();
+    m_raw.Reset();
+    // The first size bytes are the taker's to write; clearing them would only
+    // be overwritten (at 4CIF that was a 704 KB clear per decoded picture).
+    if (size < m_zeroFrom)
+        std::memset(m_pData + size, 0, m_zeroFrom - size);
+    m_zeroFrom = size;
     return 1;
 }
 

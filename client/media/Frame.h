@@ -210,6 +210,13 @@ public:
     // is stored, planes and metadata are reset, the whole block (spare bytes
     // included) is zeroed, and the result is 1.
     BOOL Reset(DWORD size);
+    // The same for a taker that writes every byte of the first size bytes and
+    // none past them (a decoded picture, a copied packet): the block ends up
+    // as after Reset and those writes, but only the bytes past size that may
+    // not be zero are cleared. A block whose last use was a plain Reset is
+    // cleared past size to its end; one whose last use was this call only
+    // between the new size and the old one.
+    BOOL ResetForOverwrite(DWORD size);
 
     BYTE* GetData() override { return m_pData; }
     DWORD GetSize() override { return m_size; }
@@ -222,8 +229,13 @@ public:
     CFrameLink m_link;
 
 private:
+    DWORD BlockBytes() const { return m_capacity + kSpareBytes; }
+
     DWORD m_size = 0;
     DWORD m_capacity;
+    // Every byte of the block from here on is zero; the block's end when
+    // nothing is known (a new block, or a taker that could write anywhere).
+    DWORD m_zeroFrom;
     BYTE* m_pData = nullptr;
     CFrameRaw m_raw;
     CFrameMeta m_meta;

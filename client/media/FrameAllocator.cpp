@@ -23,6 +23,10 @@ HRESULT CFrameAllocator::QueryInterface(REFIID iid, void** out)
         *out = static_cast<IFrameAllocator*>(this);
         return S_OK;
     }
+    if (iid == IID_IFrameAllocatorOverwrite) {
+        *out = static_cast<IFrameAllocatorOverwrite*>(this);
+        return S_OK;
+    }
     *out = nullptr;
     return E_NOINTERFACE;
 }
@@ -33,11 +37,36 @@ int CFrameAllocator::ClassIndexForSize(DWORD size)
     return it == kClassCapacities.end() ? -1 : static_cast<int>(it - kClassCapacities.begin());
 }
 
+IFrame* AllocFrameForOverwrite(IFrameAllocator* allocator, DWORD size)
+{
+    if (!allocator)
+        return nullptr;
+    void* own = nullptr;
+    if (SUCCEEDED(allocator->QueryInterface(IID_IFrameAllocatorOverwrite, &own)) && own) {
+        // The allocator lives as long as the process; its AddRef/Release do nothing.
+        auto* overwrite = static_cast<IFrameAllocatorOverwrite*>(own);
+        IFrame* frame = overwrite->AllocForOverwrite(size);
+        overwrite->Release();
+        return frame;
+    }
+    return allocator->Alloc(size);
+}
+
 IFrame* CFrameAllocator::Alloc(DWORD size)
+{
+    return AllocFrame(size, false);
+}
+
+IFrame* CFrameAllocator::AllocForOverwrite(DWORD size)
+{
+    return AllocFrame(size, true);
+}
+
+IFrame* CFrameAllocator::AllocFrame(DWORD size, bool overwrite)
 {
     const int index = ClassIndexForSize(size);
     if (index >= 0)
-        return m_pools[index]->Get(size);
+        return m_pools[index]->Get(size, overwrite);
     // Larger than every class: a frame of its own that no pool keeps.
     auto* frame = new (std::nothrow) CFrame(nullptr, size);
     if (!frame)
@@ -46,7 +75,10 @@ IFrame* CFrameAllocator::Alloc(DWORD size)
         delete frame;
         return nullptr;
     }
-    frame->Reset(size);
+    if (overwrite)
+        frame->ResetForOverwrite(size);
+    else
+        frame->Reset(size);
     frame->AddRef();
     return frame;
 }

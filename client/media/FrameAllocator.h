@@ -36,7 +36,25 @@ protected:
     virtual ~IFrameAllocator() = default;
 };
 
-class CFrameAllocator final : public IFrameAllocator {
+// What the client's own allocator offers beyond IFrameAllocator, reached by
+// QueryInterface: frames for a taker that fills them (CFrame::ResetForOverwrite),
+// which spares clearing bytes that are overwritten at once.
+// {20B6C161-0A18-4F08-8989-F6EEC5FD969E}
+inline constexpr IID IID_IFrameAllocatorOverwrite = GuidLiteral("20b6c161-0a18-4f08-8989-f6eec5fd969e");
+
+struct IFrameAllocatorOverwrite : IUnknown {
+    // As IFrameAllocator::Alloc, for a taker that writes every byte of size
+    // and none past it before handing the frame on.
+    virtual IFrame* AllocForOverwrite(DWORD size) = 0;
+
+protected:
+    virtual ~IFrameAllocatorOverwrite() = default;
+};
+
+// AllocForOverwrite of an allocator that offers it, Alloc of any other.
+IFrame* AllocFrameForOverwrite(IFrameAllocator* allocator, DWORD size);
+
+class CFrameAllocator final : public IFrameAllocator, public IFrameAllocatorOverwrite {
 public:
     static constexpr int kClassCount = 22;
     static const std::array<DWORD, kClassCount> kClassCapacities;
@@ -54,6 +72,7 @@ public:
     // largest class gets a frame of exactly that capacity that belongs to no
     // pool and is freed by its last Release.
     IFrame* Alloc(DWORD size) override;
+    IFrame* AllocForOverwrite(DWORD size) override;
     IFrame* AllocRef(IFrame* source) override;
     LONG GetInUseCount() override;
     LONG GetFreeCount() override;
@@ -66,6 +85,8 @@ public:
     const CFrameListRef& GetRefPool() const { return m_refPool; }
 
 private:
+    IFrame* AllocFrame(DWORD size, bool overwrite);
+
     CFrameListRef m_refPool;
     std::array<std::unique_ptr<CFrameList>, kClassCount> m_pools;
 };

@@ -61,13 +61,18 @@ void CopyPlaneBounded(const BYTE* src, LONG srcStride, LONG srcWidth, LONG srcHe
     RepeatLastRow(dst, dstStride, dstWidth, h, dstHeight);
 }
 
-IFrame* AllocPlanarFrame(IFrameAllocator* allocator, LONG width, LONG height)
+namespace {
+
+// overwrite: the caller writes every byte of the three planes, so the
+// allocator need not clear them first.
+IFrame* NewPlanarFrame(IFrameAllocator* allocator, LONG width, LONG height, bool overwrite)
 {
     if (!allocator || width <= 0 || height <= 0 || (width & 1) || (height & 1))
         return nullptr;
     const DWORD luma = static_cast<DWORD>(width) * static_cast<DWORD>(height);
     const DWORD chroma = luma / 4;
-    IFrame* frame = allocator->Alloc(luma + 2 * chroma);
+    const DWORD size = luma + 2 * chroma;
+    IFrame* frame = overwrite ? AllocFrameForOverwrite(allocator, size) : allocator->Alloc(size);
     if (!frame)
         return nullptr;
     IFrameMeta* meta = frame->GetMeta();
@@ -85,6 +90,13 @@ IFrame* AllocPlanarFrame(IFrameAllocator* allocator, LONG width, LONG height)
     return frame;
 }
 
+} // namespace
+
+IFrame* AllocPlanarFrame(IFrameAllocator* allocator, LONG width, LONG height)
+{
+    return NewPlanarFrame(allocator, width, height, false);
+}
+
 IFrame* CopyFrame(IFrameAllocator* allocator, IFrame* frame)
 {
     if (!allocator || !frame)
@@ -93,7 +105,8 @@ IFrame* CopyFrame(IFrameAllocator* allocator, IFrame* frame)
     if (meta->GetType() == kFrameTypePicture) {
         const LONG w = meta->GetWidth();
         const LONG h = meta->GetHeight();
-        IFrame* out = AllocPlanarFrame(allocator, w, h);
+        // Every byte of the three planes is copied below.
+        IFrame* out = NewPlanarFrame(allocator, w, h, true);
         if (!out)
             return nullptr;
         out->GetMeta()->CopyFrom(meta);
@@ -104,7 +117,7 @@ IFrame* CopyFrame(IFrameAllocator* allocator, IFrame* frame)
             CopyPlaneBounded(src.planes[i], src.strides[i], w / 2, h / 2, dst.planes[i], dst.strides[i], w / 2, h / 2);
         return out;
     }
-    IFrame* out = allocator->Alloc(frame->GetSize());
+    IFrame* out = AllocFrameForOverwrite(allocator, frame->GetSize());
     if (!out)
         return nullptr;
     out->GetMeta()->CopyFrom(meta);
@@ -156,7 +169,8 @@ IFrame* CFrameDecoder::CopyDecodedPicture(IFrameMeta* source)
     }
     const LONG width = RoundUpEven(srcWidth);
     const LONG height = RoundUpEven(srcHeight);
-    IFrame* out = AllocPlanarFrame(m_pAllocator, width, height);
+    // Every byte of the planes is written below, padding included.
+    IFrame* out = NewPlanarFrame(m_pAllocator, width, height, true);
     if (!out)
         return nullptr;
     IFrameMeta* meta = out->GetMeta();
@@ -173,6 +187,11 @@ IFrame* CFrameDecoder::CopyDecodedPicture(IFrameMeta* source)
 
     const PlanarView dst = PlanesOf(out);
     if (deinterlace && srcHeight >= 3) {
+        // The deinterlacer leaves the first and last rows alone: they stay
+        // black, as in a cleared frame.
+        std::memset(dst.planes[0], 0, static_cast<size_t>(srcWidth));
+        std::memset(dst.planes[0] + static_cast<ptrdiff_t>(srcHeight - 1) * dst.strides[0], 0,
+                    static_cast<size_t>(srcWidth));
         imagekit::DeinterlaceMedianThreshold8(m_decoder.GetPlane(0), m_decoder.GetStride(0), dst.planes[0],
                                               dst.strides[0], srcWidth, srcHeight, kDeinterlaceThreshold,
                                               kDeinterlaceField, false);

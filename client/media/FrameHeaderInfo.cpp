@@ -83,7 +83,10 @@ IFrame* MakeFrameFromPacket(IFrameAllocator* allocator, LONG source, INT64 time,
 {
     if (!allocator)
         return nullptr;
-    IFrame* frame = allocator->Alloc(size);
+    // The payload fills the frame: only the bytes past it need clearing
+    // (libavcodec reads into them and wants them zero).
+    const bool filled = payload != nullptr;
+    IFrame* frame = filled ? AllocFrameForOverwrite(allocator, size) : allocator->Alloc(size);
     if (!frame)
         return nullptr;
     IFrameMeta* meta = frame->GetMeta();
@@ -113,7 +116,7 @@ IFrame* MakeTextFrame(IFrameAllocator* allocator, LONG source, INT64 time, const
         const std::size_t n = strnlen(text, kTextFrameChars - 1);
         std::memcpy(record + 4, text, n);
     }
-    IFrame* frame = allocator->Alloc(kTextFrameSize);
+    IFrame* frame = AllocFrameForOverwrite(allocator, kTextFrameSize);
     if (!frame)
         return nullptr;
     IFrameMeta* meta = frame->GetMeta();

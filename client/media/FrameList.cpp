@@ -83,7 +83,7 @@ CFrameList::~CFrameList()
     DestroyFree(DestroyFrame);
 }
 
-IFrame* CFrameList::Get(DWORD size)
+IFrame* CFrameList::Get(DWORD size, bool overwrite)
 {
     if (size > m_nCapacity)
         return nullptr;
@@ -95,7 +95,10 @@ IFrame* CFrameList::Get(DWORD size)
         frame = made.release();
         CountNew();
     }
-    frame->Reset(size);
+    if (overwrite)
+        frame->ResetForOverwrite(size);
+    else
+        frame->Reset(size);
     frame->AddRef();
     return frame;
 }

@@ -64,8 +64,9 @@ public:
     DWORD GetCapacity() const { return m_nCapacity; }
 
     // A frame of this class reset to size, with one reference; null when
-    // size exceeds the class or no memory could be had.
-    IFrame* Get(DWORD size);
+    // size exceeds the class or no memory could be had. overwrite: the taker
+    // writes every byte of size and none past it (CFrame::ResetForOverwrite).
+    IFrame* Get(DWORD size, bool overwrite = false);
     // Takes back a frame whose count reached 0. Null is ignored.
     void Put(CFrame* frame);
     // Destroys half of the frames that stayed free since the last Trim;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace codectest;
 
 namespace {
@@ -152,6 +154,77 @@ TEST_F(FrameDecoderTest, DeinterlaceFlagIsConsumed)
     EXPECT_EQ(p.pY[10 * 40 + 3], 13);
     EXPECT_EQ(p.pY[11 * 40 + 3], 14);
     EXPECT_EQ(p.pU[5 * 20], 105);
+}
+
+// An allocator that offers only Alloc, which clears every frame whole: what
+// the frame makers fall back to, and the reference for the bytes they give.
+class ClearingAllocator final : public IFrameAllocator {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override
+    {
+        *out = iid == IID_IUnknown || iid == IID_IFrameAllocator ? static_cast<IFrameAllocator*>(this) : nullptr;
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    IFrame* Alloc(DWORD size) override { return pools.Alloc(size); }
+    IFrame* AllocRef(IFrame* source) override { return pools.AllocRef(source); }
+    LONG GetInUseCount() override { return pools.GetInUseCount(); }
+    LONG GetFreeCount() override { return pools.GetFreeCount(); }
+    INT64 GetTotalBytes() override { return pools.GetTotalBytes(); }
+    LONG Trim() override { return pools.Trim(); }
+
+    CFrameAllocator pools;
+};
+
+// Pictures are decoded and copied into recycled frames that are not cleared
+// first: each must come out byte for byte as in a frame cleared whole, spare
+// bytes included, whatever an earlier user left in the block (odd sizes are
+// padded, the deinterlacer skips the first and last rows).
+TEST_F(FrameDecoderTest, PictureInARecycledFrameIsTheSameAsInAClearedOne)
+{
+    struct Case {
+        LONG width, height;
+        BYTE pictureFlags;
+    };
+    const Case cases[] = {
+        {64, 48, 0}, {321, 241, 0}, {40, 30, kPictureFlagDeinterlace}, {41, 31, kPictureFlagDeinterlace},
+    };
+    ClearingAllocator clearing;
+    CFrameDecoder clearingDecoder{&clearing};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " flags " << int(c.pictureFlags));
+        const LONG w = c.width + (c.width & 1);
+        const LONG h = c.height + (c.height & 1);
+        const DWORD size = static_cast<DWORD>(w * h * 3 / 2);
+        const DWORD capacity = CFrameAllocator::kClassCapacities[CFrameAllocator::ClassIndexForSize(size)];
+        const std::size_t block = static_cast<std::size_t>(capacity) + CFrame::kSpareBytes;
+        // Both pools keep one frame of the class, full of garbage.
+        for (IFrameAllocator* a : {static_cast<IFrameAllocator*>(&allocator), static_cast<IFrameAllocator*>(&clearing)}) {
+            IFrame* kept = a->Alloc(size);
+            std::memset(kept->GetData(), 0xC3, block);
+            kept->Release();
+        }
+        FramePtr in = Encoded(kFrameTypeKey, 1, c.width, c.height, c.pictureFlags);
+        auto recycled = FramePtr::Adopt(decoder.DecodeFrame(in.Get()));
+        auto reference = FramePtr::Adopt(clearingDecoder.DecodeFrame(in.Get()));
+        ASSERT_TRUE(recycled);
+        ASSERT_TRUE(reference);
+        ASSERT_EQ(recycled->GetSize(), size);
+        ASSERT_EQ(recycled->GetCapacity(), capacity);
+        EXPECT_EQ(std::memcmp(recycled->GetData(), reference->GetData(), block), 0);
+        EXPECT_EQ(recycled->GetMeta()->GetPictureFlags(), reference->GetMeta()->GetPictureFlags());
+
+        // A copy of the picture into the recycled frame of a released copy.
+        IFrame* kept = allocator.Alloc(size);
+        std::memset(kept->GetData(), 0x3C, block);
+        kept->Release();
+        auto copy = FramePtr::Adopt(CopyFrame(&allocator, reference.Get()));
+        auto clearedCopy = FramePtr::Adopt(CopyFrame(&clearing, reference.Get()));
+        ASSERT_TRUE(copy);
+        ASSERT_TRUE(clearedCopy);
+        EXPECT_EQ(std::memcmp(copy->GetData(), clearedCopy->GetData(), block), 0);
+    }
 }
 
 TEST_F(FrameDecoderTest, CodecFailureOrMissingFactoryGivesNothing)

@@ -22,9 +22,8 @@ bool BlockIsZero(IFrame* frame)
     return std::all_of(d, d + n, [](BYTE b) { return b == 0; });
 }
 
-void Dirty(IFrame* frame)
+void DirtyRecords(IFrame* frame)
 {
-    std::memset(frame->GetData(), 0xAB, static_cast<std::size_t>(frame->GetCapacity()) + CFrame::kSpareBytes);
     IFrameMeta* meta = frame->GetMeta();
     meta->SetWidth(640);
     meta->SetHeight(480);
@@ -41,6 +40,12 @@ void Dirty(IFrame* frame)
         frame->GetRaw()->SetPlane(i, 100 * (i + 1));
         frame->GetRaw()->SetStride(i, 10 * (i + 1));
     }
+}
+
+void Dirty(IFrame* frame)
+{
+    std::memset(frame->GetData(), 0xAB, static_cast<std::size_t>(frame->GetCapacity()) + CFrame::kSpareBytes);
+    DirtyRecords(frame);
 }
 
 void ExpectClean(IFrame* frame, DWORD size)
@@ -96,6 +101,64 @@ TEST(Frame, RecycledFrameComesBackLikeNew)
     ExpectClean(again.Get(), 17);
     EXPECT_EQ(pool.GetFreeCount(), 0);
     EXPECT_EQ(pool.GetInUseCount(), 1);
+}
+
+// A frame recycled for a taker that fills it must end up with the same bytes
+// as one cleared whole and then written the same way: zero past what the
+// taker wrote, spare bytes included, whatever earlier takers left there.
+TEST(Frame, OverwriteResetLeavesTheBytesOfAFullClear)
+{
+    enum Use { kPlain, kOverwrite };
+    struct Step {
+        Use use;
+        DWORD size;
+        DWORD scribbleTo; // a plain taker may write anywhere in the block
+    };
+    constexpr DWORD kCapacity = 5000;
+    constexpr DWORD kBlock = kCapacity + CFrame::kSpareBytes;
+    const Step steps[] = {
+        {kOverwrite, 3000, 0},    // a new block: nothing known about it
+        {kOverwrite, 3000, 0},    // the same size again
+        {kOverwrite, 1200, 0},    // smaller: the old picture's tail must go
+        {kOverwrite, 4500, 0},    // larger
+        {kOverwrite, 0, 0},       // empty
+        {kPlain, 800, kBlock},    // a plain taker scribbles over the spare bytes
+        {kOverwrite, 900, 0},     // so everything past 900 must be cleared
+        {kPlain, 100, 2000},
+        {kOverwrite, kCapacity, 0}, // exactly the capacity
+        {kOverwrite, 10, 0},
+    };
+    CFrame* reused = new CFrame(nullptr, kCapacity);
+    reused->AddRef();
+    ASSERT_TRUE(reused->IsValid());
+    // A new block is not cleared by the heap: make that visible.
+    std::memset(reused->GetData(), 0x5A, kBlock);
+    int step = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(step);
+        CFrame* cleared = new CFrame(nullptr, kCapacity);
+        cleared->AddRef();
+        ASSERT_TRUE(cleared->Reset(s.size));
+        // What the previous taker wrote stays in the block.
+        DirtyRecords(reused);
+        if (s.use == kOverwrite) {
+            ASSERT_TRUE(reused->ResetForOverwrite(s.size));
+        } else {
+            ASSERT_TRUE(reused->Reset(s.size));
+        }
+        EXPECT_EQ(reused->GetSize(), s.size);
+        EXPECT_EQ(reused->GetMeta()->GetWidth(), 0);
+        EXPECT_EQ(reused->GetRaw()->GetStride(0), 0);
+        // The taker's writes, the same on both frames.
+        const DWORD to = s.use == kOverwrite ? s.size : s.scribbleTo;
+        for (DWORD i = 0; i < to; ++i)
+            reused->GetData()[i] = cleared->GetData()[i] = static_cast<BYTE>(i * 7 + step + 1);
+        EXPECT_EQ(std::memcmp(reused->GetData(), cleared->GetData(), kBlock), 0);
+        cleared->Release();
+        ++step;
+    }
+    EXPECT_FALSE(reused->ResetForOverwrite(kCapacity + 1));
+    reused->Release();
 }
 
 TEST(Frame, QueryAnswersUnknownAndFrameOnly)
@@ -194,6 +257,28 @@ TEST(FrameRef, ShowsTheSourceBytesUnderItsOwnRecordsAndKeepsTheFirstSource)
     other->Release();
     EXPECT_EQ(allocator.GetInUseCount(), 0);
     EXPECT_EQ(allocator.AllocRef(nullptr), nullptr);
+}
+
+TEST(FrameAllocator, OverwriteFramesComeFromTheSamePools)
+{
+    CFrameAllocator allocator;
+    EXPECT_EQ(AllocFrameForOverwrite(nullptr, 10), nullptr);
+    IFrame* first = allocator.Alloc(4000);
+    ASSERT_NE(first, nullptr);
+    Dirty(first);
+    first->Release();
+    auto again = FramePtr::Adopt(AllocFrameForOverwrite(&allocator, 3000));
+    ASSERT_EQ(again.Get(), first) << "the class's pool hands out the frame it kept";
+    EXPECT_EQ(again->GetSize(), 3000u);
+    EXPECT_EQ(again->GetMeta()->GetWidth(), 0);
+    const BYTE* d = again->GetData();
+    EXPECT_TRUE(std::all_of(d + 3000, d + 5000 + CFrame::kSpareBytes, [](BYTE b) { return b == 0; }));
+    EXPECT_EQ(allocator.GetInUseCount(), 1);
+    // Above every class: a frame of its own, cleared past the size.
+    auto big = FramePtr::Adopt(AllocFrameForOverwrite(&allocator, 20000000));
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->GetCapacity(), 20000000u);
+    EXPECT_EQ(big->GetData()[20000000 + CFrame::kSpareBytes - 1], 0);
 }
 
 TEST(FrameAllocator, ClassSelectionTable)
