@@ -37,6 +37,7 @@ BOOL CFrameQueueEx::Push(IFrame* frame, UINT_PTR tag)
     if (!frame)
         return 0;
     BOOL taken = 0;
+    bool wake = true;
     {
         CAutoLock lock(m_lock);
         if (static_cast<LONG>(m_entries.size()) < m_nMax) {
@@ -44,9 +45,15 @@ BOOL CFrameQueueEx::Push(IFrame* frame, UINT_PTR tag)
             frame->AddRef();
             taken = 1;
         }
+        if (m_bWakeOnlyWhenWaiting) {
+            // A consumer that is draining will come back for this entry.
+            wake = m_bConsumerWaiting;
+            m_bConsumerWaiting = false;
+        }
     }
     // Woken even when refused: the consumer is behind and should drain.
-    SetEvent(m_hEvent);
+    if (wake)
+        SetEvent(m_hEvent);
     return taken;
 }
 
@@ -58,6 +65,9 @@ BOOL CFrameQueueEx::Pop(IFrame** frame, UINT_PTR* tag)
         if (!m_entries.empty()) {
             entry = m_entries.front();
             m_entries.pop_front();
+        } else {
+            // The consumer goes to sleep now: the next Push must wake it.
+            m_bConsumerWaiting = true;
         }
     }
     if (frame)
@@ -91,6 +101,12 @@ LONG CFrameQueueEx::GetMax()
 {
     CAutoLock lock(m_lock);
     return m_nMax;
+}
+
+void CFrameQueueEx::SetWakeOnlyWhenWaiting()
+{
+    CAutoLock lock(m_lock);
+    m_bWakeOnlyWhenWaiting = true;
 }
 
 LONG CFrameQueueEx::GetCount()

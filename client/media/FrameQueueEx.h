@@ -8,6 +8,12 @@
 // stalled consumer never stalls the sockets. Each entry carries a tag that
 // the queue does not interpret (the video path puts the camera there).
 //
+// A consumer that drains the queue after every wake-up and waits only once
+// Pop has found it empty (the video thread) calls SetWakeOnlyWhenWaiting:
+// then only the first Push after such a Pop sets the event. Frames pushed
+// while the consumer drains cost no wake-up (a kernel entry for the producer
+// and a spurious round for the consumer).
+//
 // Threads: any number of producers and one consumer. Every operation but
 // GetEvent runs under the queue's lock; the event is set after the lock is
 // left, so the consumer wakes when the entry is already visible. Entry nodes
@@ -22,7 +28,8 @@
 
 struct IFrameQueueEx : IUnknown {
     virtual BOOL IsEmpty() = 0;
-    // The auto-reset event set by every Push, for the consumer's wait.
+    // The auto-reset event set by Push, for the consumer's wait (by every
+    // Push unless the consumer said it drains: SetWakeOnlyWhenWaiting).
     virtual HANDLE GetEvent() = 0;
     // 1 when the frame was queued (the queue adds its own reference); 0 for a
     // null frame or a full queue.
@@ -67,6 +74,10 @@ public:
 
     // Entries queued now.
     LONG GetCount();
+    // Before the consumer starts: from now on the consumer waits on the event
+    // only after a Pop that found the queue empty (or before its first Pop),
+    // and Push sets the event only then.
+    void SetWakeOnlyWhenWaiting();
 
 private:
     struct CEntry {
@@ -78,6 +89,9 @@ private:
     HANDLE m_hEvent;
     // Guarded by m_lock:
     LONG m_nMax;
+    bool m_bWakeOnlyWhenWaiting = false;
+    // The consumer found the queue empty and waits (or is about to).
+    bool m_bConsumerWaiting = true;
     CNodePool m_nodes;
     std::list<CEntry, TNodePoolAllocator<CEntry>> m_entries{TNodePoolAllocator<CEntry>(m_nodes)};
 };

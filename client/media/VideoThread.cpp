@@ -60,6 +60,9 @@ CVideoThread::CVideoThread() : CVideoThread(ReadVideoQueueSize()) {}
 CVideoThread::CVideoThread(LONG queueSize) : m_queue(QueueSizeOrDefault(queueSize))
 {
     m_hQueueEvent = m_queue.GetEvent();
+    // The loop drains the queue after every wake-up and waits only once Pop
+    // has found it empty.
+    m_queue.SetWakeOnlyWhenWaiting();
 }
 
 CVideoThread::~CVideoThread()
@@ -74,6 +77,7 @@ int CVideoThread::Run()
     for (;;) {
         if (WaitForSingleObject(m_hQueueEvent, INFINITE) != WAIT_OBJECT_0)
             break;
+        m_nWakes.fetch_add(1, std::memory_order_relaxed);
         IFrame* frame = nullptr;
         UINT_PTR tag = 0;
         bool stopped = false;

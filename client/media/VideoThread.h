@@ -95,9 +95,12 @@ public:
     DWORD Stop() override;
 
     IFrameQueueEx* GetQueue() { return &m_queue; }
+    // How often the thread's wait for its queue has returned.
+    LONG GetWakeCount() const { return m_nWakes.load(std::memory_order_relaxed); }
 
 private:
     HANDLE m_hQueueEvent;
     CFrameQueueEx m_queue;
     std::atomic<bool> m_bRun{true};
+    std::atomic<LONG> m_nWakes{0};
 };

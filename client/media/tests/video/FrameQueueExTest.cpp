@@ -47,6 +47,59 @@ TEST(FrameQueueEx, BoundRefusesTheNewestAndStillSignals)
     EXPECT_EQ(allocator.GetInUseCount(), 0);
 }
 
+// A draining consumer is woken by the first frame after it found the queue
+// empty, and by nothing while it drains: a full queue included.
+TEST(FrameQueueEx, WakesADrainingConsumerOnlyWhenItWaits)
+{
+    CFrameAllocator allocator;
+    CFrameQueueEx queue(3);
+    queue.SetWakeOnlyWhenWaiting();
+    IFrame* frame = allocator.Alloc(10);
+    auto signalled = [&] { return WaitForSingleObject(queue.GetEvent(), 0) == WAIT_OBJECT_0; };
+    auto pop = [&] {
+        IFrame* out = nullptr;
+        const BOOL got = queue.Pop(&out, nullptr);
+        if (out)
+            out->Release();
+        return got;
+    };
+    // Steps in order: what the consumer or a producer does, and whether the
+    // event is set afterwards (the check itself takes the signal).
+    struct Step {
+        const char* what;
+        bool push;
+        BOOL result;
+        bool signal;
+    };
+    const Step steps[] = {
+        {"first push before the consumer ran", true, 1, true},
+        {"second push while it drains", true, 1, false},
+        {"third", true, 1, false},
+        {"refused by the full queue", true, 0, false},
+        {"pop", false, 1, false},
+        {"pop", false, 1, false},
+        {"push while draining", true, 1, false},
+        {"pop", false, 1, false},
+        {"pop", false, 1, false},
+        {"pop finds it empty: the consumer sleeps", false, 0, false},
+        {"push wakes it", true, 1, true},
+        {"push while it is awake", true, 1, false},
+        {"pop", false, 1, false},
+        {"pop", false, 1, false},
+        {"empty again", false, 0, false},
+        {"empty once more", false, 0, false},
+        {"push wakes it", true, 1, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(step.push ? queue.Push(frame, 1) : pop(), step.result);
+        EXPECT_EQ(signalled(), step.signal);
+    }
+    queue.Clear();
+    frame->Release();
+    EXPECT_EQ(allocator.GetInUseCount(), 0);
+}
+
 TEST(FrameQueueEx, EmptyQueueAndNullFrame)
 {
     CFrameQueueEx queue(5);

@@ -235,6 +235,39 @@ TEST(VideoThreads, StalledDecoderFillsTheQueueAndStopReleasesTheRest)
     EXPECT_EQ(allocator.GetInUseCount(), 0);
 }
 
+// Frames that arrive while the thread decodes are taken in the same round:
+// they wake nobody, and the thread does not wake once more for nothing (the
+// thread, idle again, then waits for the next frame, which every other test
+// here sends).
+TEST(VideoThreads, FramesQueuedWhileBusyAreDrainedWithoutWakeUps)
+{
+    CFrameAllocator allocator;
+    CGate gate;
+    CCounter entered;
+    CCounter arrivals;
+    TestCamera camera(1, &allocator, &arrivals, std::make_unique<StallingDecoder>(&gate, &entered));
+    CVideoThread* thread = new CVideoThread(10);
+    ASSERT_TRUE(thread->CreateThread());
+    IFrameQueueEx* queue = thread->GetQueue();
+    auto push = [&](INT64 seq) {
+        IFrame* f = MakeCameraFrame(allocator, 1, seq);
+        EXPECT_TRUE(camera.m_client.Push(queue, f));
+        f->Release();
+    };
+    push(0);
+    ASSERT_TRUE(entered.WaitFor(1)) << "the thread is inside the decoder";
+    for (INT64 seq = 1; seq <= 5; ++seq)
+        push(seq);
+    gate.Open();
+    ASSERT_TRUE(arrivals.WaitFor(6));
+    EXPECT_EQ(thread->GetWakeCount(), 1) << "one wake-up for the six frames";
+    thread->Stop();
+    EXPECT_EQ(camera.m_frames.m_nCalls.load(), 6);
+    EXPECT_FALSE(camera.m_frames.m_bOutOfOrder);
+    camera.m_buffer.Reset();
+    EXPECT_EQ(allocator.GetInUseCount(), 0);
+}
+
 TEST(VideoThreads, EntryWithoutCameraIsReleasedUnhandled)
 {
     CFrameAllocator allocator;
