@@ -7,14 +7,20 @@
 // (unsynchronised with the others, as real cameras are); 16 and 64 cameras
 // fill one 1024 x 768 window, 256 cameras four of them.
 //
-// The "bare decode" case decodes the same frames, camera by camera in the
+// The "bare decode" cases decode the same frames, camera by camera in the
 // same order and on as many threads, straight through the codec objects:
-// nothing else. Both report the process's CPU time (user + system, every
-// thread) per frame, so the difference is what the path costs on top of
-// decoding.
+// nothing else. BM_BareDecode decodes back to back with warm caches, which no
+// camera allows; BM_BareDecodePaced decodes each frame when the path's
+// receiving thread would hand it on (the same cameras at the same rate, each
+// camera on the thread the path gives it), so its threads sleep and wake
+// between frames as the video threads do. All report the process's CPU time
+// (user + system, every thread) per frame, so the difference is what the
+// path costs on top of decoding.
 //
 // Own flags, before Google Benchmark's: --stream_seconds=S (default 3),
-// --camera_fps=N (default 25) and --picture=WxH (default 176x144).
+// --camera_fps=N (default 25) and --picture=WxH (default: QCIF, 4CIF and
+// 720p in turn; 720p at 16 and 64 cameras only, 256 would need more cores
+// than the decode alone can have here).
 
 #include "client/display/DisplayFactory.h"
 #include "client/display/DisplaySurface.h"
@@ -71,37 +77,57 @@ constexpr auto kPaintInterval = std::chrono::microseconds(1000000 / 60);
 
 double g_streamSeconds = 3.0;
 int g_cameraFps = 25;
-// The cameras' picture size (QCIF by default: small enough for 256 cameras
-// on two cores).
-int g_width = 176;
-int g_height = 144;
+// One picture size for the whole run (--picture), or 0: the default sizes.
+int g_onlyWidth = 0;
+int g_onlyHeight = 0;
 
 struct Packet {
     zem::sim::Bytes data;
     bool key = false;
 };
 
-// One clip for every camera: the simulator's test pattern, encoded once.
-const std::vector<Packet>& Clip()
+// One clip per picture size for every camera: the simulator's test pattern,
+// encoded once (benchmarks run one at a time, on the main thread).
+const std::vector<Packet>& Clip(int width, int height)
 {
-    static const std::vector<Packet> clip = [] {
-        std::vector<Packet> out;
-        zem::sim::H264Encoder encoder;
-        if (!encoder.Open(g_width, g_height, 25, kGop))
-            return out;
-        zem::sim::YuvPicture picture;
-        picture.Resize(g_width, g_height);
-        for (int n = 0; n < kClipFrames; ++n) {
-            zem::sim::DrawTestPattern(picture, 1, static_cast<std::uint32_t>(n));
-            bool key = false;
-            zem::sim::Bytes data = encoder.Encode(picture, n == 0, key);
-            if (data.empty())
-                return std::vector<Packet>{};
-            out.push_back({std::move(data), key});
-        }
+    static std::map<std::pair<int, int>, std::vector<Packet>> clips;
+    auto found = clips.find({width, height});
+    if (found != clips.end())
+        return found->second;
+    std::vector<Packet>& out = clips[{width, height}];
+    zem::sim::H264Encoder encoder;
+    if (!encoder.Open(width, height, 25, kGop))
         return out;
-    }();
-    return clip;
+    zem::sim::YuvPicture picture;
+    picture.Resize(width, height);
+    for (int n = 0; n < kClipFrames; ++n) {
+        zem::sim::DrawTestPattern(picture, 1, static_cast<std::uint32_t>(n));
+        bool key = false;
+        zem::sim::Bytes data = encoder.Encode(picture, n == 0, key);
+        if (data.empty()) {
+            out.clear();
+            return out;
+        }
+        out.push_back({std::move(data), key});
+    }
+    return out;
+}
+
+// The arguments of every case: cameras, picture width and height.
+struct CaseArgs {
+    int cameras;
+    int width;
+    int height;
+};
+
+CaseArgs ArgsOf(const benchmark::State& state)
+{
+    return {static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2))};
+}
+
+std::string KeyOf(const CaseArgs& a)
+{
+    return std::to_string(a.cameras) + "/" + std::to_string(a.width) + "x" + std::to_string(a.height);
 }
 
 // User plus system time of the whole process, every thread.
@@ -119,10 +145,19 @@ int VideoThreadCount()
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-// What each camera count runs: frames sent per camera, and the bare
-// decode's CPU per frame for the comparison.
+// What each case runs: frames sent per camera, and the bare decodes' CPU
+// per frame for the comparison (by KeyOf).
 int FramesPerCamera() { return std::max(1, static_cast<int>(g_streamSeconds * g_cameraFps)); }
-std::map<int, double> g_bareCpuPerFrame;
+std::map<std::string, double> g_bareCpuPerFrame;
+std::map<std::string, double> g_pacedCpuPerFrame;
+
+// When the path's receiving thread hands on frame n (counted from the first
+// measured one) of camera c: the cameras spread evenly over each period.
+Clock::duration SendOffset(int n, int c, int cameras)
+{
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / g_cameraFps));
+    return period * n + period * c / cameras;
+}
 
 void SetCpuCounters(benchmark::State& state, double cpuSeconds, double elapsed, INT64 frames)
 {
@@ -134,10 +169,12 @@ void SetCpuCounters(benchmark::State& state, double cpuSeconds, double elapsed, 
 // ---------------------------------------------------------------------------
 // Bare decode: the codec objects alone.
 
-void BM_BareDecode(benchmark::State& state)
+// paced: each frame is decoded no earlier than the path would receive it.
+void RunBareDecode(benchmark::State& state, bool paced)
 {
-    const int cameras = static_cast<int>(state.range(0));
-    const std::vector<Packet>& clip = Clip();
+    const CaseArgs args = ArgsOf(state);
+    const int cameras = args.cameras;
+    const std::vector<Packet>& clip = Clip(args.width, args.height);
     if (clip.empty()) {
         state.SkipWithError("no H.264 encoder");
         return;
@@ -151,7 +188,7 @@ void BM_BareDecode(benchmark::State& state)
         // frames.
         std::vector<IVideoCodecObject*> codecs;
         for (int c = 0; c < cameras; ++c)
-            codecs.push_back(CreateVideoDecoder(kCodecH264, g_width, g_height, 0));
+            codecs.push_back(CreateVideoDecoder(kCodecH264, args.width, args.height, 0));
         if (std::find(codecs.begin(), codecs.end(), nullptr) != codecs.end()) {
             state.SkipWithError("no H.264 codec object");
             break;
@@ -173,6 +210,8 @@ void BM_BareDecode(benchmark::State& state)
                 for (int n = kWarmUpFrames; n < kWarmUpFrames + perCamera; ++n) {
                     const Packet& p = clip[static_cast<size_t>(n % kClipFrames)];
                     for (int c = t; c < cameras; c += threadCount) {
+                        if (paced)
+                            std::this_thread::sleep_until(t0 + SendOffset(n - kWarmUpFrames, c, cameras));
                         BYTE* planes[3] = {};
                         LONG strides[3] = {};
                         LONG w = 0, h = 0, key = 0;
@@ -192,10 +231,20 @@ void BM_BareDecode(benchmark::State& state)
         SetCpuCounters(state, cpu, elapsed, frames);
         state.counters["fps"] = benchmark::Counter(double(pictures.load()) / elapsed);
         state.counters["pictures"] = benchmark::Counter(double(pictures.load()));
-        g_bareCpuPerFrame[cameras] = frames > 0 ? cpu / double(frames) : 0.0;
+        (paced ? g_pacedCpuPerFrame : g_bareCpuPerFrame)[KeyOf(args)] = frames > 0 ? cpu / double(frames) : 0.0;
         for (IVideoCodecObject* codec : codecs)
             codec->Release();
     }
+}
+
+void BM_BareDecode(benchmark::State& state)
+{
+    RunBareDecode(state, false);
+}
+
+void BM_BareDecodePaced(benchmark::State& state)
+{
+    RunBareDecode(state, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -378,8 +427,9 @@ private:
 
 void BM_DisplayPath(benchmark::State& state)
 {
-    const int cameras = static_cast<int>(state.range(0));
-    const std::vector<Packet>& clip = Clip();
+    const CaseArgs args = ArgsOf(state);
+    const int cameras = args.cameras;
+    const std::vector<Packet>& clip = Clip(args.width, args.height);
     if (clip.empty()) {
         state.SkipWithError("no H.264 encoder");
         return;
@@ -415,10 +465,9 @@ void BM_DisplayPath(benchmark::State& state)
         // paints until the video threads have handled every queued frame.
         std::atomic<INT64> queued{0};
         std::atomic<INT64> refused{0};
-        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / g_cameraFps));
         auto receive = [&](CSyntheticCamera& cam, int c, int n, const Packet& p, bool paced) {
             IFrame* frame = MakeFrameFromPacket(&allocator, c, n + 1, kCodecH264, p.key ? kFrameTypeKey : kFrameTypeDelta,
-                                                g_width, g_height, p.data.data(), static_cast<DWORD>(p.data.size()), 0, 0,
+                                                args.width, args.height, p.data.data(), static_cast<DWORD>(p.data.size()), 0, 0,
                                                 0, 0, nullptr, 0);
             if (!frame)
                 return;
@@ -450,7 +499,7 @@ void BM_DisplayPath(benchmark::State& state)
                     const Packet& p = clip[static_cast<size_t>(n % kClipFrames)];
                     for (int c = 0; c < cameras; ++c) {
                         if (paced)
-                            std::this_thread::sleep_until(start + period * (n - from) + period * c / cameras);
+                            std::this_thread::sleep_until(start + SendOffset(n - from, c, cameras));
                         receive(*cams[static_cast<size_t>(c)], c, n, p, paced);
                     }
                 }
@@ -496,15 +545,43 @@ void BM_DisplayPath(benchmark::State& state)
         state.counters["dropped_pct"] = benchmark::Counter(100.0 * double(total - shown) / double(total));
         state.counters["refused"] = benchmark::Counter(double(refused.load() - refused0));
         state.counters["paints"] = benchmark::Counter(double(wall.GetPaints() - paints0));
-        const auto bare = g_bareCpuPerFrame.find(cameras);
-        if (bare != g_bareCpuPerFrame.end() && bare->second > 0 && shown > 0)
-            state.counters["overhead_pct"] = benchmark::Counter(100.0 * (cpu / double(shown) / bare->second - 1.0));
+        // Against both bare decodes of the same case; the paced one is the
+        // floor the path can reach.
+        const auto overhead = [&](const std::map<std::string, double>& bare, const char* name) {
+            const auto found = bare.find(KeyOf(args));
+            if (found != bare.end() && found->second > 0 && shown > 0)
+                state.counters[name] = benchmark::Counter(100.0 * (cpu / double(shown) / found->second - 1.0));
+        };
+        overhead(g_bareCpuPerFrame, "overhead_pct");
+        overhead(g_pacedCpuPerFrame, "overhead_paced_pct");
     }
 }
 
-// Bare decode first: the path's runs compare against it.
-BENCHMARK(BM_BareDecode)->Arg(16)->Arg(64)->Arg(256)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DisplayPath)->Arg(16)->Arg(64)->Arg(256)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The cases of one benchmark: each picture size at 16, 64 and 256 cameras
+// (720p at 16 and 64 only).
+void RegisterCases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"cameras", "w", "h"});
+    const std::vector<std::pair<int, int>> sizes =
+        g_onlyWidth > 0 ? std::vector<std::pair<int, int>>{{g_onlyWidth, g_onlyHeight}}
+                        : std::vector<std::pair<int, int>>{{176, 144}, {704, 576}, {1280, 720}};
+    for (const auto& [w, h] : sizes)
+        for (int cameras : {16, 64, 256}) {
+            if (g_onlyWidth == 0 && w * h > 704 * 576 && cameras > 64)
+                continue;
+            b->Args({cameras, w, h});
+        }
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+// Registered after the flags are read. Per size, the bare decodes first: the
+// path's runs compare against them.
+void RegisterBenchmarks()
+{
+    RegisterCases(benchmark::RegisterBenchmark("BM_BareDecode", BM_BareDecode));
+    RegisterCases(benchmark::RegisterBenchmark("BM_BareDecodePaced", BM_BareDecodePaced));
+    RegisterCases(benchmark::RegisterBenchmark("BM_DisplayPath", BM_DisplayPath));
+}
 
 // Takes the own flags out of argv.
 void ParseOwnFlags(int& argc, char** argv)
@@ -517,7 +594,7 @@ void ParseOwnFlags(int& argc, char** argv)
         else if (arg.rfind("--camera_fps=", 0) == 0)
             g_cameraFps = std::clamp(std::atoi(arg.c_str() + 13), 1, 200);
         else if (int w = 0, h = 0; std::sscanf(arg.c_str(), "--picture=%dx%d", &w, &h) == 2)
-            g_width = std::clamp(w & ~1, 16, 1920), g_height = std::clamp(h & ~1, 16, 1088);
+            g_onlyWidth = std::clamp(w & ~1, 16, 1920), g_onlyHeight = std::clamp(h & ~1, 16, 1088);
         else
             argv[out++] = argv[i];
     }
@@ -544,7 +621,8 @@ int main(int argc, char** argv)
     benchmark::AddCustomContext("camera_fps", std::to_string(g_cameraFps));
     benchmark::AddCustomContext("stream_seconds", std::to_string(g_streamSeconds));
     benchmark::AddCustomContext("video_threads", std::to_string(VideoThreadCount()));
-    benchmark::AddCustomContext("picture", std::to_string(g_width) + "x" + std::to_string(g_height) + " H.264");
+    benchmark::AddCustomContext("pictures", "H.264, GOP " + std::to_string(kGop));
+    RegisterBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
