@@ -42,14 +42,25 @@ void CImageScaler::ResizePlanes(int srcWidth, int srcHeight, const BYTE* const s
                                 BOOL smooth) {
   if (dstWidth <= 0 || srcWidth <= 0 || dstHeight <= 0 || srcHeight <= 0) return;
   const Interpolation mode = InterpolationFor(srcWidth, srcHeight, dstWidth, dstHeight, smooth);
-  BYTE* work = WorkBuffer(m_lumaWork, imagekit::ResizePlane8WorkSize(srcWidth, srcHeight, dstWidth, dstHeight, mode));
-  imagekit::ResizePlane8(srcPlanes[0], srcStrides[0], srcWidth, srcHeight, dstPlanes[0], dstStrides[0], dstWidth,
-                         dstHeight, mode, work);
+  // Nearest-neighbour reductions pick the same samples as the kit's (libyuv's)
+  // plane scaler, sixteen at a time instead of one.
+  const bool pick = mode == Interpolation::Nearest;
+  if (!pick || !m_lumaPicker.Pick(srcPlanes[0], srcStrides[0], srcWidth, srcHeight, dstPlanes[0], dstStrides[0],
+                                  dstWidth, dstHeight)) {
+    BYTE* work =
+        WorkBuffer(m_lumaWork, imagekit::ResizePlane8WorkSize(srcWidth, srcHeight, dstWidth, dstHeight, mode));
+    imagekit::ResizePlane8(srcPlanes[0], srcStrides[0], srcWidth, srcHeight, dstPlanes[0], dstStrides[0], dstWidth,
+                           dstHeight, mode, work);
+  }
   const int cw = srcWidth / 2;
   const int ch = srcHeight / 2;
   if (cw <= 0 || ch <= 0 || dstChromaWidth <= 0 || dstChromaHeight <= 0) return;
-  work = WorkBuffer(m_chromaWork, imagekit::ResizePlane8WorkSize(cw, ch, dstChromaWidth, dstChromaHeight, mode));
   for (int i = 1; i <= 2; ++i) {
+    if (pick && m_chromaPicker.Pick(srcPlanes[i], srcStrides[i], cw, ch, dstPlanes[i], dstStrides[i],
+                                    dstChromaWidth, dstChromaHeight))
+      continue;
+    BYTE* work =
+        WorkBuffer(m_chromaWork, imagekit::ResizePlane8WorkSize(cw, ch, dstChromaWidth, dstChromaHeight, mode));
     imagekit::ResizePlane8(srcPlanes[i], srcStrides[i], cw, ch, dstPlanes[i], dstStrides[i], dstChromaWidth,
                            dstChromaHeight, mode, work);
   }

@@ -5,6 +5,7 @@
 // renderer scaling many cells per second allocates nothing once it has seen
 // its largest picture. Not thread-safe; one scaler per renderer.
 
+#include "client/media/NearestPlanePicker.h"
 #include "platform/base/Types.h"
 #include "platform/media/ImagePlane.h"
 
@@ -65,4 +66,6 @@ class CImageScaler {
   std::vector<BYTE> m_pixels;      // the source converted to 32 bits, ScaleToBgr32 without smoothing
   std::vector<BYTE> m_lumaWork;    // work buffer of the luma resize
   std::vector<BYTE> m_chromaWork;  // work buffer of the chroma resizes
+  CNearestPlanePicker m_lumaPicker;    // nearest-neighbour reductions of the luma plane
+  CNearestPlanePicker m_chromaPicker;  // and of the two chroma planes
 };
