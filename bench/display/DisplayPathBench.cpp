@@ -17,6 +17,12 @@
 // (user + system, every thread) per frame, so the difference is what the
 // path costs on top of decoding.
 //
+// Built as bench_display_allocations (ZEM_COUNT_ALLOCATIONS), it runs the
+// path alone with every heap allocation counted during the measurement and
+// reports them per shown frame, by whose code asked (ours, libavcodec's,
+// Qt's, other) and by thread (video threads, receiving, GUI), and lists the
+// busiest calling places on the error stream.
+//
 // Own flags, before Google Benchmark's: --stream_seconds=S (default 3),
 // --camera_fps=N (default 25) and --picture=WxH (default: QCIF, 4CIF and
 // 720p in turn; 720p at 16 and 64 cameras only, 256 would need more cores
@@ -35,6 +41,10 @@
 #include "tools/simulator/TestPattern.h"
 
 #include <benchmark/benchmark.h>
+
+#ifdef ZEM_COUNT_ALLOCATIONS
+#include "bench/display/AllocationCounter.h"
+#endif
 
 #include <QGuiApplication>
 #include <QImage>
@@ -386,7 +396,8 @@ private:
             m_lastPaint[i] = now;
             // As the display widget does: the cells drawn, one by one.
             QPainter painter(&m_screens[i]);
-            for (const RECT& dirty : m_surfaces[i]->TakeDirtyRects())
+            m_surfaces[i]->TakeDirtyRects(m_dirtyRects);
+            for (const RECT& dirty : m_dirtyRects)
                 m_surfaces[i]->Paint(painter, dirty);
             ++m_paints;
         }
@@ -397,6 +408,7 @@ private:
     std::vector<std::unique_ptr<CDisplaySurface>> m_surfaces;
     std::vector<QImage> m_screens;
     std::vector<Clock::time_point> m_lastPaint;
+    std::vector<RECT> m_dirtyRects; // kept, as the display widget keeps it
     INT64 m_paints = 0;
     bool m_ok = false;
 
@@ -424,6 +436,33 @@ public:
 private:
     std::atomic<INT64> m_count{0};
 };
+
+#ifdef ZEM_COUNT_ALLOCATIONS
+// Allocations per shown frame, by owner and by thread; the busiest calling
+// places go to the error stream.
+void ReportAllocations(benchmark::State& state, INT64 shown)
+{
+    const alloccount::Report report = alloccount::Collect();
+    const double frames = shown > 0 ? double(shown) : 1.0;
+    state.counters["allocs_per_frame"] = benchmark::Counter(double(report.total) / frames);
+    for (int o = 0; o < alloccount::kOwnerCount; ++o)
+        state.counters[std::string("allocs_") + alloccount::OwnerName(o)] =
+            benchmark::Counter(double(report.byOwner[o]) / frames);
+    for (int k = 0; k < alloccount::kThreadKindCount; ++k)
+        state.counters[std::string("allocs_on_") + alloccount::ThreadKindName(k)] =
+            benchmark::Counter(double(report.byThread[k]) / frames);
+    std::fprintf(stderr, "%lld cameras, %lldx%lld: %lld frames shown, %llu allocations; busiest places:\n",
+                 static_cast<long long>(state.range(0)), static_cast<long long>(state.range(1)),
+                 static_cast<long long>(state.range(2)), static_cast<long long>(shown),
+                 static_cast<unsigned long long>(report.total));
+    int listed = 0;
+    for (const auto& [count, place] : report.places) {
+        if (++listed > 25)
+            break;
+        std::fprintf(stderr, "  %8.3f per frame  %s\n", double(count) / frames, place.c_str());
+    }
+}
+#endif
 
 void BM_DisplayPath(benchmark::State& state)
 {
@@ -495,6 +534,9 @@ void BM_DisplayPath(benchmark::State& state)
             std::atomic<bool> sent{false};
             const auto start = Clock::now();
             std::thread receiver([&] {
+#ifdef ZEM_COUNT_ALLOCATIONS
+                alloccount::SetThreadKind(alloccount::kReceivingThread);
+#endif
                 for (int n = from; n < to; ++n) {
                     const Packet& p = clip[static_cast<size_t>(n % kClipFrames)];
                     for (int c = 0; c < cameras; ++c) {
@@ -521,10 +563,19 @@ void BM_DisplayPath(benchmark::State& state)
         const INT64 paints0 = wall.GetPaints();
         const double cpu0 = ProcessCpuSeconds();
         const auto t0 = Clock::now();
+#ifdef ZEM_COUNT_ALLOCATIONS
+        alloccount::Start();
+#endif
         play(kWarmUpFrames, kWarmUpFrames + perCamera, true);
+#ifdef ZEM_COUNT_ALLOCATIONS
+        alloccount::Stop();
+#endif
         const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
         const double cpu = ProcessCpuSeconds() - cpu0;
         const INT64 shown = shownSoFar() - shown0;
+#ifdef ZEM_COUNT_ALLOCATIONS
+        ReportAllocations(state, shown);
+#endif
 
         for (CVideoThread* t : threads)
             t->SignalStop();
@@ -578,6 +629,21 @@ void RegisterCases(benchmark::internal::Benchmark* b)
 // path's runs compare against them.
 void RegisterBenchmarks()
 {
+#ifdef ZEM_COUNT_ALLOCATIONS
+    // The path alone: QCIF and 4CIF at 16 and 64 cameras (or the one size).
+    auto* path = benchmark::RegisterBenchmark("BM_DisplayPathAllocations", BM_DisplayPath);
+    path->ArgNames({"cameras", "w", "h"});
+    for (int cameras : {16, 64}) {
+        if (g_onlyWidth > 0) {
+            path->Args({cameras, g_onlyWidth, g_onlyHeight});
+        } else {
+            path->Args({cameras, 176, 144});
+            path->Args({cameras, 704, 576});
+        }
+    }
+    path->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    return;
+#endif
     RegisterCases(benchmark::RegisterBenchmark("BM_BareDecode", BM_BareDecode));
     RegisterCases(benchmark::RegisterBenchmark("BM_BareDecodePaced", BM_BareDecodePaced));
     RegisterCases(benchmark::RegisterBenchmark("BM_DisplayPath", BM_DisplayPath));
@@ -606,6 +672,9 @@ void ParseOwnFlags(int& argc, char** argv)
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+#ifdef ZEM_COUNT_ALLOCATIONS
+    alloccount::SetThreadKind(alloccount::kGuiThread);
+#endif
     ParseOwnFlags(argc, argv);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -1085,14 +1085,22 @@ RECT CDisplaySurface::TakeDirtyRect()
 
 std::vector<RECT> CDisplaySurface::TakeDirtyRects()
 {
-    CAutoLock lock(m_lock);
     std::vector<RECT> rects;
-    if (m_dirtyOverflow)
-        rects.push_back(m_dirty);
-    else
-        rects.swap(m_dirtyRects);
-    TakeDirtyRect();
+    TakeDirtyRects(rects);
     return rects;
+}
+
+void CDisplaySurface::TakeDirtyRects(std::vector<RECT>& rects)
+{
+    rects.clear();
+    CAutoLock lock(m_lock);
+    // Swapped, not moved out: the surface goes on with the caller's storage.
+    rects.swap(m_dirtyRects);
+    if (m_dirtyOverflow) {
+        rects.clear();
+        rects.push_back(m_dirty);
+    }
+    TakeDirtyRect();
 }
 
 void CDisplaySurface::Paint(QPainter& painter, const RECT& rect)

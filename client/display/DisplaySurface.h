@@ -219,6 +219,11 @@ public:
     // cells far apart changed. Empties the dirty rectangle too.
     static constexpr size_t kMaxDirtyRects = 64;
     std::vector<RECT> TakeDirtyRects();
+    // The same into rects (emptied first). The surface keeps the storage of
+    // rects for the next rectangles, so a caller that passes the same vector
+    // every time makes the two lists trade storage and neither side
+    // allocates once both have grown.
+    void TakeDirtyRects(std::vector<RECT>& rects);
     // GUI thread: copies rect of the back buffer onto the painter.
     void Paint(QPainter& painter, const RECT& rect);
     // GUI thread: takes what an OpenGL renderer staged since the last call

@@ -55,7 +55,8 @@ void CDisplayWidget::OnRepaintRequest()
     // Cell by cell: Qt then paints only the cells that changed, not every
     // pixel between them.
     QRegion dirty;
-    for (const RECT& r : m_surface.TakeDirtyRects())
+    m_surface.TakeDirtyRects(m_dirtyRects);
+    for (const RECT& r : m_dirtyRects)
         dirty += ToQRect(r);
     if (!dirty.isEmpty())
         update(dirty);

@@ -17,9 +17,12 @@
 // the widget once it is gone; events already posted die with the widget.
 
 #include "client/display/CameraView.h"
+#include "platform/ui/GdiTypes.h"
 
 #include <QEvent>
 #include <QWidget>
+
+#include <vector>
 
 class CDisplaySurface;
 class QMouseEvent;
@@ -57,4 +60,7 @@ private:
     void AssertGuiThread() const;
 
     CDisplaySurface& m_surface;
+    // The dirty rectangles of a repaint request; kept so that taking them
+    // does not allocate on every picture.
+    std::vector<RECT> m_dirtyRects;
 };

@@ -428,6 +428,38 @@ TEST_F(SurfaceFixture, DirtyRectsAreTheCellsDrawnEachOnce)
     EXPECT_EQ(m_repaints.load(), 2);
 }
 
+// A caller that passes the same list every time trades storage with the
+// surface: after two takes it has its own storage back, filled, and the
+// surface never needed storage of its own.
+TEST_F(SurfaceFixture, DirtyRectsTradeStorageWithTheCaller)
+{
+    std::vector<RECT> rects = {RECT{1, 2, 3, 4}};
+    rects.reserve(8);
+    const RECT* own = rects.data();
+    m_surface.OnCameraPicture(0);
+    m_surface.OnCameraPicture(3);
+    m_surface.TakeDirtyRects(rects);
+    const RECT cell0 = m_surface.GetCellRect(0, 0);
+    const RECT cell1 = m_surface.GetCellRect(1, 0);
+    const RECT cell3 = m_surface.GetCellRect(3, 0);
+    ASSERT_EQ(rects.size(), 2u) << "what the list held before is gone";
+    EXPECT_TRUE(EqualRect(&rects[0], &cell0));
+    EXPECT_TRUE(EqualRect(&rects[1], &cell3));
+    m_surface.OnCameraPicture(1);
+    m_surface.TakeDirtyRects(rects);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_TRUE(EqualRect(&rects[0], &cell1));
+    EXPECT_EQ(rects.data(), own) << "the surface drew into the storage it was given";
+    m_surface.TakeDirtyRects(rects);
+    EXPECT_TRUE(rects.empty());
+    // Past the limit the bounding rectangle alone, in the caller's list too.
+    m_surface.Redraw();
+    m_surface.TakeDirtyRects(rects);
+    const RECT window{0, 0, 640, 480};
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_TRUE(EqualRect(&rects[0], &window));
+}
+
 TEST_F(SurfaceFixture, AWholeRedrawTakesInTheCells)
 {
     m_surface.OnCameraPicture(2);
