@@ -17,6 +17,7 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -121,6 +122,7 @@ private:
         sws_freeContext(m_sws);
         av_frame_free(&m_frame);
         av_packet_free(&m_packet);
+        av_buffer_unref(&m_input);
         avcodec_free_context(&m_ctx);
     }
 
@@ -141,13 +143,34 @@ private:
     bool SendPacket(const BYTE* data, size_t size)
     {
         // libavcodec reads up to AV_INPUT_BUFFER_PADDING_SIZE bytes past the
-        // end of a packet.
-        m_input.assign(data, data + size);
-        m_input.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-        av_packet_unref(m_packet);
-        m_packet->data = m_input.data();
+        // end of a packet, so the data is copied into a buffer of our own
+        // with zeroed padding. The buffer is reference-counted and kept from
+        // packet to packet: libavcodec then takes a reference to it instead
+        // of allocating a buffer and copying the packet again.
+        const size_t needed = size + AV_INPUT_BUFFER_PADDING_SIZE;
+        if (size > static_cast<size_t>(INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE))
+            return false;
+        if (!m_input || m_input->size < static_cast<int>(needed) || !av_buffer_is_writable(m_input)) {
+            // Grown with room, so that a slightly larger key frame does not
+            // allocate again; a buffer libavcodec still holds is left to it.
+            av_buffer_unref(&m_input);
+            const size_t room = std::min(needed + needed / 2, static_cast<size_t>(INT_MAX));
+            m_input = av_buffer_alloc(room);
+            if (!m_input)
+                return false;
+        }
+        std::memcpy(m_input->data, data, size);
+        std::memset(m_input->data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        // The packet only lends our reference: it is taken back below, never
+        // released with the packet.
+        m_packet->buf = m_input;
+        m_packet->data = m_input->data;
         m_packet->size = static_cast<int>(size);
-        return avcodec_send_packet(m_ctx, m_packet) == 0;
+        const int sent = avcodec_send_packet(m_ctx, m_packet);
+        m_packet->buf = nullptr;
+        m_packet->data = nullptr;
+        m_packet->size = 0;
+        return sent == 0;
     }
 
     // Hands out the picture's planes, converted to 4:2:0 when the codec
@@ -197,7 +220,7 @@ private:
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;
     SwsContext* m_sws = nullptr;
-    std::vector<BYTE> m_input;
+    AVBufferRef* m_input = nullptr; // the packets' data, reused (SendPacket)
     std::vector<BYTE> m_converted;
     LONG m_option3 = 0;
     LONG m_option5 = 0;
