@@ -1,16 +1,21 @@
 // Frames per second through the video path with a decoder that does
 // nothing: the allocator (including the zeroing of each recycled block),
+// the frame of a decoded picture cleared whole or only past the picture, the
+// nearest-neighbour plane reduction by libyuv and by CNearestPlanePicker,
 // the bounded queue, the hand-over to video threads, the store in the
 // picture buffer and the two camera notifications. What remains is the
 // path's own cost per frame, which decoding adds to.
 
 #include "client/media/FrameAllocator.h"
 #include "client/media/FrameQueueEx.h"
+#include "client/media/NearestPlanePicker.h"
 #include "client/media/VideoThread.h"
+#include "platform/media/ImagePlane.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -32,6 +37,62 @@ void BM_AllocRelease(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
 }
 BENCHMARK(BM_AllocRelease)->Arg(1000)->Arg(40000)->Arg(200000)->Arg(1000000);
+
+// A recycled frame for a decoded 4:2:0 picture of w x h, then every byte of
+// the picture written, as the copy out of the codec writes it. Arg 2: 0 takes
+// the frame cleared whole (Alloc), 1 cleared only past the picture
+// (AllocFrameForOverwrite).
+void BM_PictureFrame(benchmark::State& state)
+{
+    CFrameAllocator allocator;
+    const DWORD size = static_cast<DWORD>(state.range(0) * state.range(1) * 3 / 2);
+    const bool overwrite = state.range(2) != 0;
+    for (auto _ : state) {
+        IFrame* f = overwrite ? AllocFrameForOverwrite(&allocator, size) : allocator.Alloc(size);
+        std::memset(f->GetData(), 0x80, size);
+        benchmark::DoNotOptimize(f->GetData());
+        f->Release();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PictureFrame)
+    ->ArgNames({"w", "h", "overwrite"})
+    ->Args({704, 576, 0})
+    ->Args({704, 576, 1})
+    ->Args({1280, 720, 0})
+    ->Args({1280, 720, 1});
+
+// Nearest-neighbour reduction of a luma plane from w x h to a cell of
+// cw x ch. Arg 4: 0 libyuv's plane scaler, 1 CNearestPlanePicker (the same
+// samples).
+void BM_PlaneReduce(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    const int cw = static_cast<int>(state.range(2)), ch = static_cast<int>(state.range(3));
+    std::vector<BYTE> src(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = static_cast<BYTE>(i * 7);
+    std::vector<BYTE> dst(static_cast<size_t>(cw) * ch);
+    CNearestPlanePicker picker;
+    const bool own = state.range(4) != 0;
+    for (auto _ : state) {
+        if (own)
+            picker.Pick(src.data(), w, w, h, dst.data(), cw, cw, ch);
+        else
+            imagekit::ResizePlane8(src.data(), w, w, h, dst.data(), cw, cw, ch, imagekit::Interpolation::Nearest,
+                                   nullptr);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetItemsProcessed(state.iterations() * cw * ch);
+}
+BENCHMARK(BM_PlaneReduce)
+    ->ArgNames({"w", "h", "cw", "ch", "picker"})
+    ->Args({704, 576, 256, 192, 0})
+    ->Args({704, 576, 256, 192, 1})
+    ->Args({704, 576, 128, 96, 0})
+    ->Args({704, 576, 128, 96, 1})
+    ->Args({1280, 720, 256, 192, 0})
+    ->Args({1280, 720, 256, 192, 1});
 
 // Push and pop on one thread: the queue's lock and node pool.
 void BM_QueuePushPop(benchmark::State& state)
