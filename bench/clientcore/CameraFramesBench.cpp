@@ -2,7 +2,10 @@
 // video socket threads of 16 connection slots receive the media frames of
 // 16 simulated recording servers, the camera nodes make the frames and push
 // them through their key-frame filters into the queues of 8 video threads,
-// which count and release them (nothing is decoded).
+// which count and release them (nothing is decoded). The cameras send real
+// H.264 CIF pictures (352 x 288, a group of 25), encoded once ahead and
+// replayed, so that the servers' encoders are not the limit; a frame that a
+// full queue refuses is counted as dropped.
 //
 // The slots run as in the client: their windows on this thread make the
 // login requests, and every camera is shown in a cell, so its video is asked
@@ -10,10 +13,11 @@
 // (user + system of this process) is the client's alone. Reports the frames
 // per second that reached the queues and the CPU time per frame.
 //
-// Options (environment): ZEM_BENCH_FPS, the servers' frames per second per
-// camera until the client asks for a rate (default 25; the cameras' stream
-// mode then asks for 50); ZEM_BENCH_SIZE, the cameras' width (height = width x 3 / 4,
-// default 160).
+// Options (environment): ZEM_BENCH_FPS, the cameras' frames per second
+// (default 25; the client's stream mode asks for 50, which the cameras do
+// not exceed); ZEM_BENCH_SIZE, the cameras' width (height = width
+// x 9 / 11 as CIF's, default 352); ZEM_BENCH_JPEG=1, JPEG pictures encoded
+// for every frame instead.
 
 #include "client/core/AppcCoreConnection.h"
 #include "client/media/FrameAllocator.h"
@@ -62,7 +66,8 @@ struct ServerProcess {
 [[noreturn]] void RunServers(int portsOut, int keepAliveIn)
 {
     const int fps = EnvInt("ZEM_BENCH_FPS", 25);
-    const int width = EnvInt("ZEM_BENCH_SIZE", 160) / 16 * 16;
+    const int width = EnvInt("ZEM_BENCH_SIZE", 352) / 16 * 16;
+    const bool jpeg = EnvInt("ZEM_BENCH_JPEG", 0) != 0;
     std::vector<std::unique_ptr<zem::sim::SimServer>> servers;
     for (int s = 0; s < kServers; ++s) {
         zem::sim::ServerConfig cfg;
@@ -72,9 +77,16 @@ struct ServerProcess {
         cfg.SetCameraCount(kCameras);
         for (auto& camera : cfg.cameras) {
             camera.width = width;
-            camera.height = width * 3 / 4 / 16 * 16;
+            camera.height = width * 9 / 11 / 16 * 16;
             camera.fps = fps;
             camera.jpegQuality = 50;
+            // The camera's own rate, whatever the client asks for.
+            camera.maxFps = fps;
+            if (!jpeg) {
+                camera.codec = zem::sim::kCodecH264;
+                camera.gop = 25;
+                camera.clipFrames = 50;
+            }
         }
         auto server = std::make_unique<zem::sim::SimServer>(cfg);
         if (!server->Start())
@@ -160,8 +172,9 @@ public:
         m_thread.join();
         m_queue.Clear();
     }
-    IFrameQueueEx* GetQueue() { return &m_queue; }
+    IFrameQueueEx* GetQueue() { return &m_counting; }
     long Frames() const { return m_frames.load(std::memory_order_relaxed); }
+    long Refused() const { return m_counting.refused.load(std::memory_order_relaxed); }
 
 private:
     void Run()
@@ -177,7 +190,32 @@ private:
         }
     }
 
+    // The thread's queue as the cameras see it: counts what it refuses.
+    struct CCountingQueue final : IFrameQueueEx {
+        explicit CCountingQueue(CFrameQueueEx& q) : queue(q) {}
+        HRESULT QueryInterface(REFIID iid, void** out) override { return queue.QueryInterface(iid, out); }
+        ULONG AddRef() override { return 1; }
+        ULONG Release() override { return 1; }
+        BOOL IsEmpty() override { return queue.IsEmpty(); }
+        HANDLE GetEvent() override { return queue.GetEvent(); }
+        BOOL Push(IFrame* frame, UINT_PTR tag) override
+        {
+            const BOOL taken = queue.Push(frame, tag);
+            if (!taken && frame)
+                refused.fetch_add(1, std::memory_order_relaxed);
+            return taken;
+        }
+        BOOL Pop(IFrame** frame, UINT_PTR* tag) override { return queue.Pop(frame, tag); }
+        void Clear() override { queue.Clear(); }
+        void SetMax(LONG max) override { queue.SetMax(max); }
+        LONG GetMax() override { return queue.GetMax(); }
+
+        CFrameQueueEx& queue;
+        std::atomic<long> refused{0};
+    };
+
     CFrameQueueEx m_queue{50};
+    CCountingQueue m_counting{m_queue};
     std::atomic<bool> m_stop{false};
     std::atomic<long> m_frames{0};
     std::thread m_thread;
@@ -232,6 +270,12 @@ void BM_SixteenServersThirtyTwoCameras(benchmark::State& state)
             n += t.Frames();
         return n;
     };
+    auto refusedSoFar = [&] {
+        long n = 0;
+        for (auto& t : threads)
+            n += t.Refused();
+        return n;
+    };
     // The slots' windows log in and ask for every camera; until each camera
     // has begun to stream.
     const bool streaming = PumpUntil(
@@ -246,16 +290,19 @@ void BM_SixteenServersThirtyTwoCameras(benchmark::State& state)
         state.SkipWithError("not every slot connected and streamed");
     } else {
         long frames = 0;
+        long refused = 0;
         double cpu = 0;
         double seconds = 0;
         for (auto _ : state) {
             const long frames0 = total();
+            const long refused0 = refusedSoFar();
             const double cpu0 = ProcessCpuSeconds();
             const auto t0 = std::chrono::steady_clock::now();
             PumpUntil([] { return false; }, std::chrono::seconds(1));
             const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             state.SetIterationTime(elapsed);
             frames += total() - frames0;
+            refused += refusedSoFar() - refused0;
             cpu += ProcessCpuSeconds() - cpu0;
             seconds += elapsed;
         }
@@ -263,6 +310,7 @@ void BM_SixteenServersThirtyTwoCameras(benchmark::State& state)
         state.counters["cpu_us_per_frame"] = frames > 0 ? cpu * 1e6 / static_cast<double>(frames) : 0;
         state.counters["cpu_cores"] = seconds > 0 ? cpu / seconds : 0;
         state.counters["frames"] = static_cast<double>(frames);
+        state.counters["dropped"] = static_cast<double>(refused);
     }
     for (auto& slot : slots) {
         slot->Disconnect();

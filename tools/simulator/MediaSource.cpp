@@ -6,6 +6,10 @@
 #include "tools/simulator/TestPattern.h"
 
 #include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
 
 namespace zem::sim {
 
@@ -19,9 +23,48 @@ struct MediaSource::Camera {
     H264Encoder h264;
     bool h264Failed = false;
     std::uint32_t counter = 0;
+    std::size_t clipPos = 0; // next picture of the shared clip
     Clock::time_point due{};
     int fps = 0;
 };
+
+namespace {
+
+struct ClipPicture {
+    Bytes au;
+    bool key = false;
+};
+using Clip = std::vector<ClipPicture>;
+
+// The H.264 clip of a camera format, encoded by the first camera that needs
+// it; null when the encoder cannot make it.
+std::shared_ptr<const Clip> SharedClip(int width, int height, int fps, int gop, int frames)
+{
+    static std::mutex lock;
+    static std::map<std::tuple<int, int, int, int, int>, std::shared_ptr<const Clip>> clips;
+    std::lock_guard guard(lock);
+    auto& slot = clips[{width, height, fps, gop, frames}];
+    if (slot)
+        return slot;
+    H264Encoder encoder;
+    if (!encoder.Open(width, height, fps, gop))
+        return nullptr;
+    auto clip = std::make_shared<Clip>();
+    YuvPicture picture;
+    picture.Resize(width, height);
+    for (int n = 0; n < frames; ++n) {
+        DrawTestPattern(picture, 0, static_cast<std::uint32_t>(n));
+        ClipPicture out;
+        out.au = encoder.Encode(picture, n == 0, out.key);
+        if (out.au.empty())
+            return nullptr;
+        clip->push_back(std::move(out));
+    }
+    slot = clip;
+    return slot;
+}
+
+} // namespace
 
 std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size)
 {
@@ -153,12 +196,35 @@ MediaFrameOut MediaSource::Produce(Camera& cam, bool forceKey)
     MediaFrameOut out;
     out.camera = cam.index;
     out.counter = cam.counter++;
-    DrawTestPattern(cam.picture, cam.index, out.counter);
     Bytes metadata(cam.cfg.metadataBytes);
     for (std::size_t i = 0; i < metadata.size(); ++i)
         metadata[i] = static_cast<std::uint8_t>(i);
 
     const bool wantH264 = IsH264Codec(cam.cfg.codec) && !cam.h264Failed;
+    if (wantH264 && cam.cfg.clipFrames > 0) {
+        const auto clip =
+            SharedClip(cam.picture.width, cam.picture.height, cam.cfg.fps, cam.cfg.gop, cam.cfg.clipFrames);
+        if (clip) {
+            if (cam.clipPos >= clip->size())
+                cam.clipPos = 0;
+            // A key frame asked for: the clip's next one.
+            while (forceKey && !(*clip)[cam.clipPos].key)
+                cam.clipPos = (cam.clipPos + 1) % clip->size();
+            const ClipPicture& shown = (*clip)[cam.clipPos];
+            cam.clipPos = (cam.clipPos + 1) % clip->size();
+            Bytes au = shown.au;
+            if (m_watermark)
+                AppendWatermark(au, *m_watermark);
+            Bytes picture = msg::PicturePrefix(cam.cfg.codec, cam.picture.width, cam.picture.height, 0);
+            picture.insert(picture.end(), au.begin(), au.end());
+            out.key = shown.key;
+            out.h264 = true;
+            const std::uint16_t flags = msg::kFramePicture | (shown.key ? msg::kFrameKey : msg::kFrameDelta);
+            out.body = msg::MediaFrame(static_cast<std::uint8_t>(cam.index), flags, out.counter, picture, metadata);
+            return out;
+        }
+    }
+    DrawTestPattern(cam.picture, cam.index, out.counter);
     if (wantH264 && !cam.h264.IsOpen()) {
         if (!cam.h264.Open(cam.picture.width, cam.picture.height, cam.cfg.fps, cam.cfg.gop))
             cam.h264Failed = true; // fall back to JPEG pictures rather than sending nothing

@@ -45,6 +45,13 @@ struct CameraConfig {
     int codec = kCodecJpeg;      // kCodecJpeg or an H.264 codec id
     int jpegQuality = 80;
     int gop = 24;                // H.264 frames from one key frame to the next
+    // H.264 only: > 0 encodes this many pictures once ahead, shared by every
+    // camera of the process with the same size, rate and gop, and sends them
+    // in a loop (load tests: the encoder is then not the limit).
+    int clipFrames = 0;
+    // > 0: never sent faster than this, whatever rate a client asks for (the
+    // camera's own rate).
+    int maxFps = 0;
     std::uint32_t flags = 0;     // description flags: dome bits 0..2, switch 0x08, fisheye 0x20, inverted 0x40
     std::uint32_t values[4] = {0, 8000, 0, 0}; // camera values w1..w4 (w1 != 0: w2 is the microphone rate)
     bool domeAckCommands = true; // answer each dome command with an acknowledgement

@@ -847,7 +847,9 @@ struct SimServer::Impl {
             for (int i = 0; i < kMaxItems; ++i) {
                 if (!(now & (1u << i)))
                     continue;
-                const int fps = c->fps[i] ? c->fps[i] : cfg.cameras[i].fps;
+                int fps = c->fps[i] ? c->fps[i] : cfg.cameras[i].fps;
+                if (cfg.cameras[i].maxFps > 0)
+                    fps = std::min(fps, cfg.cameras[i].maxFps);
                 demand[static_cast<std::size_t>(i)] = std::max(demand[static_cast<std::size_t>(i)], fps);
                 if (fresh & (1u << i)) {
                     // A new viewer of an H.264 camera needs a key frame to start.

@@ -12,6 +12,8 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -172,6 +174,25 @@ TEST_F(MediaTest, WantedMaskOfOldServersSelectsCameras)
     EXPECT_EQ(Parse(*m).camera, 3);
 }
 
+// A camera with its own rate never sends faster, whatever the client asks:
+// the frames after the first come no closer than the rate allows (a lower
+// bound only, which load cannot break).
+TEST_F(MediaTest, CameraRateCapsTheRequestedRate)
+{
+    cfg.cameras[0].fps = 5;
+    cfg.cameras[0].maxFps = 5;
+    Start();
+    Want(0);
+    video.Send(msg::kVidFrameRate, Words({0, 50, 0, 0}));
+    ASSERT_TRUE(video.ReceiveType(msg::kVidFrame));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(video.ReceiveType(msg::kVidFrame)) << i;
+    // Four periods of 200 ms after the first frame, less one for a first
+    // frame sent late; at the 50 asked for they would take 80 ms.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(550));
+}
+
 TEST_F(MediaTest, RequestedFrameRateIsKept)
 {
     cfg.cameras[0].fps = 1;
@@ -183,6 +204,64 @@ TEST_F(MediaTest, RequestedFrameRateIsKept)
         ASSERT_TRUE(video.ReceiveType(msg::kVidFrame)) << i;
     // Twenty frames at one per second would take 19 s; at 50 they take well under 5 s.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// Cameras with a clip send the pictures encoded once ahead, in a loop, the
+// same for every camera of the format; they still decode.
+TEST_F(MediaTest, H264ClipIsSharedAndReplayed)
+{
+    for (int c : {1, 2}) {
+        cfg.cameras[c].width = 160;
+        cfg.cameras[c].height = 120;
+        cfg.cameras[c].codec = kCodecH264;
+        cfg.cameras[c].fps = 25;
+        cfg.cameras[c].gop = 3;
+        cfg.cameras[c].clipFrames = 6;
+    }
+    Start();
+    Want(1);
+    Want(2);
+    std::map<int, std::vector<std::vector<std::uint8_t>>> pictures;
+    std::map<int, std::vector<bool>> keys;
+    for (int i = 0; i < 60 && (pictures[1].size() < 13 || pictures[2].size() < 13); ++i) {
+        auto m = video.ReceiveType(msg::kVidFrame);
+        ASSERT_TRUE(m);
+        const FrameView f = Parse(*m);
+        ASSERT_TRUE(f.camera == 1 || f.camera == 2);
+        pictures[f.camera].emplace_back(f.picture, f.picture + f.pictureSize);
+        keys[f.camera].push_back((f.flags & msg::kFrameKey) != 0);
+    }
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    ASSERT_NE(codec, nullptr);
+    for (int c : {1, 2}) {
+        SCOPED_TRACE(c);
+        ASSERT_GE(pictures[c].size(), 13u);
+        EXPECT_TRUE(keys[c][0]);
+        for (size_t i = 0; i < 13; ++i) {
+            EXPECT_EQ(keys[c][i], keys[c][i % 6]) << i;
+            EXPECT_EQ(pictures[c][i], pictures[1][i]) << "the same clip for both cameras, frame " << i;
+            if (i >= 6)
+                EXPECT_EQ(pictures[c][i], pictures[c][i - 6]) << "replayed, frame " << i;
+        }
+        AVCodecContext* ctx = avcodec_alloc_context3(codec);
+        ASSERT_EQ(avcodec_open2(ctx, codec, nullptr), 0);
+        AVPacket* pkt = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        int decoded = 0;
+        for (const auto& p : pictures[c]) {
+            std::vector<std::uint8_t> padded(p.begin() + 8, p.end());
+            padded.resize(padded.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+            pkt->data = padded.data();
+            pkt->size = static_cast<int>(p.size() - 8);
+            ASSERT_EQ(avcodec_send_packet(ctx, pkt), 0);
+            while (avcodec_receive_frame(ctx, frame) == 0)
+                ++decoded;
+        }
+        EXPECT_GE(decoded, 10);
+        av_frame_free(&frame);
+        av_packet_free(&pkt);
+        avcodec_free_context(&ctx);
+    }
 }
 
 TEST_F(MediaTest, H264FramesStartWithAKeyFrameAndDecode)
