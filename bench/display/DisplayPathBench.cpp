@@ -73,8 +73,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kClipFrames = 50;
 constexpr int kGop = 25;
 // Frames per camera before the measurement: the codec objects, frame pools
-// and scaler buffers are made by the first frames of a stream.
-constexpr int kWarmUpFrames = 5;
+// and scaler buffers are made by the first frames of a stream, and
+// libavcodec's picture pools grow until its reference pictures are all in
+// use, a good part of the first group (--warmup_frames).
+int g_warmUpFrames = 30;
 constexpr LONG kCodecH264 = 1;
 constexpr int kCellsPerWindow = 64;
 constexpr RECT kWindow{0, 0, 1024, 768};
@@ -203,7 +205,7 @@ void RunBareDecode(benchmark::State& state, bool paced)
             state.SkipWithError("no H.264 codec object");
             break;
         }
-        for (int n = 0; n < kWarmUpFrames; ++n)
+        for (int n = 0; n < g_warmUpFrames; ++n)
             for (IVideoCodecObject* codec : codecs) {
                 const Packet& p = clip[static_cast<size_t>(n)];
                 BYTE* planes[3] = {};
@@ -217,11 +219,11 @@ void RunBareDecode(benchmark::State& state, bool paced)
         for (int t = 0; t < threadCount; ++t)
             threads.emplace_back([&, t] {
                 INT64 made = 0;
-                for (int n = kWarmUpFrames; n < kWarmUpFrames + perCamera; ++n) {
+                for (int n = g_warmUpFrames; n < g_warmUpFrames + perCamera; ++n) {
                     const Packet& p = clip[static_cast<size_t>(n % kClipFrames)];
                     for (int c = t; c < cameras; c += threadCount) {
                         if (paced)
-                            std::this_thread::sleep_until(t0 + SendOffset(n - kWarmUpFrames, c, cameras));
+                            std::this_thread::sleep_until(t0 + SendOffset(n - g_warmUpFrames, c, cameras));
                         BYTE* planes[3] = {};
                         LONG strides[3] = {};
                         LONG w = 0, h = 0, key = 0;
@@ -557,7 +559,7 @@ void BM_DisplayPath(benchmark::State& state)
             return shown;
         };
 
-        play(0, kWarmUpFrames, false);
+        play(0, g_warmUpFrames, false);
         const INT64 shown0 = shownSoFar();
         const INT64 refused0 = refused.load();
         const INT64 paints0 = wall.GetPaints();
@@ -566,7 +568,7 @@ void BM_DisplayPath(benchmark::State& state)
 #ifdef ZEM_COUNT_ALLOCATIONS
         alloccount::Start();
 #endif
-        play(kWarmUpFrames, kWarmUpFrames + perCamera, true);
+        play(g_warmUpFrames, g_warmUpFrames + perCamera, true);
 #ifdef ZEM_COUNT_ALLOCATIONS
         alloccount::Stop();
 #endif
@@ -657,6 +659,8 @@ void ParseOwnFlags(int& argc, char** argv)
         const std::string arg = argv[i];
         if (arg.rfind("--stream_seconds=", 0) == 0)
             g_streamSeconds = std::max(0.04, std::atof(arg.c_str() + 17));
+        else if (arg.rfind("--warmup_frames=", 0) == 0)
+            g_warmUpFrames = std::clamp(std::atoi(arg.c_str() + 16), 1, 1000);
         else if (arg.rfind("--camera_fps=", 0) == 0)
             g_cameraFps = std::clamp(std::atoi(arg.c_str() + 13), 1, 200);
         else if (int w = 0, h = 0; std::sscanf(arg.c_str(), "--picture=%dx%d", &w, &h) == 2)
