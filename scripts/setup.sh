@@ -9,7 +9,7 @@ PACKAGES=(
   libavcodec-dev libavutil-dev libswscale-dev libavformat-dev
   libpugixml-dev uuid-dev libturbojpeg0-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core poppler-utils
+  xvfb xauth xdotool libxcb1-dev fonts-dejavu-core poppler-utils
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "launcher/system/Password.h"
 #include "launcher/ui/LauncherForms.h"
 
+#include "platform/msg/qt/QtMessagePump.h"
 #include "platform/sys/FileVersion.h"
 
 #include <QApplication>
@@ -30,8 +31,8 @@ public:
         form.exec();
         return form.PasswordOK();
     }
-    void LoadHotkeyForm() override {}
-    void UnloadHotkeyForm() override {}
+    void LoadHotkeyForm() override { m_hotkeyForm = std::make_unique<CDisableCtrlSForm>(); }
+    void UnloadHotkeyForm() override { m_hotkeyForm.reset(); }
     void ShowWaitWindow() override
     {
         m_wait = std::make_unique<CWaitWindow>();
@@ -52,6 +53,7 @@ public:
 private:
     CMainForm& m_main;
     std::unique_ptr<CWaitWindow> m_wait;
+    std::unique_ptr<CDisableCtrlSForm> m_hotkeyForm;
 };
 
 } // namespace
@@ -61,6 +63,7 @@ int main(int argc, char** argv)
     // Other programs' windows and global keys need the X server.
     setenv("QT_QPA_PLATFORM", "xcb", 0);
     QApplication app(argc, argv);
+    CQtMessagePump pump; // the forms' message windows (the hot key's WM_HOTKEY)
     CMainForm main;
     main.show();
     CProgramHost host(main);

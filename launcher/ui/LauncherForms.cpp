@@ -8,6 +8,7 @@
 #include "platform/reg/Registry.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -183,6 +184,16 @@ void CWaitWindow::hideEvent(QHideEvent* event)
         m_busy = false;
     }
     QWidget::hideEvent(event);
+}
+
+CDisableCtrlSForm::CDisableCtrlSForm(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("frmDisableCtrlS"));
+    m_hotkey.setObjectName(QStringLiteral("VBHotKey1"));
+    connect(&m_hotkey, &VBHotKey::ErrorOccured, this, [](const QString& description, const QString& source) {
+        qWarning().noquote() << source << description;
+    });
+    m_hotkey.ReadProperties(PropertyBag(), m_window.Handle());
 }
 
 } // namespace zem::launcher

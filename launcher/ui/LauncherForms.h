@@ -1,13 +1,17 @@
 #pragma once
 // The launcher's windows: frmMain (the form shown while the pass runs),
 // frmPassword (the start-up password), frmDisableDirectX (the DirectX
-// notice that counts down and closes itself) and frmWaitPleaseWindow (a
-// top-most "please wait" with the busy pointer).
+// notice that counts down and closes itself), frmWaitPleaseWindow (a
+// top-most "please wait" with the busy pointer) and frmDisableCtrlS (never
+// shown: it holds the global key Win+A while it lives).
 //
 // GUI thread only.
 
 #include <QDialog>
 #include <QWidget>
+
+#include "launcher/ui/HotkeySubclass.h"
+#include "launcher/ui/VBHotKey.h"
 
 #include <string>
 
@@ -79,6 +83,20 @@ protected:
 
 private:
     bool m_busy = false;
+};
+
+// Holds VBHotKey1 on its window from construction to destruction; a press
+// does nothing else. A key that cannot be held is logged, not shown.
+class CDisableCtrlSForm : public QObject {
+    Q_OBJECT
+public:
+    explicit CDisableCtrlSForm(QObject* parent = nullptr);
+    VBHotKey& HotKey() { return m_hotkey; }
+    HWND Window() const { return m_window.Handle(); }
+
+private:
+    CFormWindow m_window;
+    VBHotKey m_hotkey;
 };
 
 } // namespace zem::launcher
