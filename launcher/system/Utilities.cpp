@@ -11,6 +11,7 @@
 #include "platform/sys/Process.h"
 #include "platform/sys/SpecialFolder.h"
 #include "platform/sys/WindowBus.h"
+#include "platform/sys/X11Windows.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -88,11 +89,23 @@ bool KillProcess(DWORD processId, DWORD exitCode)
     return ended;
 }
 
-bool FindWindowByTitleAnywhere(const std::string& title) { return ::FindWindowByTitle(title); }
+// The suite's programs publish their windows on the window bus; other
+// programs (the network meter) are X11 top-level windows.
+bool FindWindowByTitleAnywhere(const std::string& title)
+{
+    return ::FindWindowByTitle(title) || FindX11WindowByTitle(title);
+}
 
-void CloseWindowByTitle(const std::string& title) { ::CloseWindowByTitle(title); }
+void CloseWindowByTitle(const std::string& title)
+{
+    if (!::CloseWindowByTitle(title))
+        CloseX11WindowByTitle(title);
+}
 
-bool ShowWindowByTitle(const std::string& title) { return ::BringWindowToFront(title); }
+bool ShowWindowByTitle(const std::string& title)
+{
+    return ::BringWindowToFront(title) || BringX11WindowToFront(title);
+}
 
 bool FileExists(const std::string& path)
 {

@@ -5,10 +5,14 @@
 //   ZEM_STUB_MODE=wait            runs until it is killed;
 //   ZEM_STUB_MODE=window          publishes a window titled $ZEM_STUB_TITLE
 //                                 and ends on its close request;
+//   ZEM_STUB_MODE=x11window       shows an X11 window titled $ZEM_STUB_TITLE
+//                                 and ends on its WM_DELETE_WINDOW request;
 //   ZEM_STUB_MODE=file            ends when the file $ZEM_STUB_RELEASE exists.
 // It carries a version note, as the project's programs do.
 #include "platform/sys/FileVersion.h"
 #include "platform/sys/WindowBus.h"
+
+#include <xcb/xcb.h>
 
 #include <csignal>
 #include <cstdio>
@@ -45,6 +49,47 @@ void Log(int argc, char** argv)
     std::fclose(f);
 }
 
+xcb_atom_t Atom(xcb_connection_t* c, const char* name)
+{
+    auto* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return atom;
+}
+
+int RunX11Window(const std::string& title)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (const int error = xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "stub: no X display \"%s\" (%d)\n", Env("DISPLAY").c_str(), error);
+        return 3;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 10, 10, 160, 80, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    const xcb_atom_t protocols = Atom(c, "WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = Atom(c, "WM_DELETE_WINDOW");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, Atom(c, "_NET_WM_NAME"), Atom(c, "UTF8_STRING"), 8,
+                        static_cast<uint32_t>(title.size()), title.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(title.size()), title.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
+    xcb_map_window(c, w);
+    xcb_flush(c);
+    while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
+        const bool closing = (e->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+                             reinterpret_cast<xcb_client_message_event_t*>(e)->type == protocols &&
+                             reinterpret_cast<xcb_client_message_event_t*>(e)->data.data32[0] == deleteWindow;
+        std::free(e);
+        if (closing)
+            break;
+    }
+    xcb_disconnect(c);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -66,6 +111,8 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    if (mode == "x11window")
+        return RunX11Window(Env("ZEM_STUB_TITLE"));
     if (mode == "file") {
         const std::string release = Env("ZEM_STUB_RELEASE");
         struct stat st{};
