@@ -3,6 +3,7 @@
 #include "launcher/app/StartupPass.h"
 #include "launcher/registry/Registry.h"
 #include "launcher/system/Password.h"
+#include "launcher/ui/MorphBorder.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/reg/Registry.h"
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -20,6 +22,36 @@
 #include <QVBoxLayout>
 
 namespace zem::launcher {
+
+namespace {
+
+// MorphBorder2 of the main form, also on the wait window: 20 pixels, light
+// blue outside to navy inside.
+PropertyBag MainBorderSettings()
+{
+    PropertyBag bag;
+    bag.WriteProperty(u"BorderWidth", u"20");
+    bag.WriteProperty(u"Color1", u"8388608");  // 0x800000
+    bag.WriteProperty(u"Color2", u"16761024"); // 0xFFC0C0
+    bag.WriteProperty(u"MiddleOut", u"False");
+    return bag;
+}
+
+// Adds the form's border control, hidden, and paints the frame; the
+// layout keeps the contents clear of it.
+CMorphBorder* AddBorder(QWidget* form, const char* name, const PropertyBag& settings)
+{
+    auto* border = new CMorphBorder(form);
+    border->setObjectName(QString::fromLatin1(name));
+    border->ReadProperties(settings);
+    if (QLayout* layout = form->layout()) {
+        const int margin = border->BorderWidth() + 8;
+        layout->setContentsMargins(margin, margin, margin, margin);
+    }
+    return border;
+}
+
+} // namespace
 
 CMainForm::CMainForm(QWidget* parent) : QWidget(parent)
 {
@@ -32,7 +64,8 @@ CMainForm::CMainForm(QWidget* parent) : QWidget(parent)
     font.setBold(true);
     caption->setFont(font);
     layout->addWidget(caption);
-    resize(360, 120);
+    resize(420, 160);
+    AddBorder(this, "MorphBorder2", MainBorderSettings());
 }
 
 CPasswordForm::CPasswordForm(std::string key, QWidget* parent) : QDialog(parent), m_key(std::move(key))
@@ -53,6 +86,8 @@ CPasswordForm::CPasswordForm(std::string key, QWidget* parent) : QDialog(parent)
     layout->addWidget(label);
     layout->addWidget(m_password);
     layout->addWidget(ok);
+    resize(320, 170);
+    AddBorder(this, "MorphBorder2", PropertyBag());
 }
 
 void CPasswordForm::showEvent(QShowEvent* event)
@@ -121,6 +156,7 @@ CDirectXNotice::CDirectXNotice(QWidget* parent) : QDialog(parent)
     connect(m_timer, &QTimer::timeout, this, &CDirectXNotice::Tick);
     m_timer->start();
     resize(520, 260);
+    AddBorder(this, "MorphBorder1", PropertyBag());
 }
 
 void CDirectXNotice::Tick()
@@ -158,7 +194,8 @@ CWaitWindow::CWaitWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Win
     auto* label = new QLabel(QStringLiteral("Attendere prego..."), this);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
-    resize(300, 100);
+    resize(340, 130);
+    AddBorder(this, "MorphBorder1", MainBorderSettings());
 }
 
 CWaitWindow::~CWaitWindow()
