@@ -4,6 +4,7 @@
 #include "launcher/registry/Registry.h"
 #include "launcher/system/Password.h"
 #include "launcher/ui/MorphBorder.h"
+#include "launcher/ui/XPButton.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/reg/Registry.h"
@@ -17,7 +18,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -79,13 +79,21 @@ CPasswordForm::CPasswordForm(std::string key, QWidget* parent) : QDialog(parent)
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setMaxLength(20);
     m_password->installEventFilter(this);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("cmdOK"));
-    ok->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &CPasswordForm::Confirm);
+    // The owner-drawn button with its stored settings: "OK" in MS Sans Serif
+    // 8.25 pt (the nearest sans-serif font where that one is missing).
+    auto* ok = new XPButton(QStringLiteral("cmdOK"), this);
+    PropertyBag settings;
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    settings.WriteProperty(u"Caption", u"OK");
+    settings.WriteProperty(u"Font", font.toString().toStdU16String());
+    ok->ReadProperties(settings);
+    ok->setFixedSize(75, 25);
+    connect(ok, &XPButton::Click, this, &CPasswordForm::Confirm);
     layout->addWidget(label);
     layout->addWidget(m_password);
-    layout->addWidget(ok);
+    layout->addWidget(ok, 0, Qt::AlignHCenter);
     resize(320, 170);
     AddBorder(this, "MorphBorder2", PropertyBag());
 }

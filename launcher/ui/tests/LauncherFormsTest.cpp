@@ -1,5 +1,6 @@
 // The launcher's windows, offscreen.
 #include "launcher/ui/LauncherForms.h"
+#include "launcher/ui/XPButton.h"
 
 #include "launcher/app/StartupPass.h"
 #include "launcher/registry/Registry.h"
@@ -83,6 +84,20 @@ TEST_F(LauncherFormsTest, PasswordIsAcceptedOnlyWhenItMatches)
     QTest::keyClicks(keyless.PasswordField(), QStringLiteral("Open7"));
     keyless.Confirm();
     EXPECT_FALSE(keyless.PasswordOK());
+}
+
+TEST_F(LauncherFormsTest, OwnerDrawnOkButtonConfirms)
+{
+    const std::string stored = ScramblePassword("Open7", m_key);
+    SetRegValue(kHKeyLocalMachine, kPasswordKey, u"c", std::u16string(stored.begin(), stored.end()), REG_SZ);
+    CPasswordForm form(m_key);
+    form.show();
+    auto* ok = form.findChild<XPButton*>(QStringLiteral("cmdOK"));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->Caption(), QStringLiteral("OK"));
+    QTest::keyClicks(form.PasswordField(), QStringLiteral("Open7"));
+    QTest::mouseClick(ok, Qt::LeftButton, Qt::NoModifier, ok->rect().center());
+    EXPECT_TRUE(form.PasswordOK());
 }
 
 TEST_F(LauncherFormsTest, PasswordDialogAcceptsAtOnceWhenNothingIsStored)
