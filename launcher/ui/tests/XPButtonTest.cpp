@@ -112,6 +112,28 @@ TEST_F(XPButtonTest, MouseAndKeySequences)
     EXPECT_FALSE(button.IsMouseOver());
 }
 
+TEST_F(XPButtonTest, HotLookFollowsThePointersVisit)
+{
+    button.SetCaption(QString());
+    const QRgb normal = At(40, 1);
+    const QPoint in(40, 12);
+    const QPointF at(in);
+    QEnterEvent enter{at, at, button.mapToGlobal(at)};
+    QCoreApplication::sendEvent(&button, &enter);
+    Mouse(&button, QEvent::MouseMove, in, Qt::NoButton, Qt::NoButton);
+    const QRgb hot = At(40, 1);
+    EXPECT_EQ(hot, qRgb(qRed(normal) & 253, qGreen(normal) & 216, qBlue(normal) & 137));
+    // Dragging with the left button over it: pressed, no ring.
+    Mouse(&button, QEvent::MouseMove, in, Qt::NoButton, Qt::LeftButton);
+    EXPECT_NE(At(40, 1), hot);
+    EXPECT_NE(At(40, 1), normal);
+    Mouse(&button, QEvent::MouseMove, in, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(At(40, 1), hot);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&button, &leave);
+    EXPECT_EQ(At(40, 1), normal);
+}
+
 TEST_F(XPButtonTest, CheckButtonTogglesAndPushButtonKeepsNoValue)
 {
     button.SetValue(true);
@@ -230,6 +252,65 @@ TEST_F(XPButtonTest, GradientRowsAndRings)
     EXPECT_EQ(At(40, 0), qRgb(0, 78, 152));
     EXPECT_NE(At(40, 1), masked(RGB(169, 197, 239)));
     EXPECT_EQ(At(40, 23), qRgb(GetRValue(bottom), GetGValue(bottom), GetBValue(bottom)));
+}
+
+TEST_F(XPButtonTest, PictureLayoutPressedShiftAndGreyLooks)
+{
+    QImage red(16, 16, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    button.SetCaption(QString()); // no caption: no gap, the picture centred
+    button.SetPicture(red);
+    const QRgb redPx = qRgb(255, 0, 0), greyPx = qRgb(85, 85, 85);
+    // Left (80 - 16) / 2 = 32, top (24 - 16) / 2 - 1 = 3.
+    button.DrawButton(false, false);
+    EXPECT_EQ(At(32, 3), redPx);
+    EXPECT_EQ(At(47, 18), redPx);
+    EXPECT_NE(At(31, 3), redPx);
+    EXPECT_NE(At(32, 2), redPx);
+    // Pressed: one pixel right and down.
+    button.DrawButton(false, true);
+    EXPECT_NE(At(32, 3), redPx);
+    EXPECT_EQ(At(48, 19), redPx);
+
+    struct Case {
+        const char* what;
+        bool hoverEffect, enabled, hot, pressed;
+        QRgb shown;
+    };
+    const Case cases[] = {
+        {"hover effect, normal", true, true, false, false, greyPx},
+        {"hover effect, hot", true, true, true, false, redPx},
+        {"hover effect, pressed", true, true, false, true, redPx},
+        {"no hover effect", false, true, false, false, redPx},
+        {"disabled", false, false, false, false, greyPx},
+    };
+    for (const Case& c : cases) {
+        button.SetHoverEffect(c.hoverEffect);
+        button.SetEnabled(c.enabled);
+        button.DrawButton(c.hot, c.pressed);
+        EXPECT_EQ(At(40, 10), c.shown) << c.what;
+    }
+}
+
+TEST_F(XPButtonTest, DisabledClassicButtonHasAnEtchedCaption)
+{
+    button.SetStyle(1);
+    button.SetCaption(QStringLiteral("OK"));
+    const auto inkInside = [&](int darkerThan) {
+        int count = 0;
+        for (int y = 4; y < 19; ++y)
+            for (int x = 8; x < 72; ++x)
+                count += qGray(At(x, y)) < darkerThan;
+        return count;
+    };
+    // Enabled: the caption in the button-text colour (black).
+    EXPECT_GT(inkInside(60), 5);
+    // Disabled: the classic frame paints over that caption, and the etched
+    // one is in the shadow and highlight colours, nothing near black.
+    button.SetEnabled(false);
+    EXPECT_EQ(inkInside(60), 0);
+    EXPECT_GT(inkInside(qGray(At(40, 2)) - 30), 5);
+    EXPECT_EQ(FromQRgb(At(1, 12)), GetSysColor(22)); // the bevel's inner light line
 }
 
 TEST_F(XPButtonTest, RoundedShapeOnlyForTheGradientStyle)
