@@ -8,6 +8,8 @@
 //   ZEM_STUB_MODE=x11window       shows an X11 window titled $ZEM_STUB_TITLE
 //                                 and ends on its WM_DELETE_WINDOW request;
 //   ZEM_STUB_MODE=file            ends when the file $ZEM_STUB_RELEASE exists.
+// ZEM_STUB_MODE_<name> (the program's name) sets the mode of that program
+// alone. A window closed by request logs "<name> closed".
 // It carries a version note, as the project's programs do.
 #include "platform/sys/FileVersion.h"
 #include "platform/sys/WindowBus.h"
@@ -78,16 +80,18 @@ int RunX11Window(const std::string& title)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
     xcb_map_window(c, w);
     xcb_flush(c);
-    while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
-        const bool closing = (e->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
-                             reinterpret_cast<xcb_client_message_event_t*>(e)->type == protocols &&
-                             reinterpret_cast<xcb_client_message_event_t*>(e)->data.data32[0] == deleteWindow;
+    bool closing = false;
+    while (!closing) {
+        xcb_generic_event_t* e = xcb_wait_for_event(c);
+        if (!e)
+            break; // the display went away: not a close request
+        closing = (e->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+                  reinterpret_cast<xcb_client_message_event_t*>(e)->type == protocols &&
+                  reinterpret_cast<xcb_client_message_event_t*>(e)->data.data32[0] == deleteWindow;
         std::free(e);
-        if (closing)
-            break;
     }
     xcb_disconnect(c);
-    return 0;
+    return closing ? 0 : 4;
 }
 
 } // namespace
@@ -95,7 +99,9 @@ int RunX11Window(const std::string& title)
 int main(int argc, char** argv)
 {
     Log(argc, argv);
-    const std::string mode = Env("ZEM_STUB_MODE");
+    const char* name = std::strrchr(argv[0], '/') ? std::strrchr(argv[0], '/') + 1 : argv[0];
+    const std::string own = Env(("ZEM_STUB_MODE_" + std::string(name)).c_str());
+    const std::string mode = own.empty() ? Env("ZEM_STUB_MODE") : own;
     if (mode == "wait") {
         for (;;)
             pause();
@@ -111,8 +117,15 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    if (mode == "x11window")
-        return RunX11Window(Env("ZEM_STUB_TITLE"));
+    if (mode == "x11window") {
+        const int code = RunX11Window(Env("ZEM_STUB_TITLE"));
+        if (code == 0) {
+            char closed[] = "closed";
+            char* line[] = {argv[0], closed};
+            Log(2, line);
+        }
+        return code;
+    }
     if (mode == "file") {
         const std::string release = Env("ZEM_STUB_RELEASE");
         struct stat st{};
