@@ -264,5 +264,5 @@ DWORD CIpcProcessZema::StartRemote(const std::string& login, const std::string& 
 
 UINT RegisterDisplayProgramMessage()
 {
-    return RegisterWindowMessageA("KESTRO ZEM-A DISPLAY");
+    return RegisterWindowMessageA(kDisplayProgramMessageName);
 }

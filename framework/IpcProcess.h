@@ -139,5 +139,7 @@ private:
     std::string m_photoFolder;
 };
 
-// The window message the display program and the client share.
+// The window message the display program and the client share: its name,
+// and this process's number for it.
+inline constexpr char kDisplayProgramMessageName[] = "KESTRO ZEM-A DISPLAY";
 UINT RegisterDisplayProgramMessage();
