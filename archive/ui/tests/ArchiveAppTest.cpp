@@ -328,3 +328,19 @@ TEST_F(ArchiveAppTest, AMutexThatCannotBeMadeMeansNoSingleInstanceCheck)
     EXPECT_EQ(app->Run({"-client", "-mutex"}), CZEMX_ARCHIVEApp::kExitOk);
     EXPECT_EQ(app->mainWindowRuns, 1);
 }
+
+// The client hands over its settings password as it stores it: a salted
+// record of 31 characters ("$", salt and hash in base64url). The login gets
+// those characters unchanged, and the report never shows them.
+TEST_F(ArchiveAppTest, TheClientsStoredPasswordRecordReachesTheLoginAsItIs)
+{
+    const std::string record = "$Zx9-_aQ3k2Lm_P-7rT0vW8yN4bC1dE";
+    ASSERT_EQ(record.size(), 31u);
+    auto app = MakeApp();
+    app->parentPassword = true;
+    app->parentSecret = record;
+    EXPECT_EQ(app->Run({"-client", "-lang", "en"}), CZEMX_ARCHIVEApp::kExitOk);
+    EXPECT_EQ(app->login.password, record);
+    EXPECT_EQ(app->mainWindowRuns, 1);
+    EXPECT_EQ(app->GetLog().GetText().find(record.substr(1)), std::string::npos);
+}
