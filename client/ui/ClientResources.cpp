@@ -6,6 +6,7 @@
 #include "client/emap/ui/EMapUi.h"
 #include "client/ui/PhotoResources.h"
 #include "client/ui/ConnectionDialogResources.h"
+#include "client/ui/NotifyResources.h"
 
 #include "client/ui/SettingsResources.h"
 #include "framework/ResourceText.h"
@@ -183,6 +184,7 @@ std::shared_ptr<CResourceModule> Build()
     module->AddIcon(ResourceIdName(3903), Icon(QColor(150, 200, 120)));
     AddPhotoResources(*module);
     AddAlarmResources(*module);
+    AddNotifyTexts(*module);
 
     AddSettingsResources(*module);
     return module;
