@@ -1,5 +1,6 @@
 #include "client/ui/app/MainDlg.h"
 #include "client/ui/app/MainDlgParts.h"
+#include "client/ui/app/MainDlgNotify.h"
 
 #include "client/core/Appc.h"
 #include "client/core/AppcCore.h"
@@ -107,7 +108,11 @@ public:
     HRESULT QueryInterface(REFIID iid, void** out) override { return m_owner->QueryInterface(iid, out); }
     ULONG AddRef() override { return ++m_owner->m_refs; }
     ULONG Release() override { return --m_owner->m_refs; }
-    HRESULT OnNotify(IUnknown*, INT64, IUnknown*, UINT64, INT64) override { return S_OK; }
+    HRESULT OnNotify(IUnknown*, INT64 cookie, IUnknown* object, UINT64 code, INT64) override
+    {
+        m_owner->OnAnalyticsCallback(cookie, object, code);
+        return S_OK;
+    }
 
 private:
     CZemora_CDlg* m_owner;
@@ -145,6 +150,7 @@ CZemora_CDlg::CZemora_CDlg(CAppc* app, QWidget* parent)
     m_pMenuPart = std::make_unique<CMenuPart>(this);
     m_pCommandPart = std::make_unique<CCommandPart>(this);
     m_pCommands = std::make_unique<CMainCommands>(m_pCommandPart.get());
+    InitNotify();
 }
 
 CZemora_CDlg::~CZemora_CDlg()
@@ -211,6 +217,8 @@ BOOL CZemora_CDlg::OnInitDialog()
                     activateWindow();
                 } else if (request.kind == WindowRequest::Kind::Close) {
                     CloseWithoutQuestion();
+                } else {
+                    OnDisplayProgramRequest(request);
                 }
             });
         });
@@ -516,7 +524,8 @@ void CZemora_CDlg::ConnectGroup(int index)
 
 LRESULT CZemora_CDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    (void)lParam;
+    if (OnNotifyMessage(message, wParam, lParam))
+        return 0;
     switch (message) {
     case WM_TIMER:
         OnTimer(static_cast<UINT>(wParam));
@@ -526,13 +535,6 @@ LRESULT CZemora_CDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         update();
         break;
 
-    case kMsgDialup:
-        // Code 5: the link is up, the kept group's servers are connected.
-        if (wParam == 5 && m_pNetwork && m_pNetwork->GetConnector()) {
-            m_pWaitDlg->hide();
-            m_pNetwork->GetConnector()->ConnectGroup(m_group, m_groupServers);
-        }
-        break;
     case kMsgArchiveProgress: {
         LONG items = 0;
         if (m_pProgress->TakeValue(items)) {

@@ -21,6 +21,7 @@
 #include "client/core/AppcGuiFactory.h"
 #include "client/ui/app/AutoShow.h"
 #include "client/ui/app/MainCommands.h"
+#include "client/ui/app/MainNotify.h"
 #include "client/ui/MenuModel.h"
 #include "client/ui/app/MainWindowLayout.h"
 #include "client/ui/app/WaitDlg.h"
@@ -54,7 +55,9 @@ class CMainMenu;
 class CQtMenuBarView;
 class CTreeMenuState;
 class CVideoCellMenu;
+class CPanelManagerModel;
 class CWindowEndpoint;
+struct WindowRequest;
 struct IClientArchive;
 class QSocketNotifier;
 
@@ -77,6 +80,7 @@ public:
     // The window's messages (wParam, lParam as the notifier posts them).
     static constexpr UINT kMsgConnectionState = WM_APP + 108;
     static constexpr UINT kMsgGroupState = WM_APP + 109;
+    static constexpr UINT kMsgHideWait = WM_APP + 110;
     static constexpr UINT kMsgDialup = WM_APP + 112;
     static constexpr UINT kMsgDialupAnswer = WM_APP + 113;
     static constexpr UINT kMsgMotion = WM_APP + 114;
@@ -219,6 +223,40 @@ public:
     void SetOpenUrlFunction(std::function<bool(const std::string&)> open) { m_openUrl = std::move(open); }
     void SetStartDetachedFunction(std::function<bool(const std::string&)> start) { m_startDetached = std::move(start); }
 
+    // Notices of the tree (MainDlgNotify.cpp). The furniture that other
+    // windows bring plugs in here; what is not plugged in is skipped.
+    struct NotifyHooks {
+        // The window's pop-up (ShowPopup of the pop-up window); until one is
+        // plugged in, a pop-up goes to the pop-up queue while the window is
+        // shown and not in Preview, else to the tray balloon below.
+        std::function<void(const std::string& text)> showPopup;
+        std::function<void(const std::string& title, const std::string& text)> balloon;
+        // The inputs box takes a pushed input's alarm (false: it did not).
+        std::function<bool(int connection, int input)> inputAlarm;
+        // The input and output boxes refresh their states.
+        std::function<void()> startBoxRefresh;
+        // The camera watch window forgets its items' states.
+        std::function<void()> clearWatchItems;
+        // New texts of the tools box, the dome panel and the watch window.
+        std::function<void()> languageTexts;
+        // Which process runs the display program (0: none); the plain
+        // ZEM-A this window started unless replaced.
+        std::function<DWORD()> displayProgramProcess;
+    };
+    void SetNotifyHooks(NotifyHooks hooks);
+    // The pop-up queue and status line (the panel manager's); the window
+    // keeps one of its own until one is plugged in.
+    void SetPanelManagerModel(CPanelManagerModel* model);
+    CPanelManagerModel& GetPanelManagerModel();
+    CMainNotify& GetNotify() { return *m_pNotify; }
+    // Marks the camera in the auto-show sets and tells the spot monitor,
+    // while the spot monitor is on.
+    void OnCameraEvent(int cameraId, BOOL active);
+    // The inputs box: an input whose reaction shows a camera.
+    void SetInputAlarm(int inputId, BOOL active);
+    // The window bus's "KESTRO ZEM-A DISPLAY".
+    void OnDisplayProgramRequest(const WindowRequest& request);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -239,6 +277,18 @@ private:
     class CMenuPart;
 
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    class CNotifyPart;
+    void InitNotify();
+    // The notices' messages; false for any other message.
+    bool OnNotifyMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The analytics callback of a camera (cookie: the connection).
+    void OnAnalyticsCallback(INT64 connection, IUnknown* event, UINT64 camera);
+    void ShowNotifyPopup(const std::string& text);
+    std::unique_ptr<CNotifyPart> m_pNotifyPart;
+    std::unique_ptr<CMainNotify> m_pNotify;
+    std::unique_ptr<CPanelManagerModel> m_pOwnPopupModel;
+    CPanelManagerModel* m_pPopupModel = nullptr;
+    NotifyHooks m_notifyHooks;
     void BuildSubscriptions();
     void Subscribe(bool add);
     void SubscribeCameras(bool add);
