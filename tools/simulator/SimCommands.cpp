@@ -20,6 +20,7 @@ const char* const kCommandHelp =
     "  analytics SERVER CAMERA [TEXT]\n"
     "  text SERVER INDEX TEXT            control message 81\n"
     "  timelimit SERVER SECONDS          video message 33\n"
+    "  userstate SERVER A [B]            video message 50: the user state (A 1 asks, 2 asks for a value, 0 closes)\n"
     "  dome SERVER CAMERA BITS           dome status bits 0..2, described again (video message 6)\n"
     "  close SERVER TARGET [reset]\n"
     "  stall SERVER TARGET on|off\n"
@@ -130,6 +131,13 @@ std::string RunCommand(Simulator& sim, const std::string& line)
         if (!(in >> sec))
             return "timelimit SERVER SECONDS";
         s->SendTimeLimit(sec);
+    } else if (cmd == "userstate") {
+        std::uint32_t stateA = 0, stateB = 0;
+        if (!(in >> stateA))
+            return "userstate SERVER A [B]";
+        if (!(in >> stateB))
+            stateB = 0;
+        s->SendUserState(stateA, stateB);
     } else if (cmd == "close" || cmd == "stall" || cmd == "hanglogin" || cmd == "malformed" || cmd == "refuse") {
         Target t;
         in >> a >> b >> c;

@@ -55,6 +55,27 @@ TEST_F(SimCommandsTest, EventCommandsReachTheClient)
     }
 }
 
+TEST_F(SimCommandsTest, UserStateCommandReachesTheVideoConnection)
+{
+    RawClient video;
+    ASSERT_TRUE(video.Connect(sim->Server(0).VideoPort()));
+    ASSERT_EQ(LoginVideo(video, "u", "p"), 0u);
+    struct Case {
+        const char* line;
+        std::uint32_t a, b;
+    };
+    const Case cases[] = {{"userstate main 1", 1, 0}, {"userstate main 2 7", 2, 7}, {"userstate main 0", 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunCommand(*sim, c.line), "ok") << c.line;
+        auto m = video.ReceiveType(msg::kVidUserState);
+        ASSERT_TRUE(m) << c.line;
+        EXPECT_EQ(ReadU32(m->body, 0), c.a) << c.line;
+        EXPECT_EQ(ReadU32(m->body, 4), c.b) << c.line;
+    }
+    EXPECT_EQ(RunCommand(*sim, "userstate main"), "userstate SERVER A [B]");
+    EXPECT_EQ(RunCommand(*sim, "userstate main x"), "userstate SERVER A [B]");
+}
+
 TEST_F(SimCommandsTest, HistoryCommandSendsTheInputsActivations)
 {
     EXPECT_EQ(RunCommand(*sim, "input main 1 on"), "ok");
