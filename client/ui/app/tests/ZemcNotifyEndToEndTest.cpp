@@ -3,10 +3,10 @@
 // the simulator's console commands, an outside event and the display
 // program's message over the window bus drive the main window: motion raises
 // the hidden window and lets it go 5 s after the motion ends, an outside
-// event shows it, the time limit and the expiry of a refused login pop up,
-// a user-state message opens the prompt whose answer reaches the server as
-// video message 50, and the display program taking the monitor blanks the
-// video and tells the server.
+// event shows it, the time limit, an analytics event and the expiry of a
+// refused login pop up, a user-state message opens the prompt whose answer
+// reaches the server as video message 50, and the display program taking
+// the monitor blanks the video and tells the server.
 //
 // Runs on Qt's offscreen platform and, when xvfb-run is installed, once more
 // on a virtual X display. With ZEM_NOTIFY_SCREENSHOT set, the screen with
@@ -185,6 +185,18 @@ TEST_F(ZemcNotifyEndToEndTest, TheServersNoticesReachTheOperator)
         // The time limit.
         Command("timelimit main 3725");
         STEP("no time-limit notice", popped("Connection will expire in :\r\n1h 02m 05s"), 20000);
+
+        // An analytics event of camera 1: its second, fourth and first texts,
+        // then the camera.
+        camera->SetMinAnalyticsNotify(TRUE);
+        zem::sim::msg::AnalyticsEvent analytics;
+        analytics.camera = 0;
+        analytics.textA = u"Line crossed";
+        analytics.textB = u"Zone 2";
+        analytics.textC = u"unused";
+        analytics.textD = u"North gate";
+        sim->Server(0).SendAnalytics(analytics);
+        STEP("no analytics notice", popped("|Zone 2\r\nNorth gate\r\nLine crossed\r\n'C1 "), 20000);
 
         // A user-state message opens the prompt; Yes goes back as user
         // command 0.
