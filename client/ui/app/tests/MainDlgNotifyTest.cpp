@@ -25,6 +25,7 @@
 #include "client/net/EventReceiverSettings.h"
 #include "framework/ModuleManager.h"
 #include "framework/ThemeColors.h"
+#include "client/ui/app/tests/PrivateWindowBus.h"
 #include "framework/tests/SettingsTestEnv.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/msg/qt/QtMessagePump.h"
@@ -104,6 +105,7 @@ protected:
         return out;
     }
 
+    CPrivateWindowBus m_bus;
     CFakeUiServices m_fakes;
     std::unique_ptr<CScopedUiServices> m_guard;
     CQtMessagePump m_pump;

@@ -27,6 +27,7 @@
 #include "client/ui/app/ZemoraApp.h"
 #include "controls/PanelManagerModel.h"
 #include "framework/GuiModule.h"
+#include "client/ui/app/tests/PrivateWindowBus.h"
 #include "framework/tests/SettingsTestEnv.h"
 #include "platform/msg/qt/QtMessagePump.h"
 #include "platform/sys/WindowBus.h"
@@ -84,6 +85,7 @@ protected:
         return !sim->Server(0).Log().Find(m, after).empty();
     }
 
+    CPrivateWindowBus bus;
     std::unique_ptr<zem::sim::Simulator> sim;
 };
 
