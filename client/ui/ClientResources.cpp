@@ -3,6 +3,7 @@
 #include "client/dome/DomeTexts.h"
 #include "client/emap/EMapExt.h"
 #include "client/ui/AlarmResources.h"
+#include "client/ui/FurnitureResources.h"
 #include "client/emap/ui/EMapUi.h"
 #include "client/ui/PhotoResources.h"
 #include "client/ui/ConnectionDialogResources.h"
@@ -169,7 +170,9 @@ std::shared_ptr<CResourceModule> Build()
     module->AddBitmap("DEALER_BITMAP_CAMERA_S", Picture(160, 120, server));
     module->AddBitmap("DEALER_BITMAP_ABOUT_C", Picture(300, 120, client));
     module->AddBitmap("DEALER_BITMAP_ABOUT_S", Picture(300, 120, server));
-    module->AddBitmap("DEALER_BITMAP_DEALER", Picture(200, 60, dealer));
+    // The reseller's picture in the main panel: at most 50 pixels high, so
+    // the panel's status text shows below it.
+    module->AddBitmap("DEALER_BITMAP_DEALER", Picture(50, 50, dealer));
     module->AddIcon("DEALER_ICON_APP_C", Icon(QColor(255, 149, 107)));
     module->AddIcon("DEALER_ICON_APP_S", Icon(QColor(144, 154, 166)));
     module->AddBitmap(ResourceIdName(777), Strip(50, 600, true));
@@ -185,6 +188,7 @@ std::shared_ptr<CResourceModule> Build()
     AddPhotoResources(*module);
     AddAlarmResources(*module);
     AddNotifyTexts(*module);
+    AddFurnitureResources(*module);
 
     AddSettingsResources(*module);
     return module;

@@ -16,3 +16,8 @@ struct ILayoutPictures;
 // layout that has none of its own), with style and selected passed on
 // unchanged.
 QImage MakeLayoutIcon(int layout, CDisplaySurface* surface, ILayoutPictures* source, LONG style, BOOL selected);
+
+// The picture of an input (group 0) or output (group 1) button of the main
+// window in a state (inputs: 0 idle, 1 active, 2 alarm kept; outputs: 0 off,
+// 1 on), from the same source; null when there is none.
+QImage MakeIoButtonPicture(ILayoutPictures* source, LONG group, LONG button, LONG state);
