@@ -21,6 +21,7 @@
 #include "client/net/NetworkEventList.h"
 #include "client/ui/app/ArchivePrograms.h"
 #include "client/ui/app/MainDisplay.h"
+#include "client/ui/app/MainFurniture.h"
 #include "client/ui/MainMenu.h"
 #include "client/ui/MenuState.h"
 #include "client/ui/QtMenu.h"
@@ -245,6 +246,7 @@ BOOL CZemora_CDlg::OnInitDialog()
     }
     m_layout.SetMainWindow(this);
     m_layout.SetAttachFunction([this](const RECT& video) { return m_pDisplay && m_pDisplay->Attach(video); });
+    InitFurniture();
 
     // 7. The settings of the whole tree.
     if (m_pHolder) {
@@ -386,6 +388,7 @@ void CZemora_CDlg::OnDestroy()
     }
     // 7. The placement, then the video area leaves the window.
     m_layout.Save();
+    DestroyFurniture();
     if (m_pDisplay)
         m_pDisplay->Attach(RECT{});
     // The sound and display nodes stop with the window they work for.
@@ -565,6 +568,7 @@ void CZemora_CDlg::OnTimer(UINT id)
         const DWORD ticks = ++g_tickCount;
         RefreshMainMenu();
         m_autoShow.OnTimer();
+        UpdateRecordButton(ticks);
         // The windows of the further monitors are made again now and then
         // (some drivers lose them); the main window's never, and a monitor
         // without a window is skipped.

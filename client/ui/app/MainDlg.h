@@ -50,6 +50,7 @@ class CAppcGui;
 class CAppcHolder;
 class CDisplaySurface;
 class CMainDisplay;
+class CMainFurniture;
 class CArchivePrograms;
 class CMainMenu;
 class CQtMenuBarView;
@@ -222,6 +223,14 @@ public:
     // How the manual and the mixer are started (tests record them).
     void SetOpenUrlFunction(std::function<bool(const std::string&)> open) { m_openUrl = std::move(open); }
     void SetStartDetachedFunction(std::function<bool(const std::string&)> start) { m_startDetached = std::move(start); }
+    // The button boxes and the main panel (MainDlgFurniture.cpp); null
+    // before OnInitDialog and after OnDestroy.
+    CMainFurniture* GetFurniture() const { return m_pFurniture.get(); }
+    // Where the input boxes' notices go until the window's pop-up takes them.
+    void SetFurnitureNoticeFunction(std::function<void(const std::string&)> notice)
+    {
+        m_furnitureNotice = std::move(notice);
+    }
 
     // Notices of the tree (MainDlgNotify.cpp). The furniture that other
     // windows bring plugs in here; what is not plugged in is skipped.
@@ -367,6 +376,14 @@ private:
     void RunArchivePart(UINT id);
     void ApplyCommandStates(std::vector<CMenuItem>& items);
     AskFunction m_ask;
+    // The furniture: made in OnInitDialog, gone with the window.
+    std::unique_ptr<CMainFurniture> m_pFurniture;
+    std::function<void(const std::string&)> m_furnitureNotice;
+    void InitFurniture();
+    void DestroyFurniture();
+    void ShowFurnitureNotice(const std::string& text);
+    // The recording button follows the core's recording switch (timer 102).
+    void UpdateRecordButton(DWORD tick);
     std::function<void()> m_connectDialog;
     std::function<void()> m_shutdown;
 };

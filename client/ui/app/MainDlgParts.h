@@ -153,6 +153,7 @@ public:
     {
         if (d->m_pCore)
             d->m_pCore->GetCoreSettings().SetRecord(d->m_pCore->GetCoreSettings().GetRecord() ? FALSE : TRUE);
+        d->UpdateRecordButton(GetTickCountOfTimer());
     }
     void CameraSettings() override
     {

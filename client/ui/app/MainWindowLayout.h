@@ -76,6 +76,15 @@ public:
     void SetParts(IMainMenuPart* menu, QWidget* panel, IButtonBoxPart* tools, IButtonBoxPart* inputs,
                   IButtonBoxPart* outputs, IButtonBoxPart* division);
     void SetCornerButton(QWidget* button) { m_cornerButton = button; }
+    // The four button boxes alone (any may be null).
+    void SetButtonBoxes(IButtonBoxPart* tools, IButtonBoxPart* inputs, IButtonBoxPart* outputs,
+                        IButtonBoxPart* division)
+    {
+        m_toolsBox = tools;
+        m_inputsBox = inputs;
+        m_outputsBox = outputs;
+        m_divisionBox = division;
+    }
     void SetMainMenu(IMainMenuPart* menu) { m_mainMenu = menu; }
     void SetPanelStrip(IPanelStripPart* strip) { m_panelStrip = strip; }
     void SetMainPanel(QWidget* panel) { m_mainPanel = panel; }

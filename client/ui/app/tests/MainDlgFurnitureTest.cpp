@@ -1,0 +1,173 @@
+// The main dialog's furniture on a real object tree (no servers): the boxes
+// and the main panel are made with the window, placed by the layout in
+// Normal mode only, run the dialog's commands, and go with the window.
+
+#include "client/ui/app/MainDlg.h"
+#include "client/ui/app/MainFurniture.h"
+
+#include "client/core/Appc.h"
+#include "client/core/AppcCore.h"
+#include "client/core/AppcCoreConnection.h"
+#include "client/core/AppcCoreInout.h"
+#include "client/core/AppcCoreNetwork.h"
+#include "client/ui/ClientResources.h"
+#include "client/ui/ZEMCDivision.h"
+#include "client/ui/ZEMCInputs.h"
+#include "client/ui/ZEMCOutputs.h"
+#include "client/ui/ZEMCPanel.h"
+#include "client/ui/ZEMCTools.h"
+#include "controls/CustomButton.h"
+#include "controls/Theme.h"
+#include "framework/ModuleManager.h"
+#include "framework/ThemeColors.h"
+#include "framework/tests/SettingsTestEnv.h"
+#include "platform/msg/MessageQueue.h"
+#include "platform/msg/qt/QtMessagePump.h"
+#include "platform/ui/FakeUiServices.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainDlgFurnitureTest : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        SelectSettingsRoot(1);
+        m_guard = m_fakes.Install();
+        InitThemeColors();
+        ThemeColorTable table{};
+        std::copy(GetThemeColors().begin(), GetThemeColors().end(), table.begin());
+        SetThemeColorTable(table);
+        RegisterClientResources();
+        m_environment.pModuleManager = &m_modules;
+        m_holder = std::make_unique<CAppcHolder>(&m_environment);
+        ASSERT_TRUE(m_holder->Init());
+        m_dialog = std::make_unique<CZemora_CDlg>(m_holder->GetAppc());
+        m_dialog->SetAskFunction([](UINT, UINT) { return IDNO; });
+        m_dialog->OnInitDialog();
+        m_dialog->GetLayout().SetMode(CMainWindowLayout::kNormal);
+        m_dialog->show();
+        m_dialog->resize(1024, 768);
+        m_dialog->GetLayout().UpdateNow();
+    }
+    void TearDown() override
+    {
+        m_dialog.reset();
+        if (m_holder && m_holder->GetAppc()->IsInitialized())
+            m_holder->Uninit();
+        m_holder.reset();
+        m_guard.reset();
+        SettingsTest::TearDown();
+    }
+    CMainFurniture& Furniture() { return *m_dialog->GetFurniture(); }
+    CAppcCoreInput* Input(int c, int j)
+    {
+        return m_holder->GetAppc()->GetCore()->GetNetwork()->GetConnection(c)->GetState()->GetInout()->GetInput(j);
+    }
+    static void Pump()
+    {
+        MSG msg{};
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        QCoreApplication::processEvents();
+    }
+
+    CFakeUiServices m_fakes;
+    std::unique_ptr<CScopedUiServices> m_guard;
+    CQtMessagePump m_pump;
+    CModuleManager m_modules;
+    CAppEnvironment m_environment;
+    std::unique_ptr<CAppcHolder> m_holder;
+    std::unique_ptr<CZemora_CDlg> m_dialog;
+};
+
+TEST_F(MainDlgFurnitureTest, BoxesAndPanelStandInNormalModeOnly)
+{
+    ASSERT_NE(m_dialog->GetFurniture(), nullptr);
+    CZEMCTools* tools = Furniture().GetTools();
+    ASSERT_NE(tools, nullptr);
+    ASSERT_NE(Furniture().GetInputs(), nullptr);
+    ASSERT_NE(Furniture().GetOutputs(), nullptr);
+    ASSERT_NE(Furniture().GetDivision(), nullptr);
+    ASSERT_NE(Furniture().GetPanel(), nullptr);
+    EXPECT_EQ(tools->GetButton(0)->parentWidget(), m_dialog.get());
+    EXPECT_TRUE(tools->GetButton(0)->isVisible());
+    EXPECT_EQ(tools->GetButton(7)->geometry(), QRect(6, 10 + 7 * 26, 24, 24));
+    CZEMCPanel* panel = Furniture().GetPanel();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->geometry(), QRect(1024 - 63, 3, 61, 163));
+    EXPECT_EQ(Furniture().GetInputs()->GetOrigin().x, 1024 - 63);
+    EXPECT_EQ(Furniture().GetInputs()->GetOrigin().y, 407);
+    EXPECT_EQ(Furniture().GetOutputs()->GetOrigin().y, 187);
+    // The sequence layout's button is the one always there.
+    EXPECT_TRUE(Furniture().GetDivision()->GetLayoutButton(1)->isVisible());
+
+    m_dialog->GetLayout().SetMode(CMainWindowLayout::kFullscreen);
+    m_dialog->GetLayout().UpdateNow();
+    EXPECT_FALSE(tools->GetButton(0)->isVisible());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(Furniture().GetDivision()->GetLayoutButton(1)->isVisible());
+    m_dialog->GetLayout().SetMode(CMainWindowLayout::kNormal);
+    m_dialog->GetLayout().UpdateNow();
+    EXPECT_TRUE(tools->GetButton(0)->isVisible());
+}
+
+TEST_F(MainDlgFurnitureTest, ToolButtonsRunTheDialogsCommands)
+{
+    int alarmList = 0;
+    m_dialog->SetCommandWindow(33007, [&] { ++alarmList; });
+    QTest::mouseClick(Furniture().GetTools()->FindButton(11003), Qt::LeftButton);
+    EXPECT_EQ(alarmList, 1);
+
+    // Recording: the button follows the core's switch.
+    CAppcCore* core = m_holder->GetAppc()->GetCore();
+    CCustomButton* record = Furniture().GetTools()->FindButton(1000);
+    EXPECT_FALSE(record->IsChecked());
+    QTest::mouseClick(record, Qt::LeftButton);
+    EXPECT_TRUE(core->GetCoreSettings().GetRecord());
+    EXPECT_TRUE(record->IsChecked());
+    m_dialog->OnTimer(CZemora_CDlg::kTimerTick);
+    EXPECT_TRUE(record->IsChecked());
+    QTest::mouseClick(record, Qt::LeftButton);
+    EXPECT_FALSE(core->GetCoreSettings().GetRecord());
+    EXPECT_FALSE(record->IsChecked());
+}
+
+TEST_F(MainDlgFurnitureTest, AnInputAlarmReachesTheNoticeAndTheAutoShow)
+{
+    std::vector<std::string> notices;
+    m_dialog->SetFurnitureNoticeFunction([&](const std::string& text) { notices.push_back(text); });
+    CInputSettings* settings = Input(3, 4)->GetSettings();
+    settings->SetSound(FALSE);
+    settings->SetNotify(TRUE);
+    settings->SetShow(TRUE);
+    Input(3, 4)->GetState()->SetName("Door");
+    Input(3, 4)->GetState()->SetActive(TRUE);
+    Input(3, 4)->GetState()->SetAlarm(TRUE);
+    Pump();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("Input 5 activated"), std::string::npos) << notices[0];
+    EXPECT_TRUE(m_dialog->GetAutoShow().IsAnyAlarm());
+}
+
+TEST_F(MainDlgFurnitureTest, FurnitureGoesWithTheWindow)
+{
+    const QPointer<CCustomButton> buttons[] = {
+        Furniture().GetTools()->GetButton(0), Furniture().GetDivision()->GetLayoutButton(1),
+        Furniture().GetInputs()->GetButton(0), Furniture().GetOutputs()->GetButton(15)};
+    m_dialog->OnDestroy();
+    EXPECT_EQ(m_dialog->GetFurniture(), nullptr);
+    for (const auto& button : buttons)
+        EXPECT_TRUE(button.isNull());
+    EXPECT_TRUE(m_dialog->findChildren<CZEMCPanel*>().isEmpty());
+    // The layout runs on without the parts.
+    m_dialog->GetLayout().UpdateNow();
+}
+
+} // namespace
