@@ -119,7 +119,8 @@ void CZEMCDivision::RefreshAvailability()
     if (!m_surface)
         return;
     ++m_refreshCount;
-    SetOrigin(kOriginX, kOriginY);
+    // The origin stays where Init or the window layout put it (below a menu
+    // bar the layout moves the column down).
     for (int i = 0; i < GetLayoutButtonCount(); ++i)
         if (CCustomButton* button = GetLayoutButton(i))
             EnableButton(button, m_surface->IsLayoutAvailable(i) ? TRUE : FALSE, TRUE);

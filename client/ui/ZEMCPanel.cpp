@@ -22,7 +22,10 @@
 #include "platform/ui/ResourceModule.h"
 
 #include <QGuiApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 
 #include <cstdio>
@@ -37,6 +40,30 @@ QString PanelText(const std::string& text)
     QString out = QString::fromLocal8Bit(text.c_str());
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return out;
+}
+
+// Tahoma 8 points. Where Tahoma is missing the stand-in is condensed, and
+// smaller still while a word of the text is wider than the text box: the
+// panel is narrow, and a word cut at both edges reads as nothing.
+QFont PanelFont(const QString& text, int width)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(8);
+    font.setWeight(QFont::Normal);
+    if (QFontInfo(font).family().startsWith(QStringLiteral("Tahoma"), Qt::CaseInsensitive))
+        return font;
+    font.setStretch(QFont::Condensed);
+    const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    while (font.pointSizeF() > 6) {
+        const QFontMetrics metrics(font);
+        bool fits = true;
+        for (const QString& word : words)
+            fits = fits && metrics.horizontalAdvance(word) <= width;
+        if (fits)
+            break;
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    return font;
 }
 
 } // namespace
@@ -258,11 +285,8 @@ void CZEMCPanel::paintEvent(QPaintEvent*)
         box.setBottom(box.bottom() - 65);
     if (IsTextOnRed())
         p.fillRect(box, QColor(0xC0, 0x40, 0x40));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(8);
-    font.setWeight(QFont::Normal);
-    p.setFont(font);
     const QString text = PanelText(GetText());
+    p.setFont(PanelFont(text, box.width()));
     const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
     // A dark shadow one pixel down and right keeps the text readable on
     // any reseller background.

@@ -50,7 +50,7 @@ const Images& Build()
             {"DEALER_BITMAP_START_C", 400, 240, 0}, {"DEALER_BITMAP_START_S", 400, 240, 20},
             {"DEALER_BITMAP_CAMERA_C", 160, 120, 0}, {"DEALER_BITMAP_CAMERA_S", 160, 120, 20},
             {"DEALER_BITMAP_ABOUT_C", 300, 120, 0}, {"DEALER_BITMAP_ABOUT_S", 300, 120, 20},
-            {"DEALER_BITMAP_DEALER", 200, 60, 10},
+            {"DEALER_BITMAP_DEALER", 50, 50, 10}, // leaves the main panel room for its text
         };
         for (int i = 0; i < 7; ++i) {
             im.pictures[i] = Picture(bitmaps[i].w, bitmaps[i].h, bitmaps[i].hue);

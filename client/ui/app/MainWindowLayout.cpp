@@ -248,12 +248,19 @@ void CMainWindowLayout::Relayout()
     if (m_cornerButton)
         m_cornerButton->setGeometry(client.right - kCornerButtonSize, client.bottom - kCornerButtonSize,
                                     kCornerButtonSize, kCornerButtonSize);
+    // The menu bar lies inside the client area here: the furniture keeps
+    // its places below it.
+    const int top = client.top;
+    if (m_toolsBox)
+        m_toolsBox->SetOrigin(POINT{kToolsOrigin.x, kToolsOrigin.y + top});
+    if (m_divisionBox)
+        m_divisionBox->SetOrigin(POINT{kDivisionOrigin.x, kDivisionOrigin.y + top});
     if (m_inputsBox)
-        m_inputsBox->SetOrigin(POINT{width - kRightColumn, 407});
+        m_inputsBox->SetOrigin(POINT{width - kRightColumn, kInputsTop + top});
     if (m_outputsBox)
-        m_outputsBox->SetOrigin(POINT{width - kRightColumn, 187});
+        m_outputsBox->SetOrigin(POINT{width - kRightColumn, kOutputsTop + top});
     if (m_mainPanel)
-        m_mainPanel->move(width - kRightColumn, 3);
+        m_mainPanel->move(width - kRightColumn, kMainPanelTop + top);
     if (m_grip)
         m_grip->move(m_mainWindow->width() - m_grip->width(), m_mainWindow->height() - m_grip->height());
     m_mainWindow->update();

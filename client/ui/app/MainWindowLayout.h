@@ -61,6 +61,12 @@ public:
     static constexpr int kVideoBottom = 3;
     static constexpr int kCornerButtonSize = 40;
     static constexpr int kRightColumn = 63;
+    // The furniture's places in the client area below the menu bar.
+    static constexpr POINT kToolsOrigin{6, 10};
+    static constexpr POINT kDivisionOrigin{11, 275};
+    static constexpr int kOutputsTop = 187;
+    static constexpr int kInputsTop = 407;
+    static constexpr int kMainPanelTop = 3;
 
     // Places the display on the video area (client coordinates; empty:
     // detach); answers whether the display is attached.

@@ -11,6 +11,7 @@
 #include "client/core/AppcCoreInout.h"
 #include "client/core/AppcCoreNetwork.h"
 #include "client/ui/ClientResources.h"
+#include "client/ui/QtMenu.h"
 #include "client/ui/ZEMCDivision.h"
 #include "client/ui/ZEMCInputs.h"
 #include "client/ui/ZEMCOutputs.h"
@@ -98,13 +99,16 @@ TEST_F(MainDlgFurnitureTest, BoxesAndPanelStandInNormalModeOnly)
     ASSERT_NE(Furniture().GetPanel(), nullptr);
     EXPECT_EQ(tools->GetButton(0)->parentWidget(), m_dialog.get());
     EXPECT_TRUE(tools->GetButton(0)->isVisible());
-    EXPECT_EQ(tools->GetButton(7)->geometry(), QRect(6, 10 + 7 * 26, 24, 24));
+    // The places are those below the menu bar.
+    const int top = m_dialog->GetMenuView() ? m_dialog->GetMenuView()->GetHeight() : 0;
+    EXPECT_EQ(tools->GetButton(7)->geometry(), QRect(6, top + 10 + 7 * 26, 24, 24));
     CZEMCPanel* panel = Furniture().GetPanel();
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->geometry(), QRect(1024 - 63, 3, 61, 163));
+    EXPECT_EQ(panel->geometry(), QRect(1024 - 63, top + 3, 61, 163));
     EXPECT_EQ(Furniture().GetInputs()->GetOrigin().x, 1024 - 63);
-    EXPECT_EQ(Furniture().GetInputs()->GetOrigin().y, 407);
-    EXPECT_EQ(Furniture().GetOutputs()->GetOrigin().y, 187);
+    EXPECT_EQ(Furniture().GetInputs()->GetOrigin().y, top + 407);
+    EXPECT_EQ(Furniture().GetOutputs()->GetOrigin().y, top + 187);
+    EXPECT_EQ(Furniture().GetDivision()->GetOrigin().y, top + 275);
     // The sequence layout's button is the one always there.
     EXPECT_TRUE(Furniture().GetDivision()->GetLayoutButton(1)->isVisible());
 

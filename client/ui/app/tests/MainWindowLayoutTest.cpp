@@ -23,7 +23,9 @@ public:
 class FakeMenu final : public IMainMenuPart {
 public:
     void SetShown(BOOL s) override { shown.push_back(s); }
+    int GetHeight() override { return height; }
     std::vector<BOOL> shown;
+    int height = 0;
 };
 
 class FakeStrip final : public IPanelStripPart {
@@ -122,6 +124,24 @@ TEST_F(MainWindowLayoutTest, RelayoutPerMode)
         EXPECT_EQ(panel.pos(), QPoint(737, 3));
         EXPECT_EQ(layout.GetLastMode(), c.mode);
         layout.SetPanelStrip(nullptr);
+    }
+}
+
+TEST_F(MainWindowLayoutTest, FurnitureStandsBelowTheMenuBar)
+{
+    for (int height : {0, 22}) {
+        SCOPED_TRACE(height);
+        menu.height = height;
+        layout.SetActive(TRUE);
+        layout.SetMode(CMainWindowLayout::kNormal);
+        Layout();
+        EXPECT_EQ(tools.origin.x, 6);
+        EXPECT_EQ(tools.origin.y, 10 + height);
+        EXPECT_EQ(division.origin.x, 11);
+        EXPECT_EQ(division.origin.y, 275 + height);
+        EXPECT_EQ(outputs.origin.y, 187 + height);
+        EXPECT_EQ(inputs.origin.y, 407 + height);
+        EXPECT_EQ(panel.pos(), QPoint(737, 3 + height));
     }
 }
 
