@@ -384,6 +384,8 @@ private:
     void ShowFurnitureNotice(const std::string& text);
     // The recording button follows the core's recording switch (timer 102).
     void UpdateRecordButton(DWORD tick);
+    // The I/O buttons read their bindings again (after the settings changed).
+    void RefreshIoButtons();
     std::function<void()> m_connectDialog;
     std::function<void()> m_shutdown;
 };

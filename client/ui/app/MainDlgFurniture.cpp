@@ -6,6 +6,8 @@
 
 #include "client/core/Appc.h"
 #include "client/core/AppcCore.h"
+#include "client/ui/ZEMCInputs.h"
+#include "client/ui/ZEMCOutputs.h"
 #include "client/ui/ZEMCTools.h"
 #include "framework/GuiModule.h"
 #include "framework/ModuleManager.h"
@@ -45,4 +47,14 @@ void CZemora_CDlg::UpdateRecordButton(DWORD tick)
 {
     if (m_pFurniture && m_pCore)
         m_pFurniture->ShowRecording(m_pCore->GetCoreSettings().GetRecord(), tick);
+}
+
+void CZemora_CDlg::RefreshIoButtons()
+{
+    if (!m_pFurniture)
+        return;
+    if (CZEMCInputs* inputs = m_pFurniture->GetInputs())
+        inputs->StartRefreshTimer();
+    if (CZEMCOutputs* outputs = m_pFurniture->GetOutputs())
+        outputs->StartRefreshTimer();
 }

@@ -256,8 +256,17 @@ public:
         d->m_pWaitDlg->SetEnabled(TRUE);
     }
     void About() override { Plugged(32893); }
-    void InputButtons() override { Plugged(33003); }
-    void OutputButtons() override { Plugged(33004); }
+    // The buttons show a changed binding two seconds after the dialog.
+    void InputButtons() override
+    {
+        Plugged(33003);
+        d->RefreshIoButtons();
+    }
+    void OutputButtons() override
+    {
+        Plugged(33004);
+        d->RefreshIoButtons();
+    }
     void ToggleNetworkOption() override
     {
         if (d->m_pNetwork)

@@ -10,6 +10,8 @@
 #include "client/core/AppcCoreConnection.h"
 #include "client/core/AppcCoreInout.h"
 #include "client/core/AppcCoreNetwork.h"
+#include "client/core/AppcGui.h"
+#include "client/core/IoButtonSettings.h"
 #include "client/ui/ClientResources.h"
 #include "client/ui/QtMenu.h"
 #include "client/ui/ZEMCDivision.h"
@@ -158,6 +160,27 @@ TEST_F(MainDlgFurnitureTest, AnInputAlarmReachesTheNoticeAndTheAutoShow)
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("Input 5 activated"), std::string::npos) << notices[0];
     EXPECT_TRUE(m_dialog->GetAutoShow().IsAnyAlarm());
+}
+
+TEST_F(MainDlgFurnitureTest, NewButtonBindingsShowAfterTheButtonDialogs)
+{
+    // An input of connection 2 the server reports; no button shows it yet.
+    Input(2, 6)->GetState()->SetName("Yard");
+    Input(2, 6)->GetState()->SetAvailable(TRUE);
+    CZEMCInputs* inputs = Furniture().GetInputs();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inputs->GetRefreshCount() >= 2; }, 10000));
+    ASSERT_FALSE(inputs->GetButton(9)->isVisible());
+    CIoButtonSettings& buttons = m_holder->GetAppc()->GetGui()->GetButtonSettings();
+    // The button dialog binds button 9 to it.
+    m_dialog->SetCommandWindow(33003, [&] {
+        buttons.SetInputButtonConnection(9, 2);
+        buttons.SetInputButtonNumber(9, 6);
+    });
+    const int refreshes = inputs->GetRefreshCount();
+    m_dialog->OnCommand(33003);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inputs->GetRefreshCount() > refreshes; }, 10000));
+    EXPECT_TRUE(inputs->GetButton(9)->isVisible());
+    EXPECT_EQ(inputs->GetInputForButton(9), (CZEMCInputs::Target{2, 6}));
 }
 
 TEST_F(MainDlgFurnitureTest, FurnitureGoesWithTheWindow)
