@@ -51,7 +51,7 @@ inline constexpr UINT IDB_MAIN_PANEL = 793;
 // flags and width, which pad the value) takes the next value, "%%" is a
 // percent sign, and a conversion without a value left, or of another kind,
 // stays as it stands. The text is never handed to printf: a translation
-// that names other conversions than the original cannot read past the
+// that names other conversions than the program's own text cannot read past the
 // values.
 std::string FormatTextValues(const std::string& format, std::initializer_list<std::string> values);
 

@@ -231,7 +231,7 @@ void CZEMCInputs::Acknowledge(int button)
 BOOL CZEMCInputs::OnInputAlarm(int connection, int input)
 {
     CAppcCoreInput* node = InputNode(Target{connection, input});
-    if (!node || connection >= CAppcCoreNetwork::kConnectionCount)
+    if (!node)
         return FALSE;
     CInputState* state = node->GetState();
     CInputSettings* settings = node->GetSettings();
