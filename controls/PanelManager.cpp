@@ -83,7 +83,10 @@ void CPanelManager::Layout()
 
 int CPanelManager::GetPreferredHeight(int width) const
 {
-    if (!isVisible() || !m_watchWindow)
+    // The strip's own shown state: the main window lays its furniture out
+    // while it is itself still hidden (before its first show, or behind the
+    // tray icon), and the strip must get its room all the same.
+    if (isHidden() || !m_watchWindow)
         return 0;
     return m_watchWindow->GetHeightFor(width - kCaptionWidth) + 10;
 }

@@ -53,8 +53,9 @@ public:
     virtual void Layout();
     void SetWatchWindow(CWatchBase* watch) { m_watchWindow = watch; }
     CWatchBase* GetWatchWindow() const { return m_watchWindow; }
-    // 0 when hidden or without a watch window; else the watch window's
-    // height for width - 160, plus 10.
+    // 0 when the strip itself is hidden or has no watch window; else the
+    // watch window's height for width - 160, plus 10. A hidden parent does
+    // not count: the owner lays the strip out before it shows itself.
     int GetPreferredHeight(int width) const;
 
     CPanelManagerModel& GetModel() { return m_model; }

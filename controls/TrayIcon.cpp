@@ -144,7 +144,7 @@ void CTrayIcon::OnContextClick()
     // commands reach the owner as WM_COMMAND once the menu has closed.
     auto* menu = new QMenu(m_owner);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const HWND commandWindow = GetDialogHwnd(m_owner);
+    const HWND commandWindow = m_commandWindow ? m_commandWindow : GetDialogHwnd(m_owner);
     const auto addCommand = [menu, commandWindow](const char* text, UINT command) {
         QAction* action = menu->addAction(QString::fromLatin1(text));
         action->setData(command);

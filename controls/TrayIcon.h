@@ -62,6 +62,9 @@ public:
     void Remove();
     // Told (posted) when a click shows or hides the owner; null or 0: nobody.
     void SetVisibilityNotify(HWND target, UINT message);
+    // Where the menu's commands are posted as WM_COMMAND: the owner's dialog
+    // window unless set (an owner that is no CBaseDialog names its own).
+    void SetCommandWindow(HWND window) { m_commandWindow = window; }
 
     HWND GetNotifyHwnd() const { return m_notifyWnd.GetSafeHwnd(); }
     UINT GetIconId() const { return m_iconId; }
@@ -88,6 +91,7 @@ private:
     CNotifyWnd m_notifyWnd;
     HWND m_visibilityTarget = nullptr;
     UINT m_visibilityMessage = 0;
+    HWND m_commandWindow = nullptr;
     // The owner's visibility before the last click, kept for a double click
     // that follows it.
     bool m_clickSeen = false;

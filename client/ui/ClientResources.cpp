@@ -6,6 +6,7 @@
 #include "client/ui/FurnitureResources.h"
 #include "client/emap/ui/EMapUi.h"
 #include "client/ui/PhotoResources.h"
+#include "client/ui/PanelResources.h"
 #include "client/ui/ConnectionDialogResources.h"
 #include "client/ui/NotifyResources.h"
 
@@ -186,6 +187,7 @@ std::shared_ptr<CResourceModule> Build()
     module->AddIcon(ResourceIdName(3902), Icon(QColor(230, 60, 60)));
     module->AddIcon(ResourceIdName(3903), Icon(QColor(150, 200, 120)));
     AddPhotoResources(*module);
+    AddPanelResources(*module);
     AddAlarmResources(*module);
     AddNotifyTexts(*module);
     AddFurnitureResources(*module);

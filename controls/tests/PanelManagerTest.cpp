@@ -140,6 +140,12 @@ TEST_F(PanelManagerTest, LaysTheWatchWindowOutAndAsksItsHeight)
     EXPECT_EQ(watch->geometry(), QRect(5, 0, 840, 13 * 15)) << "laid out again on resize";
     EXPECT_EQ(strip->GetPreferredHeight(1000), 13 * 15 + 10);
 
+    // The owner lays its furniture out while it is hidden itself (before
+    // its first show, behind the tray icon): the strip still gets its room.
+    window->hide();
+    EXPECT_EQ(strip->GetPreferredHeight(1000), 13 * 15 + 10) << "the strip's own state counts";
+    window->show();
+
     strip->hide();
     EXPECT_EQ(strip->GetPreferredHeight(1000), 0) << "a hidden strip needs no room";
 }

@@ -196,6 +196,24 @@ TEST_F(TrayIconTest, TheContextMenuSendsItsCommandsToTheOwner)
     EXPECT_TRUE(Visibility().empty()) << "the menu itself shows or hides nothing";
 }
 
+TEST_F(TrayIconTest, TheMenuCommandsGoToTheCommandWindowWhenOneIsNamed)
+{
+    // An owner that is not one of the library's dialogs names the window
+    // that takes its commands.
+    QWidget plain;
+    CPostedMessages commandWindow;
+    tray->SetCommandWindow(commandWindow.Hwnd());
+    ASSERT_TRUE(tray->Add("ZEM-C", &plain, CTrayIcon::kTrayMenuId, SolidIcon(16, qRgb(0, 128, 0)), kIconId));
+    Mouse(WM_RBUTTONUP);
+    ASSERT_NE(tray->GetOpenMenu(), nullptr);
+    tray->GetOpenMenu()->actions()[0]->trigger();
+    const std::vector<MSG> got = commandWindow.Take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].message, static_cast<UINT>(WM_COMMAND));
+    EXPECT_EQ(got[0].wParam, 32825u);
+    tray->Remove();
+}
+
 TEST_F(TrayIconTest, IgnoresOtherIconsAndEventsAfterRemove)
 {
     ASSERT_TRUE(AddIcon());

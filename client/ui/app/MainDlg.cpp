@@ -22,6 +22,9 @@
 #include "client/ui/app/ArchivePrograms.h"
 #include "client/ui/app/MainDisplay.h"
 #include "client/ui/app/MainFurniture.h"
+#include "client/ui/app/PanelStripPart.h"
+#include "client/ui/PanelManager1.h"
+#include "controls/TrayIcon.h"
 #include "client/ui/MainMenu.h"
 #include "client/ui/MenuState.h"
 #include "client/ui/QtMenu.h"
@@ -157,6 +160,7 @@ CZemora_CDlg::CZemora_CDlg(CAppc* app, QWidget* parent)
 CZemora_CDlg::~CZemora_CDlg()
 {
     OnDestroy();
+    m_layout.SetPanelStrip(nullptr);
     m_pWaitDlg.reset();
 }
 
@@ -247,6 +251,7 @@ BOOL CZemora_CDlg::OnInitDialog()
     m_layout.SetMainWindow(this);
     m_layout.SetAttachFunction([this](const RECT& video) { return m_pDisplay && m_pDisplay->Attach(video); });
     InitFurniture();
+    InitPanelStrip();
 
     // 7. The settings of the whole tree.
     if (m_pHolder) {
@@ -386,6 +391,8 @@ void CZemora_CDlg::OnDestroy()
             connector->DisconnectAll();
         m_pNetwork->GetDialer()->Reset();
     }
+    // 6. The tray icon; the window comes back onto the taskbar.
+    RemoveTrayIcon();
     // 7. The placement, then the video area leaves the window.
     m_layout.Save();
     DestroyFurniture();
@@ -460,10 +467,6 @@ void CZemora_CDlg::reject()
     // Escape does not end the program.
 }
 
-void CZemora_CDlg::UpdateGroupCaption()
-{
-    // The panel strip shows the connected group's name once it exists.
-}
 
 void CZemora_CDlg::ConnectDialog()
 {
@@ -536,6 +539,10 @@ LRESULT CZemora_CDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case kMsgRepaint:
         SyncMonitorState();
         update();
+        break;
+    case kMsgTray:
+        // The tray icon's report that it showed or hid the window: nothing
+        // to do here.
         break;
 
     case kMsgArchiveProgress: {

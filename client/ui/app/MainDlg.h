@@ -57,6 +57,9 @@ class CQtMenuBarView;
 class CTreeMenuState;
 class CVideoCellMenu;
 class CPanelManagerModel;
+class CPanelManager1;
+class CPanelStripPart;
+class CTrayIcon;
 class CWindowEndpoint;
 struct WindowRequest;
 struct IClientArchive;
@@ -75,6 +78,8 @@ inline constexpr UINT IDB_FRAME_RIGHT = 778;
 inline constexpr UINT IDB_EMBLEM = 708;
 inline constexpr UINT IDS_SHUTDOWN_PROGRAM = 160;
 inline constexpr UINT IDS_CLOSE_DISPLAY_PROGRAM = 5206;
+// The pop-up messages' and balloons' title.
+inline constexpr const char* kPopupTitle = "Zemora-C";
 
 class CZemora_CDlg : public QDialog, public IMainDialog, private CNotifyTarget2 {
 public:
@@ -134,6 +139,16 @@ public:
     // Asks (while a group is connected), saves and ends the dialog.
     void Exit();
     void UpdateGroupCaption();
+    // An operator notice: a pop-up message above the panel strip (shown until
+    // dismissed) while the window is visible and not in Preview; otherwise
+    // a tray balloon. Where no balloon can show (no icon in a notification
+    // area), the notice waits in the pop-up queue for the window to return.
+    void ShowPopup(const std::string& text);
+    // The panel strip and the tray icon (after OnInitDialog; the icon's id
+    // is 0 while no notification area took it).
+    CPanelManager1* GetPanelManager() { return m_pPanelManager.get(); }
+    CTrayIcon* GetTrayIcon() { return m_pTray.get(); }
+    static constexpr UINT kTrayIconId = 1000;
     // Starts opening the archive on a worker; the answer comes back to the
     // GUI thread (OnArchiveOpened).
     void OpenMediaArchive();
@@ -302,6 +317,10 @@ private:
     void Subscribe(bool add);
     void SubscribeCameras(bool add);
     void OnShown(bool shown);
+    // The panel strip with its watch window and the tray icon; the icon goes
+    // again when the window is destroyed.
+    void InitPanelStrip();
+    void RemoveTrayIcon();
     void OnArchiveOpened(LONG result);
     void CloseMediaArchive();
     void ConnectGroup(int index);
@@ -322,6 +341,13 @@ private:
     int m_refreshInterval = 0;
 
     CMainWindowLayout m_layout;
+    // The panel strip (a child window) and the tray icon.
+    std::unique_ptr<CPanelManager1> m_pPanelManager;
+    std::unique_ptr<CPanelStripPart> m_pStripPart;
+    std::unique_ptr<CTrayIcon> m_pTray;
+    // Takes the tray menu's WM_COMMAND (the notice window passes only timers
+    // and WM_APP messages).
+    HWND m_trayCommandWindow = nullptr;
     CAutoShow m_autoShow;
     std::unique_ptr<CWaitDlg> m_pWaitDlg;
     std::unique_ptr<CMainDisplay> m_pDisplay;

@@ -1,0 +1,207 @@
+// The main dialog's panel strip and tray icon on a real object tree (no
+// servers): made and laid out at start, the icon gone at the end, the group
+// caption, the operator notices (pop-up or balloon) and the tray menu's
+// commands reaching the command table.
+
+#include "client/ui/app/MainDlg.h"
+
+#include "client/core/Appc.h"
+#include "client/core/AppcCore.h"
+#include "client/core/AppcCoreNetwork.h"
+#include "client/core/NetworkModel.h"
+#include "client/ui/ClientResources.h"
+#include "client/ui/PanelManager1.h"
+#include "controls/Branding.h"
+#include "controls/Theme.h"
+#include "controls/TrayIcon.h"
+#include "controls/WatchBase.h"
+#include "framework/ModuleManager.h"
+#include "framework/ThemeColors.h"
+#include "framework/tests/SettingsTestEnv.h"
+#include "platform/msg/qt/QtMessagePump.h"
+#include "platform/ui/FakeUiServices.h"
+
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainDlgPanelsTest : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        SelectSettingsRoot(1);
+        m_guard = m_fakes.Install();
+        InitThemeColors();
+        ThemeColorTable table{};
+        std::copy(GetThemeColors().begin(), GetThemeColors().end(), table.begin());
+        SetThemeColorTable(table);
+        RegisterClientResources();
+        m_environment.pModuleManager = &m_modules;
+        m_holder = std::make_unique<CAppcHolder>(&m_environment);
+        m_dialog = std::make_unique<CZemora_CDlg>(m_holder->GetAppc());
+        m_dialog->SetAskFunction([](UINT, UINT) { return IDNO; });
+    }
+    void TearDown() override
+    {
+        m_dialog.reset();
+        m_holder.reset();
+        m_modules.Unload();
+        m_guard.reset();
+        SettingsTest::TearDown();
+    }
+    CNetworkModel* Model() { return m_holder->GetAppc()->GetCore()->GetNetwork()->GetModel(); }
+    // Runs what the GUI thread's queue holds (the tray's events, the
+    // dialog's posted messages).
+    static void Drain()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    CFakeUiServices m_fakes;
+    std::unique_ptr<CScopedUiServices> m_guard;
+    CQtMessagePump m_pump;
+    CModuleManager m_modules;
+    CAppEnvironment m_environment;
+    std::unique_ptr<CAppcHolder> m_holder;
+    std::unique_ptr<CZemora_CDlg> m_dialog;
+};
+
+TEST_F(MainDlgPanelsTest, TheStripAndTheTrayIconLiveFromInitialisationToDestruction)
+{
+    CZemora_CDlg& dlg = *m_dialog;
+    EXPECT_EQ(dlg.GetPanelManager(), nullptr) << "no window before the initialisation";
+    dlg.OnInitDialog();
+
+    CPanelManager1* strip = dlg.GetPanelManager();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->parentWidget(), &dlg);
+    EXPECT_EQ(strip->GetApp(), m_holder->GetAppc());
+    EXPECT_TRUE(strip->IsCaptionShown());
+    ASSERT_NE(strip->GetWatchWindow(), nullptr);
+    EXPECT_EQ(strip->GetWatchWindow()->parentWidget(), strip);
+
+    // The icon: id 1000 with the product caption as its tip; the window
+    // leaves the taskbar while it is there.
+    ASSERT_EQ(m_fakes.tray.icons.count(CZemora_CDlg::kTrayIconId), 1u);
+    EXPECT_EQ(m_fakes.tray.icons[CZemora_CDlg::kTrayIconId].tip,
+              CTrayIcon::CutText(LoadBrandingText(2), CTrayIcon::kMaxTipBytes));
+    EXPECT_EQ(dlg.GetTrayIcon()->GetIconId(), CZemora_CDlg::kTrayIconId);
+
+    // The layout sizes and places the strip in Normal mode, above the video
+    // area and as wide as it plus 2 on each side.
+    dlg.resize(1000, 700);
+    dlg.show();
+    dlg.GetLayout().UpdateNow();
+    const RECT video = dlg.GetLayout().GetVideoRect();
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->geometry(), QRect(video.left - 2, video.bottom, video.right - video.left + 4,
+                                       strip->GetPreferredHeight(video.right - video.left)));
+    EXPECT_GT(strip->height(), 0);
+
+    dlg.OnDestroy();
+    EXPECT_TRUE(m_fakes.tray.icons.empty()) << "the icon goes with the window";
+}
+
+TEST_F(MainDlgPanelsTest, TheCaptionIsTheConnectedGroupsName)
+{
+    CZemora_CDlg& dlg = *m_dialog;
+    dlg.OnInitDialog();
+    CPanelManager1* strip = dlg.GetPanelManager();
+    EXPECT_EQ(strip->GetCaption(), "");
+
+    CAddressGroup group;
+    group.SetName("Depot north");
+    Model()->SetGroup(group, {});
+    dlg.UpdateGroupCaption();
+    EXPECT_EQ(strip->GetCaption(), "Depot north");
+
+    Model()->Reset();
+    dlg.UpdateGroupCaption();
+    EXPECT_EQ(strip->GetCaption(), "") << "no group, no caption";
+}
+
+TEST_F(MainDlgPanelsTest, NoticesPopUpWhileTheWindowShowsItsStripElseGoToABalloon)
+{
+    struct Case {
+        const char* name;
+        bool visible;
+        int mode;
+        bool trayHost;
+        bool queued;   // in the pop-up queue
+        bool balloon;  // a balloon shown
+    };
+    const Case cases[] = {
+        {"shown, Normal", true, CMainWindowLayout::kNormal, true, true, false},
+        {"shown, Fullscreen", true, CMainWindowLayout::kFullscreen, true, true, false},
+        {"shown, Preview", true, CMainWindowLayout::kPreview, true, false, true},
+        {"hidden", false, CMainWindowLayout::kNormal, true, false, true},
+        // Without a notification area no balloon can show: the notice waits
+        // for the window instead of going missing.
+        {"hidden, no tray host", false, CMainWindowLayout::kNormal, false, true, false},
+    };
+    for (const Case& c : cases) {
+        m_fakes.tray.available = c.trayHost;
+        m_fakes.tray.balloons.clear();
+        auto dlg = std::make_unique<CZemora_CDlg>(m_holder->GetAppc());
+        dlg->OnInitDialog();
+        dlg->GetLayout().SetMode(c.mode);
+        dlg->setVisible(c.visible);
+        CPanelManagerModel& queue = dlg->GetPanelManager()->GetModel();
+
+        dlg->ShowPopup("12:00 : Motion detected on camera C01");
+        EXPECT_EQ(queue.GetCount(), c.queued ? 1 : 0) << c.name;
+        if (c.queued) {
+            EXPECT_EQ(queue.GetFirstTitle(), "Zemora-C") << c.name;
+            EXPECT_EQ(queue.GetFirstText(), "12:00 : Motion detected on camera C01") << c.name;
+            EXPECT_EQ(queue.GetFirstDisplaySeconds(), 0u) << c.name << ": stays until dismissed";
+        }
+        ASSERT_EQ(m_fakes.tray.balloons.size(), c.balloon ? 1u : 0u) << c.name;
+        if (c.balloon) {
+            EXPECT_EQ(m_fakes.tray.balloons[0].title, "Zemora-C") << c.name;
+            EXPECT_EQ(m_fakes.tray.balloons[0].text, "12:00 : Motion detected on camera C01") << c.name;
+        }
+        dlg->GetLayout().SetMode(CMainWindowLayout::kNormal);
+        dlg.reset();
+        m_fakes.tray.icons.clear();
+    }
+}
+
+TEST_F(MainDlgPanelsTest, TheTrayMenusCommandsReachTheCommandTable)
+{
+    CZemora_CDlg& dlg = *m_dialog;
+    dlg.OnInitDialog();
+    dlg.show();
+    dlg.setResult(-1);
+
+    // "Show/Hide" on a shown window hides it.
+    ASSERT_TRUE(m_fakes.tray.Click(CZemora_CDlg::kTrayIconId, WM_RBUTTONUP));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetTrayIcon()->GetOpenMenu() != nullptr; }, 10000));
+    dlg.GetTrayIcon()->GetOpenMenu()->actions()[0]->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 10000));
+    EXPECT_EQ(dlg.result(), -1);
+
+    // "Exit": no group is connected, so the program ends without a question.
+    ASSERT_TRUE(m_fakes.tray.Click(CZemora_CDlg::kTrayIconId, WM_RBUTTONUP));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetTrayIcon()->GetOpenMenu() != nullptr; }, 10000));
+    dlg.GetTrayIcon()->GetOpenMenu()->actions()[2]->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.result() == QDialog::Accepted; }, 10000));
+}
+
+TEST_F(MainDlgPanelsTest, TheWatchButtonCommandsSetTheWatchWindowsViewMode)
+{
+    CZemora_CDlg& dlg = *m_dialog;
+    dlg.OnInitDialog();
+    CWatchBase* watch = dlg.GetPanelManager()->GetWatchWindow();
+    for (UINT id : {33096u, 33094u, 33095u}) {
+        EXPECT_TRUE(dlg.OnCommand(id)) << id;
+        EXPECT_EQ(watch->GetViewMode(), static_cast<int>(id - 33094)) << id;
+        EXPECT_EQ(dlg.GetLayout().GetButtonsMode(), static_cast<int>(id - 33094)) << id;
+    }
+}
+
+}  // namespace
