@@ -77,7 +77,7 @@ void CPanelManager::Layout()
     if (!m_watchWindow)
         return;
     const int width = this->width() - kCaptionWidth;
-    const int height = std::min(m_watchWindow->GetHeightFor(width), this->height() - 10);
+    const int height = std::min(m_watchWindow->GetHeightFor(width), this->height() - kStatusRowHeight);
     m_watchWindow->setGeometry(5, 0, std::max(width, 0), std::max(height, 0));
 }
 
@@ -88,7 +88,7 @@ int CPanelManager::GetPreferredHeight(int width) const
     // tray icon), and the strip must get its room all the same.
     if (isHidden() || !m_watchWindow)
         return 0;
-    return m_watchWindow->GetHeightFor(width - kCaptionWidth) + 10;
+    return m_watchWindow->GetHeightFor(width - kCaptionWidth) + kStatusRowHeight;
 }
 
 RECT CPanelManager::GetCaptionRect() const
@@ -99,8 +99,10 @@ RECT CPanelManager::GetCaptionRect() const
 
 RECT CPanelManager::GetStatusRect() const
 {
+    // The row below the watch window (Layout leaves it free), left of the
+    // caption's column: above it the watch window would cover the line.
     const int w = width(), h = height();
-    return RECT{5, h - 22, w - 155, h - 4};
+    return RECT{5, h - kStatusRowHeight, w - 155, h};
 }
 
 LRESULT CPanelManager::OnWindowMessage(HWND, UINT message, WPARAM, LPARAM)

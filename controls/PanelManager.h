@@ -37,6 +37,9 @@ public:
     static constexpr int kBandEdge = 32;
     // The strip's right part that the watch window leaves for the caption.
     static constexpr int kCaptionWidth = 160;
+    // The row the strip keeps below the watch window: the band's top and the
+    // status line.
+    static constexpr int kStatusRowHeight = 10;
 
     CPanelManager();
     ~CPanelManager() override;

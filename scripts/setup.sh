@@ -10,6 +10,7 @@ PACKAGES=(
   libpugixml-dev uuid-dev libturbojpeg0-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool libxcb1-dev fonts-dejavu-core poppler-utils
+  trayer
 )
 
 missing=()

@@ -26,8 +26,9 @@ constexpr Text kTexts[] = {
 const QColor kInk(230, 232, 235);
 const QColor kAccent(255, 149, 107);
 
-// The band, 200 x 10: a dark groove with a light top edge; its left part
-// carries an accent mark in the product's colour.
+// The band, 200 x 10: a dark groove with a light top edge and an accent
+// mark in the product's colour at its right end. Its left part stays plain:
+// the status line is written over it.
 QImage Band()
 {
     QImage band(200, 10, QImage::Format_RGB32);
@@ -37,8 +38,7 @@ QImage Band()
             band.setPixel(x, y, row.rgb());
     }
     QPainter p(&band);
-    p.fillRect(QRect(4, 3, 24, 4), kAccent);
-    p.fillRect(QRect(172, 3, 24, 4), QColor(111, 119, 128));
+    p.fillRect(QRect(190, 3, 6, 4), kAccent);
     return band;
 }
 

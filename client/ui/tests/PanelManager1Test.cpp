@@ -112,4 +112,29 @@ TEST_F(PanelManager1Test, DrawsTheProgramsBandAlongItsBottom)
               static_cast<QRgb>(qRgb(GetRValue(back), GetGValue(back), GetBValue(back))) & 0xFFFFFF);
 }
 
+TEST_F(PanelManager1Test, TheStatusLineShowsBelowTheWatchWindowUntilAClick)
+{
+    auto* strip = new CPanelManager1;  // a child of window
+    strip->SetWatchFactory(TilesFactory(100));
+    ASSERT_TRUE(strip->Create(nullptr, window.get()));
+    strip->SetStopSound([] {});
+    window->show();
+    strip->setGeometry(0, 0, 900, strip->GetPreferredHeight(900));
+    const RECT status = strip->GetStatusRect();
+    const QRect statusRect(status.left, status.top, status.right - status.left, status.bottom - status.top);
+    EXPECT_FALSE(statusRect.intersects(strip->GetWatchWindow()->geometry())) << "the watch window would cover it";
+
+    const QImage clean = strip->grab().toImage();
+    strip->SetStatus("Connection to 10.0.0.7:9000 failed (10061)");
+    const QImage look = strip->grab().toImage();
+    int ink = 0;
+    for (int y = status.top; y < status.bottom; ++y)
+        for (int x = status.left; x < status.right; ++x)
+            ink += look.pixel(x, y) != clean.pixel(x, y);
+    EXPECT_GT(ink, 50) << "the line is drawn where it can be seen";
+
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(850, 2));
+    EXPECT_EQ(strip->grab().toImage(), clean) << "a click clears it";
+}
+
 }  // namespace
