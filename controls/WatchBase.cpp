@@ -144,6 +144,12 @@ void CWatchBase::SetItemValue3(int index, int value)
 int CWatchBase::GetItemValue1(int index) const { return Valid(index) ? m_items[index].value1 : 0; }
 int CWatchBase::GetItemValue2(int index) const { return Valid(index) ? m_items[index].value2 : 0; }
 int CWatchBase::GetItemValue3(int index) const { return Valid(index) ? m_items[index].value3 : 0; }
+int CWatchBase::GetItemValue4(int index) const { return Valid(index) ? m_items[index].shown : 0; }
+const CWatchBase::Item& CWatchBase::GetItem(int index) const
+{
+    static const Item kNone;
+    return Valid(index) ? m_items[static_cast<size_t>(index)] : kNone;
+}
 void CWatchBase::SetItemText(int index, const std::string& caption)
 {
     if (Valid(index))

@@ -73,6 +73,9 @@ public:
     void SetItemText(int index, const std::string& caption);
     void SetItemText2(int index, const std::string& text);
     void SetItemValue4(int index, int shown);
+    int GetItemValue4(int index) const;
+    // The whole record (an empty one for an index outside).
+    const Item& GetItem(int index) const;
     void SetItemState(int index, int state);
     int GetItemState(int index) const;
     RECT GetItemRect(int index) const;

@@ -1,6 +1,6 @@
 #include "client/ui/PanelManager1.h"
 
-#include "controls/WatchBase.h"
+#include "client/ui/WatchCamera.h"
 
 CPanelManager1::CPanelManager1() = default;
 
@@ -26,6 +26,11 @@ BOOL CPanelManager1::Create(CAppc* app, QWidget* parent)
     return TRUE;
 }
 
+CWatchCamera* CPanelManager1::GetWatchCamera() const
+{
+    return dynamic_cast<CWatchCamera*>(m_watch.get());
+}
+
 void CPanelManager1::SetWatchViewMode(int mode)
 {
     if (m_watch)
@@ -38,10 +43,10 @@ int CPanelManager1::GetWatchViewMode() const
     return m_watch ? m_watch->GetViewMode() : 0;
 }
 
-std::unique_ptr<CWatchBase> CPanelManager1::MakeCameraWatch(CAppc*, QWidget* parent)
+std::unique_ptr<CWatchBase> CPanelManager1::MakeCameraWatch(CAppc* app, QWidget* parent)
 {
-    auto watch = std::make_unique<CWatchBase>();
-    if (!watch->CreateWatchWindow(parent))
+    auto watch = std::make_unique<CWatchCamera>();
+    if (!watch->CreateWatchWindow(app, parent))
         return nullptr;
     return watch;
 }

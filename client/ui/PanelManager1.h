@@ -17,6 +17,7 @@
 
 class CAppc;
 class CWatchBase;
+class CWatchCamera;
 
 class CPanelManager1 : public CPanelManager {
     Q_OBJECT
@@ -39,6 +40,8 @@ public:
     using CPanelManager::Create;
 
     CAppc* GetApp() const { return m_pApp; }
+    // The camera watch window, when the watch window is one.
+    CWatchCamera* GetWatchCamera() const;
     // The watch window's view mode (0 none, 1 small, 2 large tiles); 0
     // without a watch window.
     void SetWatchViewMode(int mode);
