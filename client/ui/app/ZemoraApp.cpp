@@ -20,6 +20,7 @@
 #include "client/ui/SettingsAccess.h"
 #include "client/ui/SettingsPassword.h"
 #include "client/ui/app/MainDlg.h"
+#include "client/ui/VideoWindow.h"
 #include "client/ui/app/ProgramWindows.h"
 #include "controls/Branding.h"
 #include "controls/MessageBox.h"
@@ -66,16 +67,31 @@ std::u16string FromWide(const WCHAR* text, size_t capacity)
     return std::u16string(text, n);
 }
 
-// The windows the gui node makes: the main dialog. Further monitors keep no
-// window of their own yet.
+// The windows the gui node makes: the main dialog, and a video window for
+// each further monitor that the settings turn on.
 class CClientGuiFactory final : public IAppcGuiFactory {
 public:
     std::unique_ptr<IMainDialog> CreateMainDialog(CAppc* root) override
     {
+        m_root = root;
         auto dialog = std::make_unique<CZemora_CDlg>(root);
         PlugProgramWindows(*dialog, root);
         return dialog;
     }
+    IMonitorWindow* CreateMonitorWindow(CAppcCore*, int monitor, IMainDialog* mainDialog) override
+    {
+        auto* parent = dynamic_cast<QWidget*>(mainDialog);
+        if (!parent || !m_root)
+            return nullptr;
+        // A child window of the main window: it goes with it, saving its
+        // layouts and placement.
+        auto* window = new CVideoWindow(m_root, monitor, parent);
+        window->OnInitDialog();
+        return window;
+    }
+
+private:
+    CAppc* m_root = nullptr;
 };
 
 ProgramGlobals& Globals()

@@ -1,0 +1,257 @@
+// The video window of a further monitor on the client tree with two fake
+// monitors: placement restored and fitted, modes, layout and camera
+// commands, a cell dragged onto another, the keys and the close that do not
+// close it, the views reported to the cameras, the selection shared with the
+// main window, the renderer choice, and what survives a restart.
+
+#include "client/ui/VideoWindow.h"
+
+#include "CamDlgTestSupport.h"
+#include "client/core/CameraStateView.h"
+#include "framework/RegStorage.h"
+
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+class VideoWindowTest : public CamDlgFixture {
+protected:
+    void SetUp() override
+    {
+        CamDlgFixture::SetUp();
+        SetMonitorCount(2);
+        m_fakes.tray.available = true;  // a taskbar
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CamDlgFixture::TearDown();
+    }
+    void Open()
+    {
+        window = std::make_unique<CVideoWindow>(root, 1);
+        ASSERT_TRUE(window->OnInitDialog());
+        PumpMessages();
+    }
+    static void StorePlacement(const RECT& r, int mode)
+    {
+        CRegStorage store(CVideoWindow::PlacementKey(1));
+        store.WriteInt("left", r.left);
+        store.WriteInt("top", r.top);
+        store.WriteInt("right", r.right);
+        store.WriteInt("bottom", r.bottom);
+        store.WriteInt("mode", mode);
+    }
+    QPoint Center(int camera, int view) const
+    {
+        const RECT r = window->GetSurface()->GetCellRect(camera, view);
+        return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    // Pairs shown in visible cells, by position.
+    std::vector<CameraView> Shown() const
+    {
+        std::vector<CameraView> out;
+        const CCellMap map = window->GetSurface()->GetCellMap();
+        for (int cell = 0; cell < kMaxCells; ++cell) {
+            const RECT r = map.GetCellRect(cell);
+            if (map.GetCell(cell).camera >= 0 && !IsRectEmpty(&r))
+                out.push_back(map.GetCell(cell));
+        }
+        return out;
+    }
+
+    std::unique_ptr<CVideoWindow> window;
+};
+
+TEST_F(VideoWindowTest, PlacementIsRestoredFittedOrCoversTheMonitor)
+{
+    const QRect second(1920, 0, 1920, 1080);
+    struct Case {
+        const char* name;
+        bool stored;
+        RECT rect;
+        int mode;
+        bool taskbar;
+        int expectMode;
+        QRect expectGeometry;
+    };
+    const Case cases[] = {
+        {"nothing stored: covers its monitor", false, {}, 0, true, 1, second},
+        {"Preview, on a monitor", true, {2000, 100, 2640, 580}, 2, true, 2, QRect(2000, 100, 640, 480)},
+        {"Preview, off every monitor: moved onto the nearest", true, {5000, 100, 5640, 580}, 2, true, 2,
+         QRect(3840 - 640, 100, 640, 480)},
+        {"Preview without a taskbar opens as Fullscreen", true, {2000, 100, 2640, 580}, 2, false, 1, second},
+        {"Normal covers the monitor of its rectangle", true, {2000, 100, 2640, 580}, 0, true, 0, second},
+        {"an unknown mode acts as Fullscreen", true, {2000, 100, 2640, 580}, 9, true, 1, second},
+    };
+    Build();
+    for (const Case& c : cases) {
+        CRegStorage(CVideoWindow::PlacementKey(1)).DeleteKey();
+        if (c.stored)
+            StorePlacement(c.rect, c.mode);
+        m_fakes.tray.available = c.taskbar;
+        window = std::make_unique<CVideoWindow>(root, 1);
+        window->OnInitDialog();
+        EXPECT_EQ(window->GetDisplayMode(), c.expectMode) << c.name;
+        EXPECT_EQ(window->geometry(), c.expectGeometry) << c.name;
+        EXPECT_EQ(window->GetDisplayWidget()->geometry(),
+                  QRect(3, 3, c.expectGeometry.width() - 6, c.expectGeometry.height() - 6))
+            << c.name << ": the surface inside a 3-pixel margin";
+        window.reset();
+    }
+}
+
+TEST_F(VideoWindowTest, LayoutCommandsSelectExistingLayoutsOnly)
+{
+    Build();
+    Open();
+    CDisplaySurface* own = window->GetSurface();
+    EXPECT_EQ(own->GetCurrentLayoutIndex(), CVideoWindow::kInitialLayout);
+    EXPECT_TRUE(window->OnCommand(51100));
+    EXPECT_EQ(own->GetCurrentLayoutIndex(), 0);
+    const int count = own->GetLayoutCount();
+    ASSERT_LT(count, 100);
+    EXPECT_FALSE(window->OnCommand(51100 + static_cast<UINT>(count))) << "no such layout";
+    EXPECT_EQ(own->GetCurrentLayoutIndex(), 0);
+    EXPECT_TRUE(window->OnCommand(51100 + static_cast<UINT>(count) - 1));
+    EXPECT_EQ(own->GetCurrentLayoutIndex(), count - 1);
+    EXPECT_EQ(surface->GetCurrentLayoutIndex() == own->GetCurrentLayoutIndex(), false)
+        << "the main window keeps its own layout";
+}
+
+TEST_F(VideoWindowTest, ACameraCommandPutsTheFirstViewNotShownIntoTheSelectedCell)
+{
+    Build();
+    Open();
+    CDisplaySurface* own = window->GetSurface();
+    ASSERT_GE(Shown().size(), 3u);
+    own->PlaceCamera(5, 0, 0);
+    own->PlaceCamera(5, 1, 1);
+    const CameraView third = own->GetLayoutCell(2);
+    own->SetSelectedCell(third.camera, third.view);
+    EXPECT_TRUE(window->OnCommand(58005));
+    EXPECT_EQ(own->GetLayoutCell(2), (CameraView{5, 2}));
+    EXPECT_EQ(own->GetLayoutCell(0), (CameraView{5, 0}));
+    EXPECT_EQ(own->GetLayoutCell(1), (CameraView{5, 1}));
+    EXPECT_FALSE(window->OnCommand(58000 + 2048)) << "no camera 2048";
+}
+
+TEST_F(VideoWindowTest, ACellDroppedOnAnotherChangesPlacesWithIt)
+{
+    Build();
+    Open();
+    CDisplaySurface* own = window->GetSurface();
+    const CameraView first = own->GetLayoutCell(0), second = own->GetLayoutCell(1);
+    ASSERT_NE(first.camera, -1);
+    QWidget* display = window->GetDisplayWidget();
+    QTest::mousePress(display, Qt::LeftButton, {}, Center(first.camera, first.view));
+    QTest::mouseMove(display, Center(second.camera, second.view));
+    EXPECT_EQ(own->GetHighlightedCell(), second) << "the cell under the mouse is marked";
+    QTest::mouseRelease(display, Qt::LeftButton, {}, Center(second.camera, second.view));
+    EXPECT_EQ(own->GetLayoutCell(0), second);
+    EXPECT_EQ(own->GetLayoutCell(1), first);
+    EXPECT_EQ(own->GetHighlightedCell().camera, -1);
+
+    // Dropped on itself, nothing moves.
+    QTest::mousePress(display, Qt::LeftButton, {}, Center(first.camera, first.view));
+    QTest::mouseRelease(display, Qt::LeftButton, {}, Center(first.camera, first.view));
+    EXPECT_EQ(own->GetLayoutCell(1), first);
+}
+
+TEST_F(VideoWindowTest, EnterEscapeAndCloseDoNotCloseIt)
+{
+    Build();
+    Open();
+    ASSERT_TRUE(window->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    QTest::keyClick(window->GetDisplayWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(window->close());
+    PumpMessages();
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(VideoWindowTest, TheCamerasItShowsAreWantedAtTheirCellSize)
+{
+    Build();
+    Open();
+    CDisplaySurface* own = window->GetSurface();
+    CCameraStateView* views = Camera(100)->GetState()->GetView();
+    EXPECT_FALSE(views->IsWanted()) << "camera 100 is on no screen";
+    const CameraView left = own->GetLayoutCell(0);
+    own->PlaceCamera(100, 0, 0);
+    PumpMessages();
+    EXPECT_TRUE(views->IsWanted());
+    const SIZE cell = own->GetCameraCellSize(100);
+    int w = 0, h = 0;
+    views->GetSize(w, h);
+    EXPECT_EQ(w, cell.cx);
+    EXPECT_EQ(h, cell.cy);
+    EXPECT_GT(w * h, 0);
+
+    own->PlaceCamera(left.camera, left.view, 0);
+    PumpMessages();
+    EXPECT_FALSE(views->IsWanted()) << "off the window again";
+    window->OnDestroy();
+    EXPECT_EQ(views->GetViewCount(), 1) << "the window's view is gone, the main window's stays";
+}
+
+TEST_F(VideoWindowTest, TheSelectionIsSharedWithTheMainWindowBothWays)
+{
+    Build();
+    Open();
+    CDisplaySurface* own = window->GetSurface();
+    const CameraView pair = own->GetLayoutCell(1);
+    own->SetSelectedCell(pair.camera, pair.view);
+    // Each side's notice reaches the other once; the echo stops at a side
+    // that already has the pair, so the queue runs dry.
+    int handled = 0;
+    MSG msg{};
+    while (handled < 10000 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessage(&msg);
+        ++handled;
+    }
+    EXPECT_LT(handled, 10000) << "the selection went back and forth";
+    EXPECT_EQ(surface->GetSelectedCell(), pair);
+
+    surface->SetSelectedCell(42, 0);
+    PumpMessages();
+    EXPECT_EQ(own->GetSelectedCell(), (CameraView{42, 0}));
+}
+
+TEST_F(VideoWindowTest, MultiheadGdiDrawsWithGdiWhateverTheMainWindowUses)
+{
+    WriteZureIni("[ZEMC]\ndisplay.multihead_gdi=1\n");
+    Build();
+    display->GetDisplayFactory()->SetMode(2);
+    Open();
+    ASSERT_NE(window->GetRendererFactory(), display->GetDisplayFactory());
+    EXPECT_EQ(window->GetRendererFactory()->GetMode(), CVideoWindow::kGdiMode);
+    window.reset();
+
+    WriteZureIni("[ZEMC]\ndisplay.multihead_gdi=0\n");
+    Open();
+    EXPECT_EQ(window->GetRendererFactory(), display->GetDisplayFactory()) << "the main window's renderer";
+}
+
+TEST_F(VideoWindowTest, LayoutsAndPlacementSurviveARestart)
+{
+    Build();
+    Open();
+    CDisplaySurface* own = window->GetSurface();
+    ASSERT_TRUE(window->OnCommand(51103));
+    own->PlaceCamera(77, 0, 0);
+    ASSERT_TRUE(window->OnCommand(32794));  // Preview
+    window->setGeometry(2100, 150, 700, 500);
+    window.reset();
+
+    Open();
+    own = window->GetSurface();
+    EXPECT_EQ(own->GetCurrentLayoutIndex(), 3);
+    EXPECT_EQ(own->GetLayoutCell(0), (CameraView{77, 0}));
+    EXPECT_EQ(window->GetDisplayMode(), 2);
+    EXPECT_EQ(window->geometry(), QRect(2100, 150, 700, 500));
+}
+
+}  // namespace
