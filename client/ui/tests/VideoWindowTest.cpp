@@ -8,7 +8,11 @@
 
 #include "CamDlgTestSupport.h"
 #include "client/core/CameraStateView.h"
+#include "client/display/DisplayLayout.h"
+#include "client/core/tests/SimServerRecord.h"
+#include "client/net/tests/PumpUntil.h"
 #include "framework/RegStorage.h"
+#include "tools/simulator/SimServer.h"
 
 #include <QTest>
 #include <QWidget>
@@ -254,4 +258,47 @@ TEST_F(VideoWindowTest, LayoutsAndPlacementSurviveARestart)
     EXPECT_EQ(window->geometry(), QRect(2100, 150, 700, 500));
 }
 
+// Against a simulated server: the server is asked for the cameras the
+// window shows, and for others once the window shows others.
+TEST_F(VideoWindowTest, TheServerIsAskedForTheCamerasTheWindowShows)
+{
+    zem::sim::ServerConfig cfg;
+    cfg.name = "North";
+    cfg.users[kSimOperator] = kSimPassword;
+    cfg.SetCameraCount(6);
+    zem::sim::SimServer server(cfg);
+    ASSERT_TRUE(server.Start());
+    Build();
+    // The main window is not on screen: only the video window wants video.
+    surface->SetShown(false);
+    Open();
+    CDisplaySurface* own = window->GetSurface();
+    ASSERT_TRUE(window->OnCommand(51100));  // one connection's cameras
+    Slot(0)->ConnectTo(SimServerRecord(server, "North"));
+    auto wanted = [&] {
+        std::uint32_t mask = 0;
+        for (const auto& info : server.Connections())
+            if (info.channel == zem::sim::Channel::Video && info.loggedIn)
+                mask |= info.wantedMask;
+        return mask;
+    };
+    auto shown = [&] { return own->GetCellMap().GetVisibleCameraMask(0) & 0x3Fu; };
+    ASSERT_TRUE(PumpUntil([&] {
+        return Slot(0)->GetStatus()->GetState() == CConnectionStatus::kStateConnected && shown() != 0 &&
+               wanted() == shown();
+    })) << "wanted " << wanted() << ", shown " << shown();
+
+    // Camera 5 alone in the window: the others are no longer asked for.
+    own->SetLayout(0, CDisplayLayout::MakeForConnection(0, 1, 1));
+    own->SelectLayout(0);
+    own->PlaceCamera(5, 0, 0);
+    PumpMessages();
+    ASSERT_EQ(shown(), 1u << 5);
+    EXPECT_TRUE(PumpUntil([&] { return wanted() == (1u << 5); })) << "wanted " << wanted();
+    window.reset();
+    Slot(0)->Disconnect();
+    server.Stop();
+}
+
 }  // namespace
+
