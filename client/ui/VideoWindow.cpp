@@ -221,6 +221,10 @@ void CVideoWindow::Subscribe(bool add)
         push(m_pSurface->GetSelectionNotify().GetNotifyMessage(), kMsgSelection, 0, 0);
         if (CDisplaySurface* main = MainSurface())
             push(main->GetSelectionNotify().GetNotifyMessage(), kMsgMainSelection, 0, 0);
+        // The border shows whether this monitor is the active one: it is
+        // drawn again when another monitor becomes active.
+        if (m_pGui)
+            push(m_pGui->GetActiveMonitorNotify().GetNotifyMessage(), kMsgActiveMonitor, 0, 0);
     }
     const HWND window = GetSafeHwnd();
     for (const Target& t : m_targets) {
@@ -341,6 +345,9 @@ LRESULT CVideoWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case kMsgCells:
         OnCellsChanged();
+        return 0;
+    case kMsgActiveMonitor:
+        update();
         return 0;
     case WM_COMMAND:
         OnCommand(static_cast<UINT>(wParam & 0xFFFF));

@@ -64,6 +64,7 @@ public:
     static constexpr UINT kMsgSelection = WM_APP + 103;
     static constexpr UINT kMsgCells = WM_APP + 104;
     static constexpr UINT kMsgMainSelection = WM_APP + 105;
+    static constexpr UINT kMsgActiveMonitor = WM_APP + 107;
 
     CVideoWindow(CAppc* app, int monitor, QWidget* parent = nullptr);
     ~CVideoWindow() override;

@@ -300,5 +300,53 @@ TEST_F(VideoWindowTest, TheServerIsAskedForTheCamerasTheWindowShows)
     server.Stop();
 }
 
+TEST_F(VideoWindowTest, TheBorderLightsUpWhileThisIsTheActiveOfTwoMonitors)
+{
+    WriteZureIni("[ZEMC]\nMONITOR1=1\n");
+    Build();
+    ASSERT_TRUE(gui->CreateMonitors());
+    ASSERT_EQ(gui->GetMonitorCount(), 2);
+    Open();
+    auto border = [&] {
+        const QImage look = window->grab().toImage();
+        return std::make_pair(look.pixel(1, 1) & 0xFFFFFFu, look.pixel(2, 20) & 0xFFFFFFu);
+    };
+    auto rgb = [](COLORREF c) { return static_cast<unsigned>(qRgb(GetRValue(c), GetGValue(c), GetBValue(c))) & 0xFFFFFFu; };
+    ASSERT_NE(rgb(ThemeColor(14)), rgb(ThemeColor(0)));
+    EXPECT_EQ(border(), std::make_pair(rgb(ThemeColor(0)), rgb(ThemeColor(0))));
+
+    // A press on the window makes its monitor the active one.
+    const CameraView cell = window->GetSurface()->GetLayoutCell(0);
+    QTest::mouseClick(window->GetDisplayWidget(), Qt::LeftButton, {}, Center(cell.camera, cell.view));
+    EXPECT_EQ(gui->GetActiveMonitor(), 1);
+    PumpMessages();
+    EXPECT_EQ(border(), std::make_pair(rgb(ThemeColor(14)), rgb(ThemeColor(14))));
+    gui->SetActiveMonitor(0);
+    PumpMessages();
+    EXPECT_EQ(border(), std::make_pair(rgb(ThemeColor(0)), rgb(ThemeColor(0))));
+}
+
+TEST_F(VideoWindowTest, ADoubleClickEnlargesTheCellAndPreviewIsDraggedByItsBody)
+{
+    Build();
+    Open();
+    CDisplaySurface* own = window->GetSurface();
+    const CameraView cell = own->GetLayoutCell(1);
+    QTest::mouseDClick(window->GetDisplayWidget(), Qt::LeftButton, {}, Center(cell.camera, cell.view));
+    EXPECT_EQ(own->GetSelectedCell(), cell);
+    EXPECT_TRUE(own->IsMaximized());
+    QTest::mouseDClick(window->GetDisplayWidget(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_FALSE(own->IsMaximized());
+
+    ASSERT_TRUE(window->OnCommand(32794));
+    window->setGeometry(2000, 100, 640, 480);
+    const QPoint before = window->pos();
+    window->OnLButtonDown(POINT{100, 100}, POINT{2103, 203});
+    window->OnMouseMove(POINT{100, 100}, POINT{2143, 223});
+    window->OnLButtonUp(POINT{100, 100});
+    EXPECT_EQ(window->pos(), before + QPoint(40, 20)) << "moved with the mouse";
+    EXPECT_EQ(window->GetNormalRect(), (RECT{2040, 120, 2680, 600})) << "kept as its placement";
+}
+
 }  // namespace
 
