@@ -606,6 +606,16 @@ void CVideoWindow::moveEvent(QMoveEvent* event)
 
 void CVideoWindow::keyPressEvent(QKeyEvent* event)
 {
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (m_findAccelerator) {
+        const UINT id = m_findAccelerator(event->key(), mods & Qt::ControlModifier, mods & Qt::ShiftModifier,
+                                          mods & Qt::AltModifier);
+        if (id) {
+            OnCommand(id);
+            event->accept();
+            return;
+        }
+    }
     // Enter and Escape would end a dialog: this window stays.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
         event->accept();

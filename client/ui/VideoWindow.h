@@ -104,6 +104,12 @@ public:
     void OnMouseMove(POINT surface, POINT screen);
     void OnLButtonDblClk(POINT surface);
 
+    // The accelerator table the window shares with the main window: the
+    // command of a key with its modifiers, 0 for none. The window carries
+    // out the commands that are its own (display modes, layouts, cameras).
+    using AcceleratorFunction = std::function<UINT(int key, bool ctrl, bool shift, bool alt)>;
+    void SetAcceleratorFunction(AcceleratorFunction find) { m_findAccelerator = std::move(find); }
+
     // Registry names.
     static std::string LayoutGroup(int monitor) { return "video_window" + std::to_string(monitor); }
     static std::string PlacementKey(int monitor) { return "window." + std::to_string(monitor); }
@@ -161,4 +167,5 @@ private:
     RECT m_normalRect{};
     bool m_initialized = false;
     bool m_destroyed = false;
+    AcceleratorFunction m_findAccelerator;
 };

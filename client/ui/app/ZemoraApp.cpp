@@ -21,6 +21,7 @@
 #include "client/ui/SettingsPassword.h"
 #include "client/ui/app/MainDlg.h"
 #include "client/ui/VideoWindow.h"
+#include "client/ui/app/MainCommands.h"
 #include "client/ui/app/ProgramWindows.h"
 #include "controls/Branding.h"
 #include "controls/MessageBox.h"
@@ -86,6 +87,7 @@ public:
         // A child window of the main window: it goes with it, saving its
         // layouts and placement.
         auto* window = new CVideoWindow(m_root, monitor, parent);
+        window->SetAcceleratorFunction(&FindAccelerator);
         window->OnInitDialog();
         return window;
     }

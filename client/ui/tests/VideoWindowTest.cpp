@@ -163,6 +163,25 @@ TEST_F(VideoWindowTest, ACellDroppedOnAnotherChangesPlacesWithIt)
     EXPECT_EQ(own->GetLayoutCell(1), first);
 }
 
+TEST_F(VideoWindowTest, TheSharedAcceleratorsSwitchTheWindowsMode)
+{
+    Build();
+    Open();
+    // Ctrl+P and Ctrl+F, as the main window's table has them.
+    window->SetAcceleratorFunction([](int key, bool ctrl, bool shift, bool alt) -> UINT {
+        if (!ctrl || shift || alt)
+            return 0;
+        return key == Qt::Key_P ? 32794 : key == Qt::Key_F ? 32793 : key == Qt::Key_X ? 32774 : 0;
+    });
+    QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(window->GetDisplayMode(), 2);
+    QTest::keyClick(window.get(), Qt::Key_X, Qt::ControlModifier);  // the main window's Exit: not here
+    EXPECT_TRUE(window->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(window->GetDisplayMode(), 1);
+    EXPECT_EQ(window->geometry(), QRect(1920, 0, 1920, 1080));
+}
+
 TEST_F(VideoWindowTest, EnterEscapeAndCloseDoNotCloseIt)
 {
     Build();
