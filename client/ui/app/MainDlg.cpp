@@ -1,6 +1,7 @@
 #include "client/ui/app/MainDlg.h"
 #include "client/ui/app/MainDlgParts.h"
 #include "client/ui/app/MainDlgNotify.h"
+#include "client/ui/app/MainDlgRouting.h"
 
 #include "client/core/Appc.h"
 #include "client/core/AppcCore.h"
@@ -248,6 +249,8 @@ BOOL CZemora_CDlg::OnInitDialog()
         m_pDisplay = std::make_unique<CMainDisplay>(m_pCore, *surface, factory ? factory->GetMode() : 0, this);
         m_pSurface = surface;
     }
+    // 4.-6. Keys, mouse and the dome input's client actions come here.
+    InitInput();
     m_layout.SetMainWindow(this);
     m_layout.SetAttachFunction([this](const RECT& video) { return m_pDisplay && m_pDisplay->Attach(video); });
     InitFurniture();
@@ -374,6 +377,7 @@ void CZemora_CDlg::OnDestroy()
     if (!m_initialized || m_destroyed)
         return;
     m_destroyed = true;
+    UninitInput();
     // 1.-2. No more notices, camera callbacks or dial-up reports.
     Subscribe(false);
     SubscribeCameras(false);
@@ -456,10 +460,9 @@ void CZemora_CDlg::CloseWithoutQuestion()
 
 void CZemora_CDlg::closeEvent(QCloseEvent* event)
 {
-    // A close from the window manager: what Exit saves is saved, without
-    // asking (the session may be ending).
+    // The window manager's close (Alt+F4) does nothing: the program ends by
+    // its Exit command, a signal or the launcher's request.
     event->ignore();
-    CloseWithoutQuestion();
 }
 
 void CZemora_CDlg::reject()
@@ -571,6 +574,7 @@ DWORD CZemora_CDlg::GetTickCountOfTimer()
 
 void CZemora_CDlg::OnTimer(UINT id)
 {
+    PollJoystick();
     if (id == kTimerTick) {
         const DWORD ticks = ++g_tickCount;
         RefreshMainMenu();

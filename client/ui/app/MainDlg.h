@@ -62,6 +62,10 @@ class CPanelStripPart;
 class CTrayIcon;
 class CWindowEndpoint;
 struct WindowRequest;
+class CDomeControlInput;
+class CDomeControlInputObserver;
+class CZemcCameraPanel;
+class IScreenSaverInhibitor;
 struct IClientArchive;
 class QSocketNotifier;
 
@@ -281,6 +285,29 @@ public:
     // The window bus's "KESTRO ZEM-A DISPLAY".
     void OnDisplayProgramRequest(const WindowRequest& request);
 
+    // Keyboard, mouse and dome input (MainDlgRouting.cpp). The observer part
+    // the dome input calls with client actions; the gui node's dome input
+    // (null without one).
+    CDomeControlInputObserver* GetInputObserver();
+    CDomeControlInput* GetDomeInput();
+    // A press and a release of the virtual key to our own open modal dialog
+    // (its focus widget); nothing when none is open.
+    void SendKey(UINT virtualKey);
+    // A modal dialog of ours other than this window is open.
+    bool IsModalOpen() const;
+    // The pop-up queue's operations of the dome actions (until the panel
+    // manager plugs them in, nothing).
+    struct PopupQueueHooks {
+        std::function<void()> removeFirst, closeWindow, raiseWindow, clear;
+    };
+    void SetPopupQueueHooks(PopupQueueHooks hooks);
+    // How the screen saver is kept off while this window is active (the
+    // desktop's service unless replaced; the tests fake it).
+    void SetScreenSaverInhibitor(std::unique_ptr<IScreenSaverInhibitor> inhibitor);
+    bool IsScreenSaverInhibited() const;
+    // The camera being dragged, (-1, 0) when none.
+    std::pair<int, int> GetCameraDrag() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -401,6 +428,14 @@ private:
     std::unique_ptr<CArchivePrograms> m_archivePart;
     void RunArchivePart(UINT id);
     void ApplyCommandStates(std::vector<CMenuItem>& items);
+    // Keyboard, mouse and dome input.
+    class CInputPart;
+    std::unique_ptr<CInputPart> m_pInput;
+    void InitInput();
+    void UninitInput();
+    void PollJoystick();
+    // The mouse over the video area, in the surface's coordinates.
+    void TrackCameraPanel(POINT at);
     AskFunction m_ask;
     // The furniture: made in OnInitDialog, gone with the window.
     std::unique_ptr<CMainFurniture> m_pFurniture;

@@ -185,7 +185,7 @@ TEST_F(MainDlgTest, ExitWithAGroupAsksAndNoKeepsEverything)
     EXPECT_TRUE(fresh.GetAppc()->GetCore()->GetSystem()->GetSettings().GetAutoConnect());
 }
 
-TEST_F(MainDlgTest, AWindowManagerCloseSavesWithoutAQuestion)
+TEST_F(MainDlgTest, ASignalOrTheLauncherClosesAndSavesWithoutAQuestion)
 {
     CZemora_CDlg& dlg = Dialog();
     dlg.OnInitDialog();
@@ -193,7 +193,9 @@ TEST_F(MainDlgTest, AWindowManagerCloseSavesWithoutAQuestion)
     Network()->GetModel()->SetGroup(group, {});
     m_holder->GetAppc()->GetCore()->GetSystem()->GetSettings().SetAutoConnect(TRUE);
     dlg.show();
-    dlg.close();
+    // The window manager's close is ignored (the routing tests show it);
+    // SIGTERM and the launcher's close request end the program this way.
+    dlg.CloseWithoutQuestion();
     EXPECT_TRUE(m_asked.empty());
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     CAppEnvironment environment;

@@ -1,0 +1,282 @@
+// The main window as the first receiver of keys, the mouse on the video area
+// and the dome input's actions: an initialised tree with the program's dome
+// input, the window offscreen, events sent as Qt delivers them.
+
+#include "client/ui/app/MainDlg.h"
+#include "client/ui/app/MainDlgInput.h"
+
+#include "client/core/Appc.h"
+#include "client/core/AppcCore.h"
+#include "client/core/AppcDomeInput.h"
+#include "client/core/AppcGui.h"
+#include "client/core/AppcGuiDisplay.h"
+#include "client/display/CellMap.h"
+#include "client/display/DisplaySurface.h"
+#include "client/dome/DomeControlInput.h"
+#include "client/ui/ClientResources.h"
+#include "controls/Theme.h"
+#include "framework/SystemUtil.h"
+#include "framework/ThemeColors.h"
+#include "framework/tests/SettingsTestEnv.h"
+#include "platform/msg/KeyState.h"
+#include "platform/msg/qt/QtMessagePump.h"
+#include "platform/ui/FakeUiServices.h"
+#include "platform/ui/ScreenSaver.h"
+#include "platform/ui/VirtualKeys.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainDlgRoutingTest : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        SelectSettingsRoot(1);
+        ClearKeyState();
+        // The layouts come from the pattern file beside the program.
+        SetProgramFolderOverride(ZEM_BIN_FOLDER);
+        m_guard = m_fakes.Install();
+        InitThemeColors();
+        ThemeColorTable table{};
+        std::copy(GetThemeColors().begin(), GetThemeColors().end(), table.begin());
+        SetThemeColorTable(table);
+        RegisterClientResources();
+        SetDomeControlInputFactory(&CreateAppcDomeInput);
+        m_holder = std::make_unique<CAppcHolder>(&m_environment);
+        SetDomeControlInputFactory(nullptr);
+        ASSERT_TRUE(m_holder->Init());
+        m_dialog = std::make_unique<CZemora_CDlg>(m_holder->GetAppc());
+        auto inhibitor = std::make_unique<CFakeScreenSaverInhibitor>();
+        m_inhibitor = inhibitor.get();
+        m_dialog->SetScreenSaverInhibitor(std::move(inhibitor));
+        m_dialog->OnInitDialog();
+        m_dialog->GetLayout().SetMode(CMainWindowLayout::kNormal);
+        m_dialog->resize(800, 600);
+        m_dialog->show();
+        m_dialog->GetLayout().UpdateNow();
+        m_surface = m_dialog->GetSurface();
+        ASSERT_NE(m_surface, nullptr);
+        m_video = m_dialog->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        // Cameras 0..3 in the 2 x 2 layout, the third cell selected.
+        m_surface->SetConnectionCameraMask(0, 0xF);
+        m_surface->SetLayout(3, CDisplayLayout(1, 0));
+        m_surface->SelectLayout(3);
+        m_surface->SetSelectedCell(2, 0);
+    }
+    void TearDown() override
+    {
+        m_dialog.reset();
+        if (m_holder && m_holder->GetAppc()->IsInitialized())
+            m_holder->Uninit();
+        m_holder.reset();
+        m_guard.reset();
+        SetProgramFolderOverride({});
+        SettingsTest::TearDown();
+    }
+    CDomeControlInput* Dome() { return m_dialog->GetDomeInput(); }
+    // The display widget: the child that holds the surface's window.
+    QWidget* Video()
+    {
+        const RECT attached = m_dialog->GetAttachedRect();
+        for (QWidget* child : m_dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->geometry() == QRect(attached.left, attached.top, attached.right - attached.left,
+                                           attached.bottom - attached.top))
+                return child;
+        return nullptr;
+    }
+    QPoint CellCentre(int camera)
+    {
+        const RECT r = m_surface->GetCellMap().GetCameraRect(camera, 0);
+        return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    void Drag(int fromCamera, QPoint to)
+    {
+        QWidget* video = Video();
+        QTest::mousePress(video, Qt::LeftButton, {}, CellCentre(fromCamera));
+        QTest::mouseMove(video, to);
+        QTest::mouseRelease(video, Qt::LeftButton, {}, to);
+    }
+
+    CFakeUiServices m_fakes;
+    std::unique_ptr<CScopedUiServices> m_guard;
+    CQtMessagePump m_pump;
+    CAppEnvironment m_environment;
+    std::unique_ptr<CAppcHolder> m_holder;
+    std::unique_ptr<CZemora_CDlg> m_dialog;
+    CFakeScreenSaverInhibitor* m_inhibitor = nullptr;
+    CDisplaySurface* m_surface = nullptr;
+    QWidget* m_video = nullptr;
+};
+
+TEST_F(MainDlgRoutingTest, EnterEscapeAndACloseRequestLeaveTheWindowOpen)
+{
+    QTest::keyClick(m_dialog.get(), Qt::Key_Return);
+    QTest::keyClick(m_dialog.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+    EXPECT_FALSE(m_dialog->close()) << "the window manager's close (Alt+F4) is ignored";
+    QApplication::processEvents();
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(m_dialog->result(), 0);
+}
+
+TEST_F(MainDlgRoutingTest, ABoundKeyReachesTheDomeInputWithItsModifiers)
+{
+    ASSERT_NE(Dome(), nullptr);
+    for (DWORD set = 0; set < kDomeBindingSets; ++set)
+        Dome()->ClearKeyBindings(set);
+    // N: the next layout; Shift+N the previous one; Right moves the
+    // selection right (the arrows otherwise go to the focused widget).
+    Dome()->AddKeyBinding(0, 'N', 0, kActionStepLayout, 1.0);
+    Dome()->AddKeyBinding(0, 'N', kDomeModifierShift, kActionStepLayout, -1.0);
+    Dome()->AddKeyBinding(0, VK_RIGHT, 0, kActionMoveHorizontal, 1.0);
+
+    QTest::keyClick(m_dialog.get(), Qt::Key_Right);
+    EXPECT_EQ(m_surface->GetSelectedCell(), (CameraView{3, 0}));
+    const int before = m_surface->GetCurrentLayoutIndex();
+    QTest::keyClick(m_dialog.get(), Qt::Key_N);
+    const int next = m_surface->GetCurrentLayoutIndex();
+    EXPECT_NE(next, before);
+    QTest::keyClick(m_dialog.get(), Qt::Key_N, Qt::ShiftModifier);
+    EXPECT_EQ(m_surface->GetCurrentLayoutIndex(), before);
+    // An unbound key changes nothing.
+    QTest::keyClick(m_dialog.get(), Qt::Key_M);
+    EXPECT_EQ(m_surface->GetCurrentLayoutIndex(), before);
+}
+
+TEST_F(MainDlgRoutingTest, AcceleratorsComeBeforeTheDomeInput)
+{
+    ASSERT_NE(Dome(), nullptr);
+    Dome()->AddKeyBinding(0, 'F', kDomeModifierCtrl, kActionStepLayout, 1.0);
+    const int before = m_surface->GetCurrentLayoutIndex();
+    QTest::keyClick(m_dialog.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(m_dialog->GetLayout().GetMode(), CMainWindowLayout::kFullscreen);
+    EXPECT_EQ(m_surface->GetCurrentLayoutIndex(), before);
+}
+
+TEST_F(MainDlgRoutingTest, DraggingACameraOntoAnotherSwapsThem)
+{
+    ASSERT_NE(Video(), nullptr);
+    Drag(0, CellCentre(3));
+    EXPECT_EQ(m_surface->GetLayoutCell(0), (CameraView{3, 0}));
+    EXPECT_EQ(m_surface->GetLayoutCell(3), (CameraView{0, 0}));
+    EXPECT_EQ(m_dialog->GetCameraDrag(), std::make_pair(-1, 0)) << "the drag ends with the release";
+    EXPECT_EQ(m_surface->GetHighlightedCell(), kEmptyCell);
+}
+
+TEST_F(MainDlgRoutingTest, DroppingOnAnEmptyCellOrOnItselfChangesNothing)
+{
+    CDisplayLayout layout(1, 0);
+    layout.ClearCell(3);
+    m_surface->SetLayout(3, layout);
+    m_surface->SelectLayout(3);
+    const QPoint emptyCell = [this] {
+        const RECT r = m_surface->GetCellMap().GetCellRect(3);
+        return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }();
+    Drag(0, emptyCell);
+    EXPECT_EQ(m_surface->GetLayoutCell(0), (CameraView{0, 0}));
+    EXPECT_EQ(m_surface->GetLayoutCell(3), kEmptyCell);
+    Drag(1, CellCentre(1) + QPoint(3, 3));
+    EXPECT_EQ(m_surface->GetLayoutCell(1), (CameraView{1, 0}));
+    EXPECT_EQ(m_surface->GetSelectedCell(), (CameraView{1, 0})) << "the press selects";
+}
+
+TEST_F(MainDlgRoutingTest, ADoubleClickEnlargesButOnlyWakesASleepingDisplay)
+{
+    CDisplaySaver* saver = m_holder->GetAppc()->GetGui()->GetDisplay()->GetDisplaySaver();
+    saver->Activate();
+    ASSERT_TRUE(m_surface->IsSaverActive());
+    QTest::mouseDClick(Video(), Qt::LeftButton, {}, CellCentre(1));
+    EXPECT_FALSE(m_surface->IsSaverActive());
+    EXPECT_FALSE(m_surface->IsMaximized()) << "waking is all";
+    EXPECT_EQ(m_surface->GetCurrentLayoutIndex(), 3);
+
+    QTest::mouseDClick(Video(), Qt::LeftButton, {}, CellCentre(1));
+    EXPECT_TRUE(m_surface->IsMaximized());
+    EXPECT_EQ(m_surface->GetLayoutCell(0), (CameraView{1, 0}));
+}
+
+TEST_F(MainDlgRoutingTest, TheWheelIsSwallowedAndMovesWithoutAButtonAreSeen)
+{
+    EXPECT_TRUE(Video()->hasMouseTracking());
+    QWheelEvent wheel(QPointF(CellCentre(0)), QPointF(Video()->mapToGlobal(CellCentre(0))), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Video(), &wheel);
+    EXPECT_TRUE(wheel.isAccepted());
+    EXPECT_EQ(m_surface->GetCurrentLayoutIndex(), 3);
+}
+
+TEST_F(MainDlgRoutingTest, WithAModalDialogOpenDeleteSendsBackspaceToItAlone)
+{
+    QLineEdit elsewhere;
+    elsewhere.setText("ab");
+    elsewhere.show();
+    QDialog modal(m_dialog.get());
+    auto* layout = new QVBoxLayout(&modal);
+    auto* edit = new QLineEdit(&modal);
+    layout->addWidget(edit);
+    edit->setText("12");
+    modal.setModal(true);
+    modal.show();
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000));
+    ASSERT_TRUE(m_dialog->IsModalOpen());
+
+    CDomeControlInputObserver* observer = m_dialog->GetInputObserver();
+    EXPECT_TRUE(observer->OnAction(kActionKeyDelete, 1.0, 1.0, 0.0));
+    EXPECT_TRUE(observer->OnAction(kActionKeyDigit, 7.0, 1.0, 0.0));
+    ASSERT_TRUE(QTest::qWaitFor([edit] { return edit->text() == "17"; }, 5000)) << edit->text().toStdString();
+    EXPECT_EQ(elsewhere.text(), "ab");
+    EXPECT_EQ(m_surface->GetCurrentLayoutIndex(), 3);
+    modal.hide();
+    EXPECT_FALSE(m_dialog->IsModalOpen());
+    // Without a modal dialog the key actions send nothing.
+    EXPECT_FALSE(observer->OnAction(kActionKeyDelete, 1.0, 1.0, 0.0));
+}
+
+TEST_F(MainDlgRoutingTest, TheScreenSaverIsHeldOffWhileTheWindowIsActive)
+{
+    m_dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+    EXPECT_TRUE(m_dialog->IsScreenSaverInhibited());
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(m_dialog->IsScreenSaverInhibited());
+    m_dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+    m_dialog->OnDestroy();
+    EXPECT_FALSE(m_dialog->IsScreenSaverInhibited()) << "released when the window goes";
+    EXPECT_EQ(m_inhibitor->Log(), "inhibit ZEM-C\nrelease\ninhibit ZEM-C\nrelease\n");
+}
+
+TEST_F(MainDlgRoutingTest, TheObserverIsRegisteredWithTheDomeInputUntilTheWindowGoes)
+{
+    ASSERT_NE(Dome(), nullptr);
+    for (DWORD set = 0; set < kDomeBindingSets; ++set)
+        Dome()->ClearKeyBindings(set);
+    Dome()->AddKeyBinding(0, 'L', 0, kActionCameraNumber, 4.0);
+    MSG msg{nullptr, WM_KEYDOWN, 'L', 1, 0};
+    EXPECT_TRUE(Dome()->PreTranslateInput(&msg));
+    EXPECT_EQ(m_surface->GetCurrentLayoutIndex(), kSingleCameraLayout);
+    EXPECT_EQ(m_surface->GetSelectedCell(), (CameraView{3, 0}));
+    CDomeControlInput* dome = Dome();
+    m_dialog->OnDestroy();
+    msg.message = WM_KEYUP;
+    dome->PreTranslateInput(&msg);
+    msg.message = WM_KEYDOWN;
+    m_surface->SelectLayout(3);
+    dome->PreTranslateInput(&msg);
+    EXPECT_EQ(m_surface->GetCurrentLayoutIndex(), 3) << "no observer after the window has gone";
+}
+
+} // namespace
