@@ -4,6 +4,7 @@
 #include "client/emap/EMapExt.h"
 #include "client/ui/AlarmResources.h"
 #include "client/ui/FurnitureResources.h"
+#include "client/ui/CameraPanelResources.h"
 #include "client/emap/ui/EMapUi.h"
 #include "client/ui/PhotoResources.h"
 #include "client/ui/PanelResources.h"
@@ -191,6 +192,7 @@ std::shared_ptr<CResourceModule> Build()
     AddAlarmResources(*module);
     AddNotifyTexts(*module);
     AddFurnitureResources(*module);
+    AddCameraPanelResources(*module);
 
     AddSettingsResources(*module);
     return module;

@@ -2,6 +2,7 @@
 #include "client/ui/app/MainDlgParts.h"
 #include "client/ui/app/MainDlgNotify.h"
 #include "client/ui/app/MainDlgRouting.h"
+#include "client/ui/ZemcCameraPanel.h"
 
 #include "client/core/Appc.h"
 #include "client/core/AppcCore.h"

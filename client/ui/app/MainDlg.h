@@ -305,6 +305,8 @@ public:
     // desktop's service unless replaced; the tests fake it).
     void SetScreenSaverInhibitor(std::unique_ptr<IScreenSaverInhibitor> inhibitor);
     bool IsScreenSaverInhibited() const;
+    // The camera tool panel over the video area (after OnInitDialog).
+    CZemcCameraPanel* GetCameraPanel();
     // The camera being dragged, (-1, 0) when none.
     std::pair<int, int> GetCameraDrag() const;
 

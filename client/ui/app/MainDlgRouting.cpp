@@ -5,6 +5,7 @@
 #include "client/ui/app/MainDlgParts.h"
 #include "client/ui/app/MainDisplay.h"
 #include "client/ui/SelectCameraDlg.h"
+#include "client/ui/ZemcCameraPanel.h"
 #include "client/core/CameraState.h"
 #include "client/core/SystemSettings.h"
 #include "framework/AlarmSound.h"
@@ -80,6 +81,8 @@ void CZemora_CDlg::CInputPart::Start(CDomeControlInput* dome, QWidget* video)
         m_video->installEventFilter(this);
         // The camera tool panel follows the mouse without a button held.
         m_video->setMouseTracking(true);
+        if (m_dlg.m_pSurface)
+            m_pPanel = std::make_unique<CZemcCameraPanel>(m_video, m_dlg.m_pApp, m_dlg.m_pSurface);
     }
     qApp->installEventFilter(this);
     UpdateInhibit();
@@ -91,6 +94,7 @@ void CZemora_CDlg::CInputPart::Stop()
         return;
     m_started = false;
     qApp->removeEventFilter(this);
+    m_pPanel.reset();
     if (m_video)
         m_video->removeEventFilter(this);
     if (m_pDome)
@@ -534,6 +538,13 @@ std::pair<int, int> CZemora_CDlg::GetCameraDrag() const
     return {m_pInput->Drag().camera, m_pInput->Drag().view};
 }
 
-void CZemora_CDlg::TrackCameraPanel(POINT)
+void CZemora_CDlg::TrackCameraPanel(POINT at)
 {
+    if (CZemcCameraPanel* panel = GetCameraPanel())
+        panel->TrackMouse(0, at.x, at.y);
+}
+
+CZemcCameraPanel* CZemora_CDlg::GetCameraPanel()
+{
+    return m_pInput ? m_pInput->Panel() : nullptr;
 }

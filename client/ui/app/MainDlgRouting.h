@@ -55,6 +55,7 @@ public:
     bool IsInhibited() const;
     PopupQueueHooks& Popups() { return m_popups; }
     QWidget* Video() const { return m_video; }
+    CZemcCameraPanel* Panel() const { return m_pPanel.get(); }
 
 private:
     // TRUE when the key was taken (accelerator, bound key, Enter, Escape).
@@ -83,5 +84,8 @@ private:
     QPoint m_dragWindow;
     QPoint m_dragCursor;
     std::unique_ptr<IScreenSaverInhibitor> m_pInhibitor;
+    // The camera tool panel over the video area; a child of the video
+    // widget, destroyed before it.
+    std::unique_ptr<CZemcCameraPanel> m_pPanel;
     PopupQueueHooks m_popups;
 };

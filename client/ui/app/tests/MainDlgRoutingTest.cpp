@@ -23,6 +23,7 @@
 #include "platform/ui/FakeUiServices.h"
 #include "platform/ui/ScreenSaver.h"
 #include "platform/ui/VirtualKeys.h"
+#include "platform/media/tests/joystick/VirtualJoystick.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -31,6 +32,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -277,6 +280,43 @@ TEST_F(MainDlgRoutingTest, TheObserverIsRegisteredWithTheDomeInputUntilTheWindow
     m_surface->SelectLayout(3);
     dome->PreTranslateInput(&msg);
     EXPECT_EQ(m_surface->GetCurrentLayoutIndex(), 3) << "no observer after the window has gone";
+}
+
+} // namespace
+
+namespace {
+
+// The joystick poll of the window's timers, on one of SDL's virtual
+// joysticks: a button bound to "Choose the previous / next layout".
+TEST_F(MainDlgRoutingTest, AJoystickButtonChangesTheLayout)
+{
+    CVirtualJoystick::Subsystem sdl;
+    ASSERT_TRUE(sdl.ok) << SDL_GetError();
+    if (!CVirtualJoystick::IsListEmpty())
+        GTEST_SKIP() << "a real joystick is plugged in";
+    CVirtualJoystick stick(2, 4);
+    ASSERT_TRUE(stick.IsAttached()) << SDL_GetError();
+    ASSERT_NE(Dome(), nullptr);
+    // Slots 6.. are the buttons.
+    Dome()->SetJoystickBinding(0, 6, kActionStepLayout, 1.0);
+    Dome()->SetJoystickBinding(0, 7, kActionStepLayout, -1.0);
+    Dome()->OpenJoystick(0);
+    m_dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+
+    const int before = m_surface->GetCurrentLayoutIndex();
+    stick.SetButton(0, true);
+    m_dialog->OnTimer(CZemora_CDlg::kTimerJoystick);
+    const int next = m_surface->GetCurrentLayoutIndex();
+    EXPECT_NE(next, before);
+    EXPECT_TRUE(m_surface->IsLayoutAvailable(next));
+    m_dialog->OnTimer(CZemora_CDlg::kTimerJoystick);
+    EXPECT_EQ(m_surface->GetCurrentLayoutIndex(), next) << "a held button acts once";
+    stick.SetButton(0, false);
+    m_dialog->OnTimer(CZemora_CDlg::kTimerJoystick);
+    stick.SetButton(1, true);
+    m_dialog->OnTimer(CZemora_CDlg::kTimerJoystick);
+    EXPECT_EQ(m_surface->GetCurrentLayoutIndex(), before);
 }
 
 } // namespace
