@@ -28,6 +28,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -317,6 +319,52 @@ TEST_F(MainDlgRoutingTest, AJoystickButtonChangesTheLayout)
     stick.SetButton(1, true);
     m_dialog->OnTimer(CZemora_CDlg::kTimerJoystick);
     EXPECT_EQ(m_surface->GetCurrentLayoutIndex(), before);
+}
+
+} // namespace
+
+namespace {
+
+// Real X key events: under a virtual X display, xdotool types Ctrl+F into
+// the active main window, which goes fullscreen by accelerator table 490.
+TEST_F(MainDlgRoutingTest, XdotoolCtrlFGoesFullscreen)
+{
+    if (!std::getenv("ZEM_ROUTING_UNDER_XVFB"))
+        GTEST_SKIP() << "runs under xvfb-run (MainDlgRoutingX11.XdotoolOnAVirtualXDisplay)";
+    const QString xdotool = QStandardPaths::findExecutable("xdotool");
+    if (xdotool.isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    m_dialog->raise();
+    m_dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get(), 20000));
+    ASSERT_EQ(m_dialog->GetLayout().GetMode(), CMainWindowLayout::kNormal);
+    QProcess key;
+    key.start(xdotool, {"key", "ctrl+f"});
+    ASSERT_TRUE(key.waitForStarted(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_dialog->GetLayout().GetMode() == CMainWindowLayout::kFullscreen; },
+                                20000));
+    key.waitForFinished(10000);
+}
+
+TEST(MainDlgRoutingX11, XdotoolOnAVirtualXDisplay)
+{
+    if (std::getenv("ZEM_ROUTING_UNDER_XVFB"))
+        GTEST_SKIP() << "already under xvfb-run";
+    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+    if (xvfb.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("ZEM_ROUTING_UNDER_XVFB", "1");
+    p.setProcessEnvironment(env);
+    p.start(xvfb, {"-a", "-s", "-screen 0 1600x1000x24", QCoreApplication::applicationFilePath(),
+                   "--gtest_filter=MainDlgRoutingTest.XdotoolCtrlFGoesFullscreen"});
+    ASSERT_TRUE(p.waitForStarted(30000));
+    ASSERT_TRUE(p.waitForFinished(240000)) << "did not finish";
+    const std::string out = p.readAllStandardOutput().toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << out << p.readAllStandardError().toStdString();
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
 } // namespace
