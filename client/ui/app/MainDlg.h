@@ -82,8 +82,6 @@ inline constexpr UINT IDB_FRAME_RIGHT = 778;
 inline constexpr UINT IDB_EMBLEM = 708;
 inline constexpr UINT IDS_SHUTDOWN_PROGRAM = 160;
 inline constexpr UINT IDS_CLOSE_DISPLAY_PROGRAM = 5206;
-// The pop-up messages' and balloons' title.
-inline constexpr const char* kPopupTitle = "Zemora-C";
 
 class CZemora_CDlg : public QDialog, public IMainDialog, private CNotifyTarget2 {
 public:

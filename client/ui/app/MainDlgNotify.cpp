@@ -9,12 +9,6 @@
 #include "platform/base/CodePage.h"
 #include "platform/sys/WindowBus.h"
 
-namespace {
-
-constexpr const char* kDisplayProgramMessageName = "KESTRO ZEM-A DISPLAY";
-
-} // namespace
-
 void CZemora_CDlg::InitNotify()
 {
     m_pOwnPopupModel = std::make_unique<CPanelManagerModel>();
