@@ -3,10 +3,9 @@
 #include "platform/sys/X11Windows.h"
 
 #include "StubFixture.h"
+#include "XvfbServer.h"
 
 #include <QDeadlineTimer>
-#include <QProcess>
-#include <QStandardPaths>
 
 using namespace zem::launcher;
 
@@ -18,34 +17,18 @@ protected:
     void SetUp() override
     {
         StubFixture::SetUp();
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
+        if (!CXvfbServer::Available())
             GTEST_SKIP() << "Xvfb is not installed";
         const char* saved = std::getenv("DISPLAY");
         m_hadDisplay = saved != nullptr;
         m_savedDisplay = saved ? saved : "";
-        // -displayfd 1: the server picks a free display and writes its number.
-        // -noreset: the lookups connect and leave, and a server that resets
-        // when its last client leaves refuses the programs starting meanwhile.
-        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        m_server.setStandardErrorFile(QProcess::nullDevice());
-        ASSERT_TRUE(m_server.waitForStarted(20000));
-        QByteArray number;
-        while (!number.contains('\n') && m_server.waitForReadyRead(30000))
-            number += m_server.readAllStandardOutput();
-        ASSERT_TRUE(number.contains('\n')) << "Xvfb did not say its display";
-        m_display = ":" + number.trimmed().toStdString();
+        m_display = m_server.Start();
+        ASSERT_FALSE(m_display.empty()) << "Xvfb did not start";
         setenv("DISPLAY", m_display.c_str(), 1);
     }
     void TearDown() override
     {
         StubFixture::TearDown();
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            m_server.waitForFinished(20000);
-        }
         if (m_hadDisplay)
             setenv("DISPLAY", m_savedDisplay.c_str(), 1);
         else
@@ -65,7 +48,7 @@ protected:
         return false;
     }
 
-    QProcess m_server;
+    CXvfbServer m_server;
     std::string m_display;
     std::string m_savedDisplay;
     bool m_hadDisplay = false;
