@@ -194,6 +194,14 @@ void CX11HotKeyBackend::Impl::Drain()
 {
     if (!c)
         return;
+    if (xcb_connection_has_error(c)) {
+        // The server went away: its socket stays readable at its end, so
+        // stop watching it (the keys went with the server).
+        if (notifier)
+            notifier->setEnabled(false);
+        grabbed.clear();
+        return;
+    }
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
         if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
             const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
@@ -216,7 +224,7 @@ void CX11HotKeyBackend::SetPressHandler(PressHandler handler) { m_impl->handler 
 DWORD CX11HotKeyBackend::Grab(UINT modifiers, UINT virtualKey)
 {
     Impl& d = *m_impl;
-    if (!d.Connect())
+    if (!d.Connect() || xcb_connection_has_error(d.c))
         return ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION;
     const UINT keysym = KeysymFromVirtualKey(virtualKey);
     const xcb_keycode_t keycode = keysym ? d.KeycodeOf(keysym) : 0;
@@ -251,6 +259,8 @@ DWORD CX11HotKeyBackend::Grab(UINT modifiers, UINT virtualKey)
 void CX11HotKeyBackend::Ungrab(UINT modifiers, UINT virtualKey)
 {
     Impl& d = *m_impl;
+    if (!d.c || xcb_connection_has_error(d.c))
+        return;
     for (auto it = d.grabbed.begin(); it != d.grabbed.end(); ++it) {
         if (it->modifiers != modifiers || it->virtualKey != virtualKey)
             continue;

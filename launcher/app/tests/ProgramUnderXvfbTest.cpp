@@ -6,6 +6,7 @@
 #include "../../system/tests/XvfbServer.h"
 #include "launcher/app/StartupPass.h"
 #include "launcher/registry/Registry.h"
+#include "platform/sys/X11Windows.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -98,6 +99,22 @@ TEST_F(ProgramUnderXvfbTest, HotKeyHeldWhileTheClientRunsThenTheMeterIsClosed)
     }
     EXPECT_TRUE(taken) << "Win+A was not held while the client ran";
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "NetMeter|closed"), 0);
+    // The meter's window is up (a slow meter whose window comes after the
+    // client has ended is not closed: the launcher looks once).
+    const char* saved = std::getenv("DISPLAY");
+    const std::string keep = saved ? saved : "";
+    setenv("DISPLAY", display.c_str(), 1);
+    bool meterUp = false;
+    for (QDeadlineTimer deadline(20000); !meterUp && !deadline.hasExpired();) {
+        meterUp = FindX11WindowByTitle("NetMeter");
+        if (!meterUp)
+            WaitForSingleObject(m_pause, 20);
+    }
+    if (saved)
+        setenv("DISPLAY", keep.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    ASSERT_TRUE(meterUp);
 
     // The client ends: the meter's window is closed on request, the key freed.
     std::ofstream(release) << "go";

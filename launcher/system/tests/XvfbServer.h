@@ -11,7 +11,8 @@
 
 class CXvfbServer {
 public:
-    ~CXvfbServer()
+    ~CXvfbServer() { Stop(); }
+    void Stop()
     {
         if (m_server.state() != QProcess::NotRunning) {
             m_server.terminate();

@@ -14,6 +14,9 @@
 #include "platform/ui/HotKey.h"
 #include "platform/ui/VirtualKeys.h"
 
+#include "../../system/tests/XvfbServer.h"
+
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -295,6 +298,32 @@ TEST_F(VBHotKeyTest, DisableCtrlSFormHoldsWinA)
         EXPECT_EQ(pressed, 1);
     }
     EXPECT_EQ(backend->HeldCount(), 0u);
+}
+
+TEST(HotkeyOnX11, ServerGoneRefusesNewKeys)
+{
+    if (!CXvfbServer::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    CXvfbServer server;
+    const std::string display = server.Start();
+    ASSERT_FALSE(display.empty());
+    const char* saved = std::getenv("DISPLAY");
+    const std::string keep = saved ? saved : "";
+    setenv("DISPLAY", display.c_str(), 1);
+    {
+        CX11HotKeyBackend backend;
+        EXPECT_EQ(backend.Grab(MOD_WIN, 'A'), 0u);
+        EXPECT_EQ(backend.Grab(MOD_CONTROL | MOD_ALT, VK_F1), 0u);
+        server.Stop();
+        QCoreApplication::processEvents(); // the connection sees its end
+        // Not a success: there is no server to hold the key.
+        EXPECT_EQ(backend.Grab(MOD_WIN, 'B'), ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION);
+        backend.Ungrab(MOD_WIN, 'A'); // harmless
+    }
+    if (saved)
+        setenv("DISPLAY", keep.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }
 
 TEST(HotkeyOnX11, XdotoolPressesUnderXvfb)

@@ -7,7 +7,8 @@
 //                                 and ends on its close request;
 //   ZEM_STUB_MODE=x11window       shows an X11 window titled $ZEM_STUB_TITLE
 //                                 and ends on its WM_DELETE_WINDOW request;
-//   ZEM_STUB_MODE=file            ends when the file $ZEM_STUB_RELEASE exists.
+//   ZEM_STUB_MODE=file            ends when the file $ZEM_STUB_RELEASE exists
+//                                 (or its folder is gone).
 // ZEM_STUB_MODE_<name> (the program's name) sets the mode of that program
 // alone. A window closed by request logs "<name> closed".
 // It carries a version note, as the project's programs do.
@@ -127,9 +128,12 @@ int main(int argc, char** argv)
         return code;
     }
     if (mode == "file") {
+        // Also ends when the release file's folder is gone: the test that
+        // started it has ended without releasing it.
         const std::string release = Env("ZEM_STUB_RELEASE");
+        const std::string folder = release.substr(0, release.find_last_of('/') + 1) + ".";
         struct stat st{};
-        while (::stat(release.c_str(), &st) != 0)
+        while (::stat(release.c_str(), &st) != 0 && ::stat(folder.c_str(), &st) == 0)
             usleep(10000);
     }
     return 0;
