@@ -2,6 +2,7 @@
 // pixel, its shape, its settings and its click sound.
 #include "launcher/ui/XPButton.h"
 
+#include "platform/media/PlaySound.h"
 #include "platform/ui/FakeUiServices.h"
 #include "platform/ui/SysColors.h"
 
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -354,6 +357,47 @@ TEST_F(XPButtonTest, SettingsColourSchemeResetAndStorage)
     EXPECT_TRUE(loaded.Value()); // Value comes after CheckboxBehaviour
     EXPECT_EQ(loaded.Caption(), QStringLiteral("OK"));
     EXPECT_EQ(loaded.Style(), 1);
+}
+
+// A mono 16-bit WAV of n silent samples at 8 kHz.
+std::string WriteWav(const std::string& path, uint32_t samples)
+{
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t bytes = samples * 2;
+    out << "RIFF";
+    u32(36 + bytes);
+    out << "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    out << "data";
+    u32(bytes);
+    out << std::string(bytes, '\0');
+    return path;
+}
+
+TEST_F(XPButtonTest, ClickPlaysTheSoundFile)
+{
+    CFakeUiServices fakes;
+    auto installed = fakes.Install();
+    char tmpl[] = "/tmp/zem-xpbutton-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string file = WriteWav(std::string(tmpl) + "/click.wav", 800);
+    button.SetSoundOnClick(2);
+    button.SetSoundFile(QString::fromStdString(file));
+    const QPoint in(40, 12);
+    Mouse(&button, QEvent::MouseButtonPress, in, Qt::LeftButton, Qt::LeftButton);
+    Mouse(&button, QEvent::MouseButtonRelease, in, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(rec.Take().back(), "Click");
+    EXPECT_TRUE(WaitForSoundPasses(1, 10000)); // played (SDL's dummy driver) to its end
+    EXPECT_TRUE(fakes.beep.beeps.empty());
+    std::filesystem::remove_all(tmpl);
 }
 
 TEST_F(XPButtonTest, ClickSoundFallsBackToTheDefaultSound)
