@@ -126,6 +126,10 @@ protected:
         for (CIpcProcessZema* p : {&m_plain, &m_plates})
             if (!p->Close(kWaitMs))
                 p->Kill();
+        // An archive tool a failed test left behind would hold the test's
+        // output open.
+        for (DWORD pid : ChildrenRunning("ZEMX_ARCHIVE"))
+            kill(static_cast<pid_t>(pid), SIGKILL);
         if (m_holder && m_holder->GetAppc()->IsInitialized())
             m_holder->Uninit();
         m_holder.reset();
@@ -338,7 +342,20 @@ TEST_F(ArchiveProgramsChildTest, TheArchiveToolLogsInWithTheStoredRecord)
     const DWORD tool = tools[0];
     HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, tool);
     ASSERT_NE(process, nullptr);
-    const std::vector<std::string> args = Arguments(tool);
+    // The tool is not tracked by the client: ended here whatever the test
+    // finds (it asks before it closes its window).
+    struct EndTool {
+        HANDLE process;
+        ~EndTool()
+        {
+            TerminateProcess(process, 1);
+            WaitForSingleObject(process, kWaitMs);
+            CloseHandle(process);
+        }
+    } end{process};
+    // The program file is switched a moment before its arguments are in place.
+    std::vector<std::string> args;
+    ASSERT_TRUE(WaitFor([&] { return !(args = Arguments(tool)).empty(); }));
     ASSERT_GE(args.size(), 2u);
     EXPECT_EQ(args[1], "-client");
     EXPECT_EQ(ReadProcFile(tool, "cmdline").find(record), std::string::npos);
@@ -347,8 +364,4 @@ TEST_F(ArchiveProgramsChildTest, TheArchiveToolLogsInWithTheStoredRecord)
     // Its window appears only after a granted login.
     DWORD owner = 0;
     EXPECT_TRUE(WaitFor([&] { return FindWindowByTitle("ARCHIVE ZM-S", &owner) && owner == tool; }));
-    // The tool asks before it closes its window: ended here.
-    TerminateProcess(process, 1);
-    EXPECT_EQ(WaitForSingleObject(process, kWaitMs), WAIT_OBJECT_0);
-    CloseHandle(process);
 }
