@@ -3,6 +3,7 @@
 #include "client/ui/app/MainDlgNotify.h"
 #include "client/ui/app/MainDlgRouting.h"
 #include "client/ui/ZemcCameraPanel.h"
+#include "client/ui/app/MainDlgOwnedPanels.h"
 
 #include "client/core/Appc.h"
 #include "client/core/AppcCore.h"
@@ -163,6 +164,7 @@ CZemora_CDlg::~CZemora_CDlg()
 {
     OnDestroy();
     m_layout.SetPanelStrip(nullptr);
+    m_pPanels.reset();
     m_pWaitDlg.reset();
 }
 
@@ -256,12 +258,17 @@ BOOL CZemora_CDlg::OnInitDialog()
     m_layout.SetAttachFunction([this](const RECT& video) { return m_pDisplay && m_pDisplay->Attach(video); });
     InitFurniture();
     InitPanelStrip();
+    // 4. and 6. The photos and events panels, the dome panel.
+    m_pPanels = std::make_unique<CMainDlgPanels>(*this);
+    m_pPanels->CreatePanels(m_pApp);
 
     // 7. The settings of the whole tree.
     if (m_pHolder) {
         m_pHolder->LoadDefaultSettings();
         m_pHolder->LoadSettingsSet(0);
     }
+    // 8. The alarm-input list, which follows the inputs just loaded.
+    m_pPanels->CreateAlarmList(m_pHolder);
 
     // 8. The menu bar, built when the placement says it is shown.
     InitMenus();
@@ -518,6 +525,13 @@ void CZemora_CDlg::ConnectGroup(int index)
     const CAddressGroup group = m_pNetwork->GetGroups()->GetAt(index);
     std::vector<CAddress1> servers;
     group.ResolveServers(*m_pNetwork->GetAddressBook(), servers);
+    ConnectGroup(group, servers);
+}
+
+void CZemora_CDlg::ConnectGroup(const CAddressGroup& group, const std::vector<CAddress1>& servers)
+{
+    if (!m_pNetwork)
+        return;
     m_group = group;
     m_groupServers = servers;
     if (!group.GetDialupEntry().empty()) {

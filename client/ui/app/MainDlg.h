@@ -51,6 +51,7 @@ class CAppcHolder;
 class CDisplaySurface;
 class CMainDisplay;
 class CMainFurniture;
+class CMainDlgPanels;
 class CArchivePrograms;
 class CMainMenu;
 class CQtMenuBarView;
@@ -159,6 +160,9 @@ public:
     // The connect dialog; until it exists the operator connects through the
     // groups kept in the settings.
     void ConnectDialog();
+    // Keeps the group and its resolved servers and connects it: through the
+    // dial-up entry first when it names one, else at once.
+    void ConnectGroup(const CAddressGroup& group, const std::vector<CAddress1>& servers);
     // The menu bar's "Connect ...": asks first while a group is connected or
     // connecting.
     void ConnectCommand();
@@ -208,7 +212,8 @@ public:
     using AskFunction = std::function<int(UINT textId, UINT type)>;
     void SetAskFunction(AskFunction ask) { m_ask = std::move(ask); }
     void SetShutdownFunction(std::function<void()> shutdown) { m_shutdown = std::move(shutdown); }
-    // The connect dialog (until its window exists, nothing).
+    // The connect dialog: the program's runs CMultiConnection1Dlg and hands
+    // the chosen group to ConnectGroup (until it is plugged in, nothing).
     void SetConnectDialogFunction(std::function<void()> dialog) { m_connectDialog = std::move(dialog); }
     // Ends the dialog as a window-manager close or SIGTERM does: the settings
     // are saved without a question.
@@ -221,6 +226,9 @@ public:
     IMainCommandTarget& GetCommandTarget();
     // The display programs and the archive tool (made on first use).
     CArchivePrograms& GetArchivePrograms();
+    // The owned floating windows (photos, events, dome panel, alarm list),
+    // made by OnInitDialog; null before.
+    CMainDlgPanels* GetPanels() const { return m_pPanels.get(); }
     // The menu bar (after OnInitDialog) and the window's bar view.
     CMainMenu* GetMainMenu() { return m_pMainMenu.get(); }
     CQtMenuBarView* GetMenuView() { return m_pMenuView.get(); }
@@ -426,6 +434,7 @@ private:
     std::string m_menuServers;
     // The archive browser and the archive tool, made on first use.
     std::unique_ptr<CArchivePrograms> m_archivePart;
+    std::unique_ptr<CMainDlgPanels> m_pPanels;
     void RunArchivePart(UINT id);
     void ApplyCommandStates(std::vector<CMenuItem>& items);
     // Keyboard, mouse and dome input.

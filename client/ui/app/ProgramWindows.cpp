@@ -51,6 +51,13 @@ void PlugProgramWindows(CZemora_CDlg& dialog, CAppc* root)
     dialog.SetCommandWindow(33090, Modal<CMicrophoneDlg>(dialog, gui->GetSound()));
     dialog.SetCommandWindow(33003, Modal<CInputButtonDlg>(dialog, root));
     dialog.SetCommandWindow(33004, Modal<COutputButtonDlg>(dialog, root));
+    // The connect dialog: the chosen group with its servers (credentials
+    // typed there fill what the book lacks) is connected by the main dialog.
+    dialog.SetConnectDialogFunction([&dialog, network] {
+        CMultiConnection1Dlg connect(network, &dialog);
+        if (connect.DoModal() == IDOK)
+            dialog.ConnectGroup(connect.GetGroup(), connect.GetServers());
+    });
     dialog.SetCommandWindow(32841, [&dialog] {
         CInputDlg input(&dialog, GetAppCoreHolder());
         input.DoModal();

@@ -6,6 +6,7 @@
 
 #include "client/media/FrameSequencer.h"
 #include "client/ui/app/MainDlg.h"
+#include "client/ui/MultiConnectionDlg.h"
 #include "framework/GuiModule.h"
 #include "framework/Language.h"
 #include "framework/RegStorage.h"
@@ -13,6 +14,9 @@
 #include "framework/SettingsRoot.h"
 #include "framework/tests/SettingsTestEnv.h"
 #include "platform/ui/FakeUiServices.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -207,14 +211,30 @@ TEST_F(ZemoraAppTest, AWholeRunEndsWithZeroAndLetsEverythingGo)
         fs::remove(m_log);
         CZemora_CApp app;
         Configure(app);
+        // Without "auto_connect" the start opens the connect dialog; with no
+        // group defined that is the connection list, cancelled here. The
+        // main dialog is ended once its own loop runs.
+        int connectDialogs = 0;
         bool dialogRan = false;
-        app.SetMainDialogHook([&](CZemora_CDlg& dialog) {
-            dialogRan = dialog.isVisible();
-            EXPECT_TRUE(CZemora_CApp::IsTimerResolutionRaised());
-            dialog.Exit();
+        CZemora_CDlg* main = nullptr;
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget* top = QApplication::activeModalWidget();
+            if (dynamic_cast<CMultiConnection1Dlg*>(top) || dynamic_cast<CMultiConnection2Dlg*>(top)) {
+                ++connectDialogs;
+                static_cast<QDialog*>(top)->reject();
+            } else if (main && top == main) {
+                dialogRan = main->isVisible();
+                EXPECT_TRUE(CZemora_CApp::IsTimerResolutionRaised());
+                std::exchange(main, nullptr)->Exit();
+            }
         });
+        driver.start();
+        app.SetMainDialogHook([&](CZemora_CDlg& dialog) { main = &dialog; });
         EXPECT_EQ(app.Run(c.args), 0);
         EXPECT_TRUE(dialogRan);
+        EXPECT_EQ(connectDialogs, 1);
         EXPECT_EQ(app.WasSplashShown(), c.splash);
         EXPECT_TRUE(m_fakes.messageBox.calls.empty());
         EXPECT_EQ(app.GetHolder(), nullptr);

@@ -1,0 +1,192 @@
+// The main dialog's own floating windows (photos, events, dome panel, alarm
+// list) behind their commands, and the connect dialog the program plugs in,
+// against a simulated recording server over loopback.
+
+#include "client/ui/app/MainDlg.h"
+#include "client/ui/app/MainDlgOwnedPanels.h"
+#include "client/ui/app/ProgramWindows.h"
+
+#include "client/core/Appc.h"
+#include "client/core/AppcCore.h"
+#include "client/core/AppcCoreConnection.h"
+#include "client/core/AppcCoreNetwork.h"
+#include "client/core/ConnectionStatus.h"
+#include "client/core/NetworkModel.h"
+#include "client/core/tests/SimServerRecord.h"
+#include "client/dome/ui/DomeControlPanel.h"
+#include "client/ui/InputAlarmListDlg.h"
+#include "client/ui/MainMenu.h"
+#include "client/ui/MultiConnectionDlg.h"
+#include "client/ui/PanelAEvents.h"
+#include "client/ui/PanelPhotos.h"
+#include "client/ui/tests/DialogTestSupport.h"
+#include "framework/ModuleManager.h"
+#include "platform/base/Guid.h"
+#include "platform/msg/qt/QtMessagePump.h"
+#include "tools/simulator/SimServer.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainDlgOwnedPanelsTest : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        SelectSettingsRoot(1);
+        m_guard = m_fakes.Install();
+        SetThemeColorTable(kProgramTheme);
+        RegisterClientResources();
+        m_environment.pModuleManager = &m_modules;
+        m_holder = std::make_unique<CAppcHolder>(&m_environment);
+        m_holder->Init();
+    }
+    void TearDown() override
+    {
+        m_dialog.reset();
+        if (m_holder && m_holder->GetAppc()->IsInitialized())
+            m_holder->Uninit();
+        m_holder.reset();
+        m_modules.Unload();
+        m_guard.reset();
+        SetProgramResources(nullptr);
+        SetThemeColorTable(ThemeColorTable{});
+        SettingsTest::TearDown();
+    }
+    CZemora_CDlg& Dialog()
+    {
+        if (!m_dialog)
+            m_dialog = std::make_unique<CZemora_CDlg>(m_holder->GetAppc());
+        return *m_dialog;
+    }
+    CAppcCoreNetwork* Network() { return m_holder->GetAppc()->GetCore()->GetNetwork(); }
+
+    CFakeUiServices m_fakes;
+    std::unique_ptr<CScopedUiServices> m_guard;
+    CQtMessagePump m_pump;
+    CModuleManager m_modules;
+    CAppEnvironment m_environment;
+    std::unique_ptr<CAppcHolder> m_holder;
+    std::unique_ptr<CZemora_CDlg> m_dialog;
+};
+
+} // namespace
+
+// Each window is made by the initialisation, hidden, and its menu command
+// and tool button show and hide it (the alarm list only comes to the top).
+TEST_F(MainDlgOwnedPanelsTest, EachPanelFollowsItsMenuCommandAndToolButton)
+{
+    CZemora_CDlg& dlg = Dialog();
+    EXPECT_EQ(dlg.GetPanels(), nullptr);
+    dlg.OnInitDialog();
+    CMainDlgPanels* panels = dlg.GetPanels();
+    ASSERT_NE(panels, nullptr);
+    struct Case {
+        UINT menuId;
+        UINT buttonId;
+        QWidget* window;
+        bool toggles;
+    };
+    const Case cases[] = {
+        {33098, 11002, panels->GetPhotosPanel(), true},
+        {32845, 11004, panels->GetEventsPanel(), true},
+        {32808, 11000, panels->GetDomePanel(), true},
+        {33007, 11003, panels->GetAlarmList(), false},
+    };
+    const std::vector<CMenuItem> bar = dlg.GetMainMenu()->MakeMenu();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menuId);
+        ASSERT_NE(c.window, nullptr);
+        EXPECT_FALSE(c.window->isVisible());
+        EXPECT_EQ(c.window->parentWidget(), &dlg) << "owned by the main window";
+        if (const CMenuItem* item = FindMenuItem(bar, c.menuId))
+            EXPECT_TRUE(item->enabled);
+        EXPECT_TRUE(dlg.GetCommands().IsEnabled(c.menuId));
+        EXPECT_TRUE(dlg.GetCommands().IsEnabled(c.buttonId));
+
+        EXPECT_TRUE(dlg.OnCommand(c.menuId));
+        EXPECT_TRUE(c.window->isVisible());
+        EXPECT_TRUE(dlg.OnCommand(c.buttonId));
+        EXPECT_EQ(c.window->isVisible(), !c.toggles);
+        c.window->hide();
+    }
+}
+
+// Without the tree there is nothing to show: no window is made and the
+// commands stay grayed and do nothing.
+TEST_F(MainDlgOwnedPanelsTest, WithoutTheTreeThePanelCommandsStayGrayed)
+{
+    CZemora_CDlg dlg(nullptr);
+    dlg.OnInitDialog();
+    ASSERT_NE(dlg.GetPanels(), nullptr);
+    EXPECT_EQ(dlg.GetPanels()->GetPhotosPanel(), nullptr);
+    EXPECT_EQ(dlg.GetPanels()->GetEventsPanel(), nullptr);
+    EXPECT_EQ(dlg.GetPanels()->GetDomePanel(), nullptr);
+    for (UINT id : {33098u, 11002u, 32845u, 11004u, 32808u, 11000u}) {
+        EXPECT_FALSE(dlg.GetCommands().IsEnabled(id)) << id;
+        EXPECT_FALSE(dlg.OnCommand(id)) << id;
+    }
+    dlg.OnDestroy();
+}
+
+// The program's connect dialog: at start (no automatic connection) it is
+// offered and cancelling it connects nothing; from the tool button the
+// operator picks the group, types the password the book lacks, and the
+// group's server is connected with it.
+TEST_F(MainDlgOwnedPanelsTest, TheConnectDialogConnectsTheChosenGroupWithTheTypedPassword)
+{
+    zem::sim::ServerConfig cfg;
+    cfg.users[kSimOperator] = kSimPassword;
+    zem::sim::SimServer server(cfg);
+    ASSERT_TRUE(server.Start());
+    CAddress1 record = SimServerRecord(server, "North");
+    record.m_password.clear(); // the book keeps no password for it
+    UuidCreate(&record.m_id);
+    Network()->GetAddressBook()->RemoveAll();
+    Network()->GetAddressBook()->Add(record);
+    Network()->GetGroups()->RemoveAll();
+    for (const char* name : {"Empty", "Site"}) {
+        CAddressGroup group;
+        group.SetName(name);
+        if (std::string(name) == "Site")
+            group.SetItem(0, "North");
+        Network()->GetGroups()->Add(group);
+    }
+    m_holder->SaveDefaultSettings();
+
+    CZemora_CDlg& dlg = Dialog();
+    PlugProgramWindows(dlg, m_holder->GetAppc());
+    EXPECT_TRUE(dlg.GetCommands().IsEnabled(1057));
+    {
+        ModalScript script;
+        script.Then(Reject());
+        dlg.OnInitDialog();
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(script.seen.size(), 1u);
+    }
+    EXPECT_EQ(Network()->GetModel()->GetState(), CNetworkModel::kStateNoGroup);
+
+    ModalScript script;
+    script.Then([](QWidget* w) {
+        auto* connect = dynamic_cast<CMultiConnection1Dlg*>(w);
+        ASSERT_NE(connect, nullptr);
+        connect->GetGroupList()->setCurrentIndex(1);
+        ASSERT_TRUE(connect->GetPasswordEdit()->isVisibleTo(connect));
+        connect->GetPasswordEdit()->setText(QString::fromLatin1(kSimPassword));
+        connect->accept();
+    });
+    EXPECT_TRUE(dlg.OnCommand(1057));
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(script.unexpected, 0);
+    EXPECT_EQ(Network()->GetModel()->GetGroup().GetName(), "Site");
+    CAppcCoreConnection* slot = Network()->GetConnection(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slot->GetStatus()->IsConnected(); }, 60000));
+    EXPECT_EQ(slot->GetStatus()->GetAddress().m_name, "North");
+    dlg.OnDestroy();
+    server.Stop();
+}
