@@ -6,6 +6,7 @@
 // child's command line or environment.
 
 #include "client/ui/app/ArchivePrograms.h"
+#include "client/ui/app/MainDlg.h"
 
 #include "client/core/Appc.h"
 #include "client/core/AppcCore.h"
@@ -364,4 +365,27 @@ TEST_F(ArchiveProgramsChildTest, TheArchiveToolLogsInWithTheStoredRecord)
     // Its window appears only after a granted login.
     DWORD owner = 0;
     EXPECT_TRUE(WaitFor([&] { return FindWindowByTitle("ARCHIVE ZM-S", &owner) && owner == tool; }));
+}
+
+// When the main window goes, its display program is asked to close and has
+// ended by the time the window is gone.
+TEST_F(ArchiveProgramsChildTest, TheMainWindowClosesItsDisplayProgramWhenItGoes)
+{
+    SetThemeColorTable(kProgramTheme);
+    RegisterClientResources();
+    auto dialog = std::make_unique<CZemora_CDlg>(m_holder->GetAppc());
+    dialog->OnInitDialog();
+    CIpcProcessZema& program = dialog->GetDisplayProgram();
+    ASSERT_EQ(program.StartClient(), 0u);
+    ASSERT_TRUE(WaitFor([&] { return Ready(program); }));
+    const DWORD pid = program.GetProcessId();
+    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid);
+    ASSERT_NE(process, nullptr);
+    dialog->OnDestroy();
+    EXPECT_FALSE(program.IsRunning());
+    EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_OBJECT_0);
+    CloseHandle(process);
+    dialog.reset();
+    SetProgramResources(nullptr);
+    SetThemeColorTable(ThemeColorTable{});
 }
