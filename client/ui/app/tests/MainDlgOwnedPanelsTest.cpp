@@ -12,6 +12,7 @@
 #include "client/core/AppcCoreNetwork.h"
 #include "client/core/ConnectionStatus.h"
 #include "client/core/NetworkModel.h"
+#include "client/core/SystemSettings.h"
 #include "client/core/tests/SimServerRecord.h"
 #include "client/dome/ui/DomeControlPanel.h"
 #include "client/ui/InputAlarmListDlg.h"
@@ -189,4 +190,29 @@ TEST_F(MainDlgOwnedPanelsTest, TheConnectDialogConnectsTheChosenGroupWithTheType
     EXPECT_EQ(slot->GetStatus()->GetAddress().m_name, "North");
     dlg.OnDestroy();
     server.Stop();
+}
+
+// "auto_connect" on with no group defined: the start offers the connect
+// dialog, which without groups is the connection list; nothing connects.
+TEST_F(MainDlgOwnedPanelsTest, AutoConnectWithoutAGroupOffersTheConnectionList)
+{
+    Network()->GetGroups()->RemoveAll();
+    m_holder->GetAppc()->GetCore()->GetSystem()->GetSettings().SetAutoConnect(TRUE);
+    m_holder->SaveDefaultSettings();
+    CZemora_CDlg& dlg = Dialog();
+    PlugProgramWindows(dlg, m_holder->GetAppc());
+    ModalScript script;
+    std::vector<std::string> kinds;
+    script.Then([&](QWidget* w) {
+        kinds.push_back(dynamic_cast<CMultiConnection2Dlg*>(w) ? "list" : "other");
+        static_cast<QDialog*>(w)->reject();
+    });
+    dlg.OnInitDialog();
+    ASSERT_TRUE(m_holder->GetAppc()->GetCore()->GetSystem()->GetSettings().GetAutoConnect())
+        << "the loaded settings ask for the automatic connection";
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(kinds, std::vector<std::string>{"list"});
+    EXPECT_EQ(script.unexpected, 0);
+    EXPECT_EQ(Network()->GetModel()->GetState(), CNetworkModel::kStateNoGroup);
+    dlg.OnDestroy();
 }
