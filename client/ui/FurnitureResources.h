@@ -7,8 +7,6 @@
 #include "platform/base/Types.h"
 #include "platform/ui/ResourceModule.h"
 
-#include <initializer_list>
-#include <string>
 
 namespace furniture_text {
 inline constexpr UINT kRecording = 108;       // "Recording"
@@ -45,15 +43,6 @@ inline constexpr UINT IDI_TOOL_PHOTOS = 803;        // two overlapping windows
 inline constexpr UINT IDI_TOOL_ALARM_LIST = 12297;  // a window frame with a grey sign
 // The main panel's background, 61 x 163.
 inline constexpr UINT IDB_MAIN_PANEL = 793;
-
-// Formats a text of the program's resources (a language library may have
-// replaced it) with the given values: each %d, %i, %u or %s (with optional
-// flags and width, which pad the value) takes the next value, "%%" is a
-// percent sign, and a conversion without a value left, or of another kind,
-// stays as it stands. The text is never handed to printf: a translation
-// that names other conversions than the program's own text cannot read past the
-// values.
-std::string FormatTextValues(const std::string& format, std::initializer_list<std::string> values);
 
 // Adds the texts and pictures to a program's resource table (existing
 // entries of the same number are replaced).

@@ -12,6 +12,7 @@
 #include "client/display/DisplaySurface.h"
 #include "client/ui/AlarmResources.h"
 #include "client/ui/FurnitureResources.h"
+#include "client/ui/TextValues.h"
 #include "client/ui/InputAlarmDlg.h"
 #include "client/ui/LayoutIcon.h"
 #include "controls/CustomButton.h"

@@ -10,6 +10,7 @@
 #include "client/display/DisplaySurface.h"
 #include "client/dome/DomeControlInput.h"
 #include "client/ui/FurnitureResources.h"
+#include "client/ui/TextValues.h"
 #include "controls/ResourceText.h"
 #include "controls/Theme.h"
 #include "framework/ArchiveModule.h"

@@ -8,6 +8,7 @@
 #include "client/core/AppcDomeInput.h"
 #include "client/dome/DomeControlInput.h"
 #include "client/ui/FurnitureResources.h"
+#include "client/ui/TextValues.h"
 #include "client/ui/tests/CamDlgTestSupport.h"
 
 #include <QApplication>
@@ -59,6 +60,8 @@ TEST(FormatTextValues, FillsOnlyTheConversionsItKnows)
     EXPECT_EQ(FormatTextValues("%s %s %s", {"a"}), "a %s %s");
     EXPECT_EQ(FormatTextValues("%n %p %x %d", {"1"}), "%n %p %x 1");
     EXPECT_EQ(FormatTextValues("100%", {"1"}), "100%");
+    // Widths past two digits are not ours: no value is padded to them.
+    EXPECT_EQ(FormatTextValues("%585u|%99d", {"1", "2"}), "%585u|" + std::string(98, ' ') + "1");
 }
 
 class MainPanelTest : public CamDlgFixture {
