@@ -367,5 +367,48 @@ TEST_F(VideoWindowTest, ADoubleClickEnlargesTheCellAndPreviewIsDraggedByItsBody)
     EXPECT_EQ(window->GetNormalRect(), (RECT{2040, 120, 2680, 600})) << "kept as its placement";
 }
 
+// The camera tool panel is made through the installed factory and follows
+// the mouse while no cell is picked up.
+class CFakePanel final : public IVideoWindowPanel {
+public:
+    explicit CFakePanel(std::vector<POINT>* tracked) : m_tracked(tracked) {}
+    void TrackMouse(POINT screen) override { m_tracked->push_back(screen); }
+
+private:
+    std::vector<POINT>* m_tracked;
+};
+
+TEST_F(VideoWindowTest, TheToolPanelIsMadeForTheWindowAndFollowsTheMouse)
+{
+    Build();
+    QWidget* madeFor = nullptr;
+    CAppc* madeWith = nullptr;
+    CDisplaySurface* madeOn = nullptr;
+    std::vector<POINT> tracked;
+    SetVideoWindowPanelFactory([&](QWidget* parent, CAppc* app, CDisplaySurface* own) {
+        madeFor = parent;
+        madeWith = app;
+        madeOn = own;
+        return std::make_unique<CFakePanel>(&tracked);
+    });
+    Open();
+    SetVideoWindowPanelFactory(nullptr);
+    ASSERT_NE(window->GetToolPanel(), nullptr);
+    EXPECT_EQ(madeFor, window.get());
+    EXPECT_EQ(madeWith, root);
+    EXPECT_EQ(madeOn, window->GetSurface());
+
+    window->OnMouseMove(POINT{10, 10}, POINT{1935, 15});
+    ASSERT_EQ(tracked.size(), 1u);
+    EXPECT_EQ(tracked[0].x, 1935);
+    // While a cell is picked up the mouse marks cells instead.
+    const CameraView cell = window->GetSurface()->GetLayoutCell(0);
+    const QPoint at = Center(cell.camera, cell.view);
+    window->OnLButtonDown(POINT{at.x(), at.y()}, POINT{1920 + at.x(), at.y()});
+    window->OnMouseMove(POINT{at.x() + 1, at.y()}, POINT{1921 + at.x(), at.y()});
+    EXPECT_EQ(tracked.size(), 1u);
+    window->OnLButtonUp(POINT{at.x() + 1, at.y()});
+}
+
 }  // namespace
 
