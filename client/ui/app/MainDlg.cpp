@@ -593,6 +593,7 @@ void CZemora_CDlg::OnTimer(UINT id)
     if (id == kTimerTick) {
         const DWORD ticks = ++g_tickCount;
         RefreshMainMenu();
+        CheckPanelStripHeight();
         m_autoShow.OnTimer();
         UpdateRecordButton(ticks);
         // The windows of the further monitors are made again now and then

@@ -356,6 +356,9 @@ private:
     // again when the window is destroyed.
     void InitPanelStrip();
     void RemoveTrayIcon();
+    // Timer 102: a strip whose watch window needs another height (tiles came
+    // or went) has the window laid out again.
+    void CheckPanelStripHeight();
     void OnArchiveOpened(LONG result);
     void CloseMediaArchive();
     void ConnectGroup(int index);

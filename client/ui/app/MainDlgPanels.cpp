@@ -53,6 +53,16 @@ void CZemora_CDlg::InitPanelStrip()
     m_pTray->Add(LoadBrandingText(2), this, CTrayIcon::kTrayMenuId, m_icon, kTrayIconId);
 }
 
+void CZemora_CDlg::CheckPanelStripHeight()
+{
+    if (!m_pPanelManager || m_pPanelManager->isHidden() || m_layout.GetMode() != CMainWindowLayout::kNormal)
+        return;
+    // The layout gives the strip the video area's width plus 2 on each side.
+    const int wanted = m_pPanelManager->GetPreferredHeight(m_pPanelManager->width() - 4);
+    if (wanted != m_pPanelManager->height())
+        m_layout.Invalidate();
+}
+
 void CZemora_CDlg::RemoveTrayIcon()
 {
     if (!m_pTray)

@@ -8,6 +8,8 @@
 #include "client/core/Appc.h"
 #include "client/core/AppcCore.h"
 #include "client/core/AppcCoreNetwork.h"
+#include "client/core/AppcCoreVideo.h"
+#include "client/core/CameraState.h"
 #include "client/core/NetworkModel.h"
 #include "client/ui/ClientResources.h"
 #include "client/ui/PanelManager1.h"
@@ -105,6 +107,32 @@ TEST_F(MainDlgPanelsTest, TheStripAndTheTrayIconLiveFromInitialisationToDestruct
 
     dlg.OnDestroy();
     EXPECT_TRUE(m_fakes.tray.icons.empty()) << "the icon goes with the window";
+}
+
+TEST_F(MainDlgPanelsTest, TheStripGrowsWhenTheServersOfferMoreCameras)
+{
+    CZemora_CDlg& dlg = *m_dialog;
+    dlg.OnInitDialog();
+    dlg.resize(1000, 700);
+    dlg.show();
+    Drain();
+    dlg.GetLayout().UpdateNow();
+    CPanelManager1* strip = dlg.GetPanelManager();
+    const int before = strip->height();
+    ASSERT_GT(before, 0);
+
+    // Servers offer 64 cameras: the watch window needs more rows, and the
+    // next tick of timer 102 gives the strip its new height.
+    CAppcCore* core = m_holder->GetAppc()->GetCore();
+    for (int c = 0; c < 2; ++c)
+        for (int j = 0; j < 32; ++j)
+            core->GetCamera(c, j)->GetState()->SetAvailable(TRUE, FALSE);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->GetWatchWindow()->GetItemValue4(63) != 0; }, 10000));
+    ASSERT_TRUE(dlg.GetLayout().IsLayoutValid()) << "nothing else asked for a layout";
+    EXPECT_EQ(strip->height(), before);
+    dlg.OnTimer(CZemora_CDlg::kTimerTick);
+    EXPECT_GT(strip->height(), before);
+    EXPECT_EQ(strip->height(), strip->GetPreferredHeight(strip->width() - 4));
 }
 
 TEST_F(MainDlgPanelsTest, TheCaptionIsTheConnectedGroupsName)
