@@ -705,13 +705,27 @@ void CZemcCameraPanel::keyPressEvent(QKeyEvent* event)
         default:
             break;
         }
-    } else if (m_pDomeInput) {
-        const UINT vk = VirtualKeyFromQt(event->key(), event->modifiers());
-        const MSG msg{GetSafeHwnd(), WM_KEYDOWN, vk, 1, 0};
-        if (vk && m_pDomeInput->PreTranslateInput(&msg))
-            return;
+    } else if (OfferToDomeInput(event)) {
+        return;
     }
     CBaseDialog::keyPressEvent(event);
+}
+
+void CZemcCameraPanel::keyReleaseEvent(QKeyEvent* event)
+{
+    if (m_mode == kModeZoom || !OfferToDomeInput(event))
+        CBaseDialog::keyReleaseEvent(event);
+}
+
+bool CZemcCameraPanel::OfferToDomeInput(QKeyEvent* event)
+{
+    // Outside the zoom mode a bound key steers the dome, press and release.
+    if (!m_pDomeInput || (event->type() == QEvent::KeyRelease && event->isAutoRepeat()))
+        return false;
+    const UINT vk = VirtualKeyFromQt(event->key(), event->modifiers());
+    const bool down = event->type() == QEvent::KeyPress;
+    const MSG msg{GetSafeHwnd(), down ? WM_KEYDOWN : WM_KEYUP, vk, down ? LPARAM{1} : LPARAM{0xC0000001}, 0};
+    return vk && m_pDomeInput->PreTranslateInput(&msg);
 }
 
 void CZemcCameraPanel::hideEvent(QHideEvent* event)

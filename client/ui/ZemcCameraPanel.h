@@ -146,6 +146,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -154,6 +155,7 @@ protected:
 
 private:
     void CreateButtons();
+    bool OfferToDomeInput(QKeyEvent* event);
     void Subscribe(bool add);
     void OnCellsChanged();
     void ShowOnCell(int camera, int view, const RECT& cell, const RECT& image);

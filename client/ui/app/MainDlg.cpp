@@ -252,7 +252,7 @@ BOOL CZemora_CDlg::OnInitDialog()
         m_pDisplay = std::make_unique<CMainDisplay>(m_pCore, *surface, factory ? factory->GetMode() : 0, this);
         m_pSurface = surface;
     }
-    // 4.-6. Keys, mouse and the dome input's client actions come here.
+    // Keys, mouse and the dome input's client actions come here.
     InitInput();
     m_layout.SetMainWindow(this);
     m_layout.SetAttachFunction([this](const RECT& video) { return m_pDisplay && m_pDisplay->Attach(video); });

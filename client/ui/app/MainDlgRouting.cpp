@@ -167,6 +167,11 @@ bool CZemora_CDlg::CInputPart::OnKey(QWidget* receiver, QKeyEvent* event)
         return false;
     m_pKeyEvent = event;
     m_keyReceiver = receiver;
+    // In its zoom mode the camera tool panel takes the arrows and the
+    // keypad's plus and minus itself.
+    if (m_pPanel && m_pPanel->GetMode() == CZemcCameraPanel::kModeZoom &&
+        (receiver == m_pPanel.get() || m_pPanel->isAncestorOf(receiver)))
+        return false;
 
     const bool down = event->type() == QEvent::KeyPress;
     // Auto-repeat comes as release and press pairs: the presses are repeated

@@ -4,6 +4,8 @@
 
 #include "client/ui/app/MainDlg.h"
 #include "client/ui/app/MainDlgInput.h"
+#include "client/ui/ZemcCameraPanel.h"
+#include "client/display/CellViewParams.h"
 
 #include "client/core/Appc.h"
 #include "client/core/AppcCore.h"
@@ -28,6 +30,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -365,6 +368,50 @@ TEST(MainDlgRoutingX11, XdotoolOnAVirtualXDisplay)
     const std::string out = p.readAllStandardOutput().toStdString();
     EXPECT_EQ(p.exitCode(), 0) << out << p.readAllStandardError().toStdString();
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
+} // namespace
+
+namespace {
+
+// The panel over the main window's video area: it follows the mouse the
+// video widget sees, and in its zoom mode the arrows pan the picture rather
+// than reach the dome input's bindings.
+TEST_F(MainDlgRoutingTest, TheCameraPanelFollowsTheVideoMouseAndKeepsItsZoomKeys)
+{
+    CZemcCameraPanel* panel = m_dialog->GetCameraPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->parentWidget(), Video());
+    const RECT r = m_surface->GetCellMap().GetCameraRect(1, 0);
+    const QPoint at(r.right - 10, r.top + 6);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(Video()->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    // The panel learns the layout from the surface's posted cell notice.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QApplication::sendEvent(Video(), &move);
+            return panel->isVisible();
+        },
+        5000));
+    EXPECT_EQ(panel->GetCamera(), (CameraView{1, 0}));
+
+    ASSERT_NE(Dome(), nullptr);
+    for (DWORD set = 0; set < kDomeBindingSets; ++set)
+        Dome()->ClearKeyBindings(set);
+    Dome()->AddKeyBinding(0, VK_RIGHT, 0, kActionMoveHorizontal, 1.0);
+    panel->OnCommand(IDC_CAMERA_PANEL_ZOOM);
+    ASSERT_EQ(panel->GetMode(), CZemcCameraPanel::kModeZoom);
+    const RECT zoom{1000, 1000, 3000, 3000};
+    CCellViewParams p = m_surface->GetViewParams(1, 0);
+    p.SetZoomRect(&zoom);
+    m_surface->SetViewParams(1, 0, &p);
+    panel->setFocus();
+    QTest::keyClick(panel, Qt::Key_Right);
+    EXPECT_EQ(m_surface->GetViewParams(1, 0).GetZoomRect().left, 1100);
+    EXPECT_EQ(m_surface->GetSelectedCell(), (CameraView{1, 0})) << "the dome input's binding did not run";
+    panel->EndMode();
+    QTest::keyClick(panel, Qt::Key_Right);
+    EXPECT_EQ(m_surface->GetSelectedCell(), (CameraView{2, 0})) << "outside the mode the binding runs";
 }
 
 } // namespace
