@@ -350,15 +350,12 @@ TEST_F(CameraPanelLinkTest, MicrophoneModeDirectsTheMicrophoneUntilItEnds)
 
 namespace {
 
-// With ZEM_PANEL_SCREENSHOT_DIR set: the panel over a live cell of the
-// simulator's pictures (decoded by the codec libraries beside the test
-// program), saved as zemc-camera-panel.png for the docs.
-class CameraPanelScreenshot : public CamDlgFixture {
+// The panel over live cells of the simulator's pictures, decoded by the
+// codec libraries beside the test program.
+class CameraPanelLiveTest : public CamDlgFixture {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("ZEM_PANEL_SCREENSHOT_DIR"))
-            GTEST_SKIP() << "ZEM_PANEL_SCREENSHOT_DIR not set";
         std::string bin;
         GetProgramFolder(bin);
         CamDlgFixture::SetUp();
@@ -415,8 +412,37 @@ protected:
     std::unique_ptr<CZemcCameraPanel> m_panel;
 };
 
-TEST_F(CameraPanelScreenshot, OverALiveCell)
+TEST_F(CameraPanelLiveTest, ThePhotoButtonTakesTheCellsPicture)
 {
+    constexpr int kCamera = 2;
+    ASSERT_TRUE(PumpUntil([&] { return surface->GetMeasuredFrameRate(kCamera) > 0; }));
+    m_owner.resize(640, 480);
+    m_owner.show();
+    m_panel = std::make_unique<CZemcCameraPanel>(&m_owner, root, surface);
+    int shown = -1;
+    LONG width = 0;
+    size_t bytes = 0;
+    m_panel->SetPhotoFunction([&](int camera, const BITMAPINFOHEADER& header, const std::vector<BYTE>& pixels, INT64) {
+        shown = camera;
+        width = header.biWidth;
+        bytes = pixels.size();
+    });
+    PumpMessages();
+    const RECT r = surface->GetCellMap().GetCameraRect(kCamera, 0);
+    m_panel->TrackMouse(0, r.right - 10, r.top + 12);
+    ASSERT_TRUE(m_panel->isVisible());
+    m_panel->GetButton(1)->click();
+    EXPECT_EQ(shown, kCamera);
+    EXPECT_EQ(width, 352) << "the camera's own picture size";
+    EXPECT_GT(bytes, 0u);
+}
+
+// With ZEM_PANEL_SCREENSHOT_DIR set: the panel over a live cell, saved as
+// zemc-camera-panel.png for the docs.
+TEST_F(CameraPanelLiveTest, ScreenshotOverALiveCell)
+{
+    if (!std::getenv("ZEM_PANEL_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "ZEM_PANEL_SCREENSHOT_DIR not set";
     constexpr int kCamera = 1;
     ASSERT_TRUE(PumpUntil([&] {
         return Camera(kCamera)->GetState()->IsAvailable() && surface->GetMeasuredFrameRate(kCamera) > 0 &&
