@@ -12,6 +12,11 @@
 #include "client/core/AppcDomeInput.h"
 #include "client/core/AppcGui.h"
 #include "client/core/AppcGuiDisplay.h"
+#include "client/core/AppcCoreConnection.h"
+#include "client/core/AppcCoreNetwork.h"
+#include "client/core/ConnectionStatus.h"
+#include "client/core/tests/SimServerRecord.h"
+#include "tools/simulator/SimServer.h"
 #include "client/display/CellMap.h"
 #include "client/display/DisplaySurface.h"
 #include "client/dome/DomeControlInput.h"
@@ -39,6 +44,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+using zem::sim::Channel;
+using zem::sim::Match;
 
 namespace {
 
@@ -412,6 +420,43 @@ TEST_F(MainDlgRoutingTest, TheCameraPanelFollowsTheVideoMouseAndKeepsItsZoomKeys
     panel->EndMode();
     QTest::keyClick(panel, Qt::Key_Right);
     EXPECT_EQ(m_surface->GetSelectedCell(), (CameraView{2, 0})) << "outside the mode the binding runs";
+}
+
+} // namespace
+
+namespace {
+
+// A double click on the video area tells every connected server that the
+// display is in use again: control message 36 and video message 11 with 1.
+TEST_F(MainDlgRoutingTest, ADoubleClickTellsTheServersTheDisplayIsInUse)
+{
+    zem::sim::ServerConfig cfg;
+    cfg.users[kSimOperator] = kSimPassword;
+    cfg.cameras[0].present = true;
+    zem::sim::SimServer server(cfg);
+    ASSERT_TRUE(server.Start());
+    CAppcCoreConnection* slot = m_holder->GetAppc()->GetCore()->GetNetwork()->GetConnection(0);
+    slot->ConnectTo(SimServerRecord(server, "North"));
+    // The login's own message 36 has gone out first.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return slot->GetStatus()->GetState() == CConnectionStatus::kStateConnected &&
+                   !server.Log().Find(Match::Msg(Channel::Control, 36)).empty();
+        },
+        30000));
+    const std::uint64_t mark = server.Log().LastSeq();
+    m_surface->SetLayout(3, CDisplayLayout(1, 0));
+    m_surface->SelectLayout(3);
+    QTest::mouseDClick(Video(), Qt::LeftButton, {}, CellCentre(1));
+    auto arrived = [&](Channel channel, int type) {
+        for (const auto& r : server.Log().Find(Match::Msg(channel, type), mark))
+            if (r.U32(0) == 1)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return arrived(Channel::Control, 36) && arrived(Channel::Video, 11); }, 30000));
+    slot->Disconnect();
+    server.Stop();
 }
 
 } // namespace
