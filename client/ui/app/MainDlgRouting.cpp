@@ -78,7 +78,6 @@ void CZemora_CDlg::CInputPart::Start(CDomeControlInput* dome, QWidget* video)
         m_pDome->SetObserver(&m_observer);
     m_video = video;
     if (m_video) {
-        m_video->installEventFilter(this);
         // The camera tool panel follows the mouse without a button held.
         m_video->setMouseTracking(true);
         if (m_dlg.m_pSurface)
@@ -95,8 +94,6 @@ void CZemora_CDlg::CInputPart::Stop()
     m_started = false;
     qApp->removeEventFilter(this);
     m_pPanel.reset();
-    if (m_video)
-        m_video->removeEventFilter(this);
     if (m_pDome)
         m_pDome->SetObserver(nullptr);
     m_pDome = nullptr;
@@ -132,6 +129,8 @@ void CZemora_CDlg::CInputPart::UpdateInhibit()
 
 bool CZemora_CDlg::CInputPart::eventFilter(QObject* watched, QEvent* event)
 {
+    // The application's filter sees the video widget's events before the
+    // widget does.
     if (watched == m_video && m_video && OnVideoMouse(event))
         return true;
     auto* widget = qobject_cast<QWidget*>(watched);

@@ -1,8 +1,8 @@
 #pragma once
 // The main dialog's input part: the first receiver of the operator's keys
-// (an application event filter in front of every widget of the main
-// window), the mouse on the video area (an event filter on the display
-// widget, whose coordinates are the surface's), the dome input's client
+// and of the mouse on the video area (one application event filter in
+// front of every widget of the main window; the display widget's
+// coordinates are the surface's), the dome input's client
 // actions (CMainInputObserver over this host) and the screen-saver request
 // while the window is active. Included only by the dialog's own sources.
 //
