@@ -24,6 +24,9 @@ public:
 
 // The session bus's screen-saver service.
 std::unique_ptr<IScreenSaverInhibitor> CreateDesktopScreenSaverInhibitor();
+// The same service on the bus at that address (tests start a bus of their
+// own).
+std::unique_ptr<IScreenSaverInhibitor> CreateDesktopScreenSaverInhibitor(const std::string& busAddress);
 
 // A stand-in for tests: records the requests and agrees to each.
 class CFakeScreenSaverInhibitor final : public IScreenSaverInhibitor {
