@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QTest>
 
@@ -248,6 +249,31 @@ TEST_F(CameraPanelTest, DraggingAnAreaZoomsIntoASquare)
     QTest::mousePress(m_panel.get(), Qt::LeftButton, {}, from);
     QTest::mouseRelease(m_panel.get(), Qt::LeftButton, {}, from + QPoint(5, 5));
     EXPECT_TRUE(IsRectEmpty(&(const RECT&)surface->GetViewParams(0, 0).GetZoomRect())) << "5 pixels";
+}
+
+TEST_F(CameraPanelTest, AFisheyeViewIsTurnedByDraggingAndItsPanWraps)
+{
+    Settings(0)->SetFisheye(TRUE);
+    ASSERT_TRUE(surface->IsFisheyePerspective(0, 0));
+    Hover(0, 6);
+    m_panel->OnCommand(IDC_CAMERA_PANEL_ZOOM);
+    const RECT image = m_panel->GetImageRect();
+    const int w = image.right - image.left, h = image.bottom - image.top;
+    const QPoint from(image.left + w / 2, image.top + h / 2);
+    // A tenth of the picture to the right from pan 0: the view turns back
+    // past 0 to 9000; half a picture down lifts the tilt to its limit 0.
+    QTest::mousePress(m_panel.get(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(m_panel.get(), from + QPoint(w / 10, h / 2 - 1));
+    CCellViewParams p = surface->GetViewParams(0, 0);
+    EXPECT_NEAR(p.GetPan(), 9000, 40);
+    EXPECT_EQ(p.GetTilt(), 0);
+    QTest::mouseRelease(m_panel.get(), Qt::LeftButton, {}, from + QPoint(w / 10, h / 2 - 1));
+    // The wheel zooms the fisheye view, within 0..10000.
+    const int zoom = surface->GetViewParams(0, 0).GetZoom();
+    QWheelEvent wheel(QPointF(from), QPointF(m_panel->mapToGlobal(from)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(m_panel.get(), &wheel);
+    EXPECT_EQ(surface->GetViewParams(0, 0).GetZoom(), std::min(zoom + 120, kWhole));
 }
 
 // ---- against a simulated server -------------------------------------------
