@@ -22,6 +22,8 @@
 #include "client/dome/DomeControlInput.h"
 #include "client/ui/ClientResources.h"
 #include "controls/Theme.h"
+#include "framework/GuiModule.h"
+#include "framework/ModuleManager.h"
 #include "framework/SystemUtil.h"
 #include "framework/ThemeColors.h"
 #include "framework/tests/SettingsTestEnv.h"
@@ -66,6 +68,7 @@ protected:
         SetThemeColorTable(table);
         RegisterClientResources();
         SetDomeControlInputFactory(&CreateAppcDomeInput);
+        m_environment.pModuleManager = &m_modules;
         m_holder = std::make_unique<CAppcHolder>(&m_environment);
         SetDomeControlInputFactory(nullptr);
         ASSERT_TRUE(m_holder->Init());
@@ -93,6 +96,7 @@ protected:
         if (m_holder && m_holder->GetAppc()->IsInitialized())
             m_holder->Uninit();
         m_holder.reset();
+        m_modules.Unload();
         m_guard.reset();
         SetProgramFolderOverride({});
         SettingsTest::TearDown();
@@ -124,6 +128,7 @@ protected:
     CFakeUiServices m_fakes;
     std::unique_ptr<CScopedUiServices> m_guard;
     CQtMessagePump m_pump;
+    CModuleManager m_modules;
     CAppEnvironment m_environment;
     std::unique_ptr<CAppcHolder> m_holder;
     std::unique_ptr<CZemora_CDlg> m_dialog;
@@ -457,6 +462,40 @@ TEST_F(MainDlgRoutingTest, ADoubleClickTellsTheServersTheDisplayIsInUse)
     EXPECT_TRUE(QTest::qWaitFor([&] { return arrived(Channel::Control, 36) && arrived(Channel::Video, 11); }, 30000));
     slot->Disconnect();
     server.Stop();
+}
+
+} // namespace
+
+namespace {
+
+// "Choose layout ( ask for a number )" bound to a key: the GUI module's number
+// entry is asked only after the dome input has returned from the key, and
+// its answer chooses the layout.
+TEST_F(MainDlgRoutingTest, TheLayoutNumberIsAskedAfterTheDomeInputHasReturned)
+{
+    ASSERT_GT(m_modules.LoadFrom(std::string(ZEM_LIBS_DIR) + "/", nullptr), 0);
+    IGuiModuleScript* script = nullptr;
+    for (IDllBase* module : m_modules.GetModuleBase().Modules())
+        if (!script && module)
+            script = static_cast<IGuiModuleScript*>(module->GetInterface(&IID_IGuiModuleScript));
+    ASSERT_NE(script, nullptr);
+    auto log = [script] {
+        char text[4096] = {};
+        script->GetCallLog(text, sizeof text);
+        return std::string(text);
+    };
+    script->QueueAnswer("number", "5");
+    ASSERT_NE(Dome(), nullptr);
+    for (DWORD set = 0; set < kDomeBindingSets; ++set)
+        Dome()->ClearKeyBindings(set);
+    Dome()->AddKeyBinding(0, 'L', 0, kActionAskLayout, 1.0);
+    const MSG down{nullptr, WM_KEYDOWN, 'L', 1, 0};
+    EXPECT_TRUE(Dome()->PreTranslateInput(&down));
+    EXPECT_EQ(log().find("number"), std::string::npos) << "not inside the dome input's call";
+    EXPECT_EQ(Dome()->GetMode(), kDomeModeText);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_surface->GetCurrentLayoutIndex() == 5; }, 10000));
+    EXPECT_NE(log().find("number 2"), std::string::npos) << log();
+    EXPECT_EQ(Dome()->GetMode(), kDomeModeView) << "the mode before the prompt comes back";
 }
 
 } // namespace
