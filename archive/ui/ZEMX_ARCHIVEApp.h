@@ -82,7 +82,7 @@ public:
 
     // IArchiveTool.
     IArchiveFactory* GetArchiveFactory() override { return m_factory; }
-    IUnknown* GetFrameAllocator() override { return static_cast<IFrameAllocator*>(&m_allocator); }
+    IUnknown* GetFrameAllocator() override { return &m_allocator; }
     int GetArchiveType() override { return m_archiveType; }
     int GetWizardMode() override { return m_wizardMode; }
     CAppLog& GetLog() override { return m_log; }

@@ -24,7 +24,7 @@ HRESULT CFrameAllocator::QueryInterface(REFIID iid, void** out)
         return S_OK;
     }
     if (iid == IID_IFrameAllocatorOverwrite) {
-        *out = static_cast<IFrameAllocatorOverwrite*>(this);
+        *out = static_cast<IFrameAllocatorOverwrite*>(&m_overwrite);
         return S_OK;
     }
     *out = nullptr;

@@ -54,7 +54,7 @@ protected:
 // AllocForOverwrite of an allocator that offers it, Alloc of any other.
 IFrame* AllocFrameForOverwrite(IFrameAllocator* allocator, DWORD size);
 
-class CFrameAllocator final : public IFrameAllocator, public IFrameAllocatorOverwrite {
+class CFrameAllocator final : public IFrameAllocator {
 public:
     static constexpr int kClassCount = 22;
     static const std::array<DWORD, kClassCount> kClassCapacities;
@@ -72,7 +72,8 @@ public:
     // largest class gets a frame of exactly that capacity that belongs to no
     // pool and is freed by its last Release.
     IFrame* Alloc(DWORD size) override;
-    IFrame* AllocForOverwrite(DWORD size) override;
+    // IFrameAllocatorOverwrite's, offered through QueryInterface.
+    IFrame* AllocForOverwrite(DWORD size);
     IFrame* AllocRef(IFrame* source) override;
     LONG GetInUseCount() override;
     LONG GetFreeCount() override;
@@ -85,8 +86,23 @@ public:
     const CFrameListRef& GetRefPool() const { return m_refPool; }
 
 private:
+    // The second interface as a member of its own, so that the allocator
+    // stays one IUnknown for the code that passes it as one.
+    class COverwrite final : public IFrameAllocatorOverwrite {
+    public:
+        explicit COverwrite(CFrameAllocator* owner) : m_pOwner(owner) {}
+        HRESULT QueryInterface(REFIID iid, void** out) override { return m_pOwner->QueryInterface(iid, out); }
+        ULONG AddRef() override { return 1; }
+        ULONG Release() override { return 1; }
+        IFrame* AllocForOverwrite(DWORD size) override { return m_pOwner->AllocForOverwrite(size); }
+
+    private:
+        CFrameAllocator* m_pOwner;
+    };
+
     IFrame* AllocFrame(DWORD size, bool overwrite);
 
+    COverwrite m_overwrite{this};
     CFrameListRef m_refPool;
     std::array<std::unique_ptr<CFrameList>, kClassCount> m_pools;
 };

@@ -200,9 +200,9 @@ BOOL CZemora_CApp::InitSystem()
     m_codecs.Load(folder);
     // 13. The module set.
     if (folder.empty())
-        m_modules.Load(static_cast<IFrameAllocator*>(&m_allocator));
+        m_modules.Load(&m_allocator);
     else
-        m_modules.LoadFrom(folder, static_cast<IFrameAllocator*>(&m_allocator));
+        m_modules.LoadFrom(folder, &m_allocator);
     // 14.
     g_timerResolutionRaised = true;
     // 15.
