@@ -261,6 +261,7 @@ BOOL CZemora_CDlg::OnInitDialog()
     // 4. and 6. The photos and events panels, the dome panel.
     m_pPanels = std::make_unique<CMainDlgPanels>(*this);
     m_pPanels->CreatePanels(m_pApp);
+    WireParts();
 
     // 7. The settings of the whole tree.
     if (m_pHolder) {

@@ -454,6 +454,8 @@ private:
     std::function<void(const std::string&)> m_furnitureNotice;
     void InitFurniture();
     void DestroyFurniture();
+    // Tells the parts made by OnInitDialog about each other (MainDlgWiring.cpp).
+    void WireParts();
     void ShowFurnitureNotice(const std::string& text);
     // The recording button follows the core's recording switch (timer 102).
     void UpdateRecordButton(DWORD tick);

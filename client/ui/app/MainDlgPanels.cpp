@@ -87,15 +87,7 @@ void CZemora_CDlg::UpdateGroupCaption()
 
 void CZemora_CDlg::ShowPopup(const std::string& text)
 {
-    if (!m_pPanelManager)
-        return;
-    CPanelManagerModel& queue = m_pPanelManager->GetModel();
-    if (isVisible() && m_layout.GetMode() != CMainWindowLayout::kPreview) {
-        queue.AddMessage(kPopupTitle, text.c_str(), 0);
-        return;
-    }
-    // A notice never goes missing: when no balloon can show, it waits in the
-    // queue and pops up when the window and its strip are back.
-    if (!m_pTray || !m_pTray->ShowBalloon(kPopupTitle, text))
-        queue.AddMessage(kPopupTitle, text.c_str(), 0);
+    // One way for every notice: the queue while the window is shown, else
+    // the balloon (or the queue when none can show).
+    ShowNotifyPopup(text);
 }

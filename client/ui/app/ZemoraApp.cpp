@@ -21,6 +21,7 @@
 #include "client/ui/SettingsPassword.h"
 #include "client/ui/app/MainDlg.h"
 #include "client/ui/VideoWindow.h"
+#include "client/ui/ZemcCameraPanel.h"
 #include "client/ui/app/MainCommands.h"
 #include "client/ui/app/ProgramWindows.h"
 #include "controls/Branding.h"
@@ -70,6 +71,38 @@ std::u16string FromWide(const WCHAR* text, size_t capacity)
 
 // The windows the gui node makes: the main dialog, and a video window for
 // each further monitor that the settings turn on.
+// The camera tool panel of a further monitor's video window: the same panel
+// as the main window's, over the window's display widget, which the mouse
+// positions the window reports are mapped into.
+class CVideoWindowCameraPanel final : public IVideoWindowPanel {
+public:
+    CVideoWindowCameraPanel(QWidget* owner, CAppc* app, CDisplaySurface* surface)
+        : m_owner(owner), m_panel(std::make_unique<CZemcCameraPanel>(owner, app, surface))
+    {
+        owner->setMouseTracking(true);
+    }
+    void TrackMouse(POINT screen) override
+    {
+        const QPoint at = m_owner->mapFromGlobal(QPoint(screen.x, screen.y));
+        m_panel->TrackMouse(0, at.x(), at.y());
+    }
+
+private:
+    QWidget* m_owner;
+    std::unique_ptr<CZemcCameraPanel> m_panel;
+};
+
+void InstallVideoWindowPanel()
+{
+    SetVideoWindowPanelFactory([](QWidget* window, CAppc* app, CDisplaySurface* surface) -> std::unique_ptr<IVideoWindowPanel> {
+        auto* video = qobject_cast<CVideoWindow*>(window);
+        QWidget* owner = video ? video->GetDisplayWidget() : nullptr;
+        if (!owner)
+            return nullptr;
+        return std::make_unique<CVideoWindowCameraPanel>(owner, app, surface);
+    });
+}
+
 class CClientGuiFactory final : public IAppcGuiFactory {
 public:
     std::unique_ptr<IMainDialog> CreateMainDialog(CAppc* root) override
@@ -86,6 +119,7 @@ public:
             return nullptr;
         // A child window of the main window: it goes with it, saving its
         // layouts and placement.
+        InstallVideoWindowPanel();
         auto* window = new CVideoWindow(m_root, monitor, parent);
         window->SetAcceleratorFunction(&FindAccelerator);
         window->OnInitDialog();

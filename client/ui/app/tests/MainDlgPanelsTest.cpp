@@ -9,7 +9,9 @@
 #include "client/core/AppcCore.h"
 #include "client/core/AppcCoreNetwork.h"
 #include "client/core/AppcCoreVideo.h"
+#include "client/core/CameraSettings.h"
 #include "client/core/CameraState.h"
+#include "client/dome/DomeControlInput.h"
 #include "client/core/NetworkModel.h"
 #include "client/ui/ClientResources.h"
 #include "client/ui/PanelManager1.h"
@@ -233,3 +235,39 @@ TEST_F(MainDlgPanelsTest, TheWatchButtonCommandsSetTheWatchWindowsViewMode)
 }
 
 }  // namespace
+
+namespace {
+
+// The parts the main dialog makes reach each other: a camera's motion
+// notice pops up in the strip's own pop-up queue, a box's notice too, and
+// the dome input's pop-up actions work on that queue.
+TEST_F(MainDlgPanelsTest, TheTreesNoticesAndTheDomeActionsReachTheStripsPopUpQueue)
+{
+    CZemora_CDlg& dlg = *m_dialog;
+    dlg.OnInitDialog();
+    CPanelManager1* strip = dlg.GetPanelManager();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(&dlg.GetPanelManagerModel(), &strip->GetModel());
+    dlg.resize(1000, 700);
+    dlg.show();
+
+    CAppcCoreVideoCamera* camera = m_holder->GetAppc()->GetCore()->GetCamera(1, 2);
+    camera->GetSettings()->SetMinMotionNotify(TRUE);
+    camera->GetState()->SetAlarmState(TRUE, TRUE, FALSE, FALSE);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->GetModel().GetCount() == 1; }, 10000));
+    EXPECT_NE(strip->GetModel().GetFirstText().find("Motion detected on camera C3 "), std::string::npos)
+        << strip->GetModel().GetFirstText();
+
+    // A box's notice goes the same way.
+    dlg.ShowPopup("Input 3 activated");
+    EXPECT_EQ(strip->GetModel().GetCount(), 2);
+
+    // The dome actions' pop-up operations: the first goes, then all.
+    ASSERT_NE(dlg.GetInputObserver(), nullptr);
+    dlg.GetInputObserver()->OnAction(74, 0, 1, 0); // pressed
+    Drain();
+    EXPECT_EQ(strip->GetModel().GetCount(), 0) << "removing the first and closing the pop-up window empties the queue";
+    dlg.OnDestroy();
+}
+
+} // namespace
