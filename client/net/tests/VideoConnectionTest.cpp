@@ -255,6 +255,9 @@ TEST_F(VideoConnectionTest, FramesOnTheVideoConnectionAndBadTrailersAreDroppedAn
     ASSERT_NO_FATAL_FAILURE(RequestVideo(0));
     ASSERT_TRUE(link.WaitUntil([&] { return models.frames[0] > 0; }));
     server->SendBadFrame(0, zem::sim::BadFrame::TrailerTooLong);
+    // The bad frame goes out behind the frames the server has queued
+    // already: it is counted when it arrives.
+    ASSERT_TRUE(link.WaitUntil([&] { return video->GetBadFrames() == 1u; }));
     const auto before = [&] {
         std::lock_guard guard(link.lock);
         return models.frames[0];
