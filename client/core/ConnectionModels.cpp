@@ -119,10 +119,11 @@ void CConnectionControlModels::OnAnalyticsEvent(int camera, IAnalyticsEvent* eve
         c->GetAnalyticsNotify()->Fire(event, static_cast<UINT64>(camera), 0);
 }
 
-void CConnectionControlModels::SetAudioChannelName(int index, const std::string& name)
+// The camera tool panel reads the list when it shows its code buttons; the
+// login empties it before asking the server for the texts again.
+void CConnectionControlModels::SetText(int index, const std::string& text)
 {
-    if (CAppcCoreAudioChannel* c = Channel(index))
-        c->GetState()->SetName(name);
+    m_state.GetAudio()->GetTextList()->SetAt(index, text);
 }
 
 // --- video connection ---

@@ -5,8 +5,9 @@
 // inout, video and audio nodes and its user state. Called on the socket
 // threads; every state object locks itself and posts its notifications.
 //
-// Two classes because the two catalogues name one operation
-// (SetAudioChannelName) with different results.
+// Two classes because each catalogue has its own interface: an audio
+// channel's name comes from the video connection (message 30), while the
+// control connection's texts (message 81) fill the audio node's text list.
 //
 // Media frames go to their camera node (OnMediaFrame, on the video socket
 // thread); each camera's own request queue is its stream connection's send
@@ -52,7 +53,7 @@ public:
     void SetDomeCommandSupported(int camera, int command, BOOL supported) override;
     void SetDomeCommandInfo(int camera, int code, DWORD kind, const std::u16string& name) override;
     void OnAnalyticsEvent(int camera, IAnalyticsEvent* event) override;
-    void SetAudioChannelName(int index, const std::string& name) override;
+    void SetText(int index, const std::string& text) override;
 };
 
 class CConnectionVideoModels : public IVideoModels, private CConnectionModelItems {

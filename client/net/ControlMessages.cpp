@@ -68,11 +68,11 @@ void OnDomeNames(IControlModels& models, const BYTE* body, LONG length)
 void OnText(IControlModels& models, const BYTE* body)
 {
     const DWORD index = U32(body), kind = U32(body + 4);
-    // The index comes from the wire: only the connection's own channels are
-    // named, so a bad index can never make the list grow.
+    // The index comes from the wire and the list grows to take it: only the
+    // first 32 places are taken, so a bad index can never blow the list up.
     if (kind != 1 || !IsItem(index))
         return;
-    models.SetAudioChannelName(static_cast<int>(index), WideToAnsi(ReadWideField(body + 16, 127)));
+    models.SetText(static_cast<int>(index), WideToAnsi(ReadWideField(body + 16, 127)));
 }
 
 } // namespace

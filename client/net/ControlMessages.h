@@ -53,8 +53,10 @@ public:
     // Message 78 of kind 1 whose body loaded: for the camera the event
     // names (a camera the connection lacks drops it).
     virtual void OnAnalyticsEvent(int camera, IAnalyticsEvent* event) = 0;
-    // Message 81 of kind 1.
-    virtual void SetAudioChannelName(int index, const std::string& name) = 0;
+    // Message 81 of kind 1: one of the server's texts (the names of its
+    // button codes), for that place of the audio node's text list. The
+    // audio channels' own names come from the video connection.
+    virtual void SetText(int index, const std::string& text) = 0;
 
 protected:
     ~IControlModels() = default;

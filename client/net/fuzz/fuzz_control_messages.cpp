@@ -49,7 +49,7 @@ public:
             std::abort();
         Touch(reinterpret_cast<const BYTE*>(event->GetTextF().data()), static_cast<DWORD>(event->GetTextF().size() * 2));
     }
-    void SetAudioChannelName(int i, const std::string&) override { Item(i); }
+    void SetText(int i, const std::string&) override { Item(i); }
 
 private:
     static void Touch(const BYTE* data, DWORD n)

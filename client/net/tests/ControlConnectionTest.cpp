@@ -299,7 +299,7 @@ TEST(ControlConnectionModels, ServerStateReachesTheModels)
     sim.SendAnalytics(event);
     sim.SetCameraState(1, true, true, false);
     EXPECT_TRUE(link.WaitUntil([&] {
-        return link.Has("output 1 on") && link.Has("alarm 0 on") && link.Has("name 1 Hall") &&
+        return link.Has("output 1 on") && link.Has("alarm 0 on") && link.Has("text 1 Hall") &&
                link.Has("analytics 2 2 Person") && link.Has("camera 1 s1 m1 i0");
     }));
     EXPECT_TRUE(StopSocketThread(std::move(client)));

@@ -162,12 +162,14 @@ TEST(ControlMessages, EveryMessageOfTheCatalogueChangesItsModel)
              return b;
          }(),
          FALSE, {}},
-        {"channel name", 81, Text(1, 1, u"Hall"), TRUE, {"name 1 Hall"}},
-        {"channel name fills the field", 81, Text(2, 1, fullText), TRUE, {"name 2 len127"}},
-        {"channel name index past the list", 81, Text(40, 1, u"Hall"), TRUE, {}},
-        {"channel name index far past the list", 81, Text(0x7FFFFFFF, 1, u"Hall"), TRUE, {}},
+        {"text", 81, Text(1, 1, u"Hall"), TRUE, {"text 1 Hall"}},
+        {"text fills the field", 81, Text(2, 1, fullText), TRUE, {"text 2 len127"}},
+        {"text at the last place", 81, Text(31, 1, u"Hall"), TRUE, {"text 31 Hall"}},
+        {"text index past the list", 81, Text(32, 1, u"Hall"), TRUE, {}},
+        {"text index far past the list", 81, Text(0xFFFFFFFF, 1, u"Hall"), TRUE, {}},
         {"text of another kind", 81, Text(1, 2, u"Hall"), TRUE, {}},
         {"text too short", 81, Body(271), FALSE, {}},
+        {"text too long", 81, Body(273), FALSE, {}},
         {"login reply is not a model message", 21, Body(66), FALSE, {}},
         {"unknown type", 9999, Body(4), FALSE, {}},
     };

@@ -63,9 +63,9 @@ public:
         const std::u16string a = event->GetTextA();
         Add("analytics " + N(camera) + " " + N(event->GetCameraIndex()) + " " + std::string(a.begin(), a.end()));
     }
-    void SetAudioChannelName(int i, const std::string& name) override
+    void SetText(int i, const std::string& text) override
     {
-        Add("name " + N(i) + " " + (name.size() > 10 ? "len" + N(static_cast<int>(name.size())) : name));
+        Add("text " + N(i) + " " + (text.size() > 10 ? "len" + N(static_cast<int>(text.size())) : text));
     }
 
 private:

@@ -17,6 +17,7 @@
 #include "client/media/FrameAllocator.h"
 #include "client/media/VideoThread.h"
 #include "client/ui/tests/CamDlgTestSupport.h"
+#include "tools/simulator/Messages.h"
 #include "tools/simulator/SimServer.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +294,8 @@ protected:
             cfg.cameras[camera].fps = 2;
             cfg.cameras[camera].values[3] = 1; // a microphone answers at the camera's site
         }
+        // The server's button-code names, sent when the login asks for them.
+        cfg.audioTexts = {"Gate", "Door", "Siren"};
         m_server = std::make_unique<zem::sim::SimServer>(cfg);
         ASSERT_TRUE(m_server->Start());
         CameraPanelTest::SetUp();
@@ -302,13 +305,9 @@ protected:
                    Camera(kCamera)->GetState()->IsAvailable() && Camera(kCamera)->GetValues()->GetValue2() != 0;
         }));
         // The login's request for the names has gone out before any button's
-        // code does.
+        // code does, and the server's answer fills the audio node's list.
         ASSERT_TRUE(PumpUntil([&] { return !m_server->Log().Find(Match::Msg(Channel::Control, 80)).empty(); }));
-        // The connection's button-code names, as the audio node keeps them.
-        CLockedStringList* names = Slot(0)->GetState()->GetAudio()->GetTextList();
-        names->SetAt(0, "Gate");
-        names->SetAt(1, "Door");
-        names->SetAt(2, "Siren");
+        ASSERT_TRUE(PumpUntil([&] { return Texts()->GetCount() == 3; }));
         surface->SetLayout(3, CDisplayLayout(1, 0));
         surface->SelectLayout(3);
         PumpMessages();
@@ -327,8 +326,78 @@ protected:
     {
         return m_server->Log().WaitFor(Match::Msg(Channel::Control, type), std::chrono::seconds(20), after);
     }
+    CLockedStringList* Texts() { return Slot(0)->GetState()->GetAudio()->GetTextList(); }
+    std::vector<std::string> TextItems()
+    {
+        std::vector<std::string> items(static_cast<size_t>(Texts()->GetCount()));
+        for (size_t i = 0; i < items.size(); ++i)
+            Texts()->GetAt(&items[i], static_cast<int>(i));
+        return items;
+    }
+    // The panel reads the list when it shows on a cell: away and back.
+    int CodeButtonsShown()
+    {
+        m_panel->TrackMouse(0, 900, 10);
+        Hover(kCamera, 6);
+        int shown = 0;
+        for (int i = 5; i < 15; ++i)
+            shown += Shown(i) ? 1 : 0;
+        return shown;
+    }
     std::unique_ptr<zem::sim::SimServer> m_server;
 };
+
+TEST_F(CameraPanelLinkTest, TheServersTextsBecomeCodeButtons)
+{
+    EXPECT_EQ(TextItems(), (std::vector<std::string>{"Gate", "Door", "Siren"}));
+    EXPECT_EQ(CodeButtonsShown(), 3);
+    EXPECT_EQ(m_panel->GetButton(5)->toolTip().toStdString(), "Gate");
+    EXPECT_EQ(m_panel->GetButton(7)->toolTip().toStdString(), "Siren");
+    const std::vector<std::string> texts = TextItems();
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NE(Slot(0)->GetState()->GetAudio()->GetChannel(channel)->GetState()->GetName(),
+                  texts[static_cast<size_t>(channel)])
+            << "the texts are not audio channel names";
+
+    // A text for a later place grows the list, and the panel offers a button
+    // for every place up to it.
+    m_server->SendText(4, u"Horn");
+    ASSERT_TRUE(PumpUntil([&] { return Texts()->GetCount() == 5; }));
+    EXPECT_EQ(TextItems(), (std::vector<std::string>{"Gate", "Door", "Siren", "", "Horn"}));
+    EXPECT_EQ(CodeButtonsShown(), 5);
+    EXPECT_EQ(m_panel->GetButton(9)->toolTip().toStdString(), "Horn");
+}
+
+TEST_F(CameraPanelLinkTest, BadTextsChangeNothing)
+{
+    using zem::sim::Bytes;
+    using zem::sim::Target;
+    namespace msg = zem::sim::msg;
+    Bytes oversized = msg::Text(1, 1, u"Bell");
+    oversized.push_back(0);
+    Bytes cut = msg::Text(1, 1, u"Bell");
+    cut.pop_back();
+    const struct {
+        const char* what;
+        Bytes body;
+    } cases[] = {
+        {"one byte too long", oversized},
+        {"one byte too short", cut},
+        {"index past the list", msg::Text(32, 1, u"Bell")},
+        {"index far past the list", msg::Text(0xFFFFFFFF, 1, u"Bell")},
+        {"another kind", msg::Text(1, 2, u"Bell")},
+    };
+    for (const auto& c : cases)
+        m_server->SendRaw(Target::Control, 81, c.body);
+    // The connection handles its messages in order: once the audio mask sent
+    // after them has arrived, so have they.
+    m_server->SendAudioActive(0x5);
+    ASSERT_TRUE(PumpUntil([&] { return Slot(0)->GetState()->GetAudio()->GetActiveChannelMask() == 0x5; }));
+    EXPECT_EQ(TextItems(), (std::vector<std::string>{"Gate", "Door", "Siren"}));
+    EXPECT_EQ(CodeButtonsShown(), 3);
+    EXPECT_EQ(m_panel->GetButton(6)->toolTip().toStdString(), "Door");
+    EXPECT_EQ(Slot(0)->GetStatus()->GetState(), CConnectionStatus::kStateConnected) << "the connection stays";
+}
 
 TEST_F(CameraPanelLinkTest, TheRecordButtonSwitchesTheServerAndShowsItsAnswer)
 {
