@@ -17,6 +17,15 @@
 // (user + system, every thread) per frame, so the difference is what the
 // path costs on top of decoding.
 //
+// BM_DisplayPathGL runs the same path with the OpenGL renderers (display
+// modes 2 and 1): each surface has its OpenGL window (CDisplayGLWidget)
+// shown on the X display, Qt's event loop paints it when the renderer asks,
+// and the driver named by the context's GL_RENDERER draws it. Besides the
+// process's CPU per frame it reports the part of it spent on the driver's
+// own threads (Mesa's llvmpipe rasterisers, by thread name) and the X
+// server's CPU in the same time when it runs here (Xvfb's picture copies).
+// Needs a display with OpenGL (xvfb-run); without one those cases skip.
+//
 // Built as bench_display_allocations (ZEM_COUNT_ALLOCATIONS), it runs the
 // path alone with every heap allocation counted during the measurement and
 // reports them per shown frame, by whose code asked (ours, libavcodec's,
@@ -30,6 +39,8 @@
 
 #include "client/display/DisplayFactory.h"
 #include "client/display/DisplaySurface.h"
+#include "client/display/GlCanvas.h"
+#include "client/display/GlDisplayWidget.h"
 #include "client/media/CodecLibraries.h"
 #include "client/media/CodecRegistry.h"
 #include "client/media/FrameAllocator.h"
@@ -46,22 +57,32 @@
 #include "bench/display/AllocationCounter.h"
 #endif
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
+#include <QWindow>
 
+#include <dirent.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,6 +170,144 @@ double ProcessCpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Whether OpenGL works in this process (probed once in main, on the GUI
+// thread), and the driver's name or why not.
+bool g_glOk = false;
+std::string g_glRenderer;
+
+// User plus system clock ticks of a /proc stat line, and the name in it.
+bool ReadStat(const std::string& path, std::string& name, long long& ticks)
+{
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line))
+        return false;
+    // "pid (name) state ppid ...": the name may hold spaces and brackets.
+    const size_t open = line.find('(');
+    const size_t close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return false;
+    name = line.substr(open + 1, close - open - 1);
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    // Fields 3 to 13, then utime (14) and stime (15).
+    for (int i = 3; i <= 13 && (rest >> field); ++i) {
+    }
+    long long user = 0, system = 0;
+    if (!(rest >> user >> system))
+        return false;
+    ticks = user + system;
+    return true;
+}
+
+double TicksToSeconds(long long ticks)
+{
+    static const double perSecond = double(sysconf(_SC_CLK_TCK));
+    return double(ticks) / perSecond;
+}
+
+// The CPU ticks of each live thread of the process, by thread id.
+struct ThreadTicks {
+    std::string name;
+    long long ticks = 0;
+};
+std::map<int, ThreadTicks> SnapshotThreads()
+{
+    std::map<int, ThreadTicks> out;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir)
+        return out;
+    while (dirent* entry = readdir(dir)) {
+        const int tid = std::atoi(entry->d_name);
+        ThreadTicks t;
+        if (tid > 0 && ReadStat(std::string("/proc/self/task/") + entry->d_name + "/stat", t.name, t.ticks))
+            out[tid] = t;
+    }
+    closedir(dir);
+    return out;
+}
+
+// Threads the OpenGL driver starts (Mesa's llvmpipe rasterisers and its
+// helper queues), by name.
+bool IsDriverThread(const std::string& name)
+{
+    for (const char* prefix : {"llvmpipe", "lp:", "gallium", "glthread", "gdrv", "disk$", "mesa", "shader"})
+        if (name.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+// CPU seconds of each thread name (numbers at the end dropped, so a pool is
+// one line) between two snapshots; threads that ended in between are not in
+// it.
+std::map<std::string, double> CpuByThreadName(const std::map<int, ThreadTicks>& before,
+                                              const std::map<int, ThreadTicks>& after)
+{
+    std::map<std::string, double> out;
+    for (const auto& [tid, t] : after) {
+        const auto found = before.find(tid);
+        const long long start = found != before.end() && found->second.name == t.name ? found->second.ticks : 0;
+        std::string name = t.name;
+        while (!name.empty() && (std::isdigit(static_cast<unsigned char>(name.back())) || name.back() == '-'))
+            name.pop_back();
+        out[name.empty() ? t.name : name] += TicksToSeconds(t.ticks - start);
+    }
+    return out;
+}
+
+// The X server this process draws on, when it runs on this machine (Xvfb
+// started by xvfb-run): its process id, or 0.
+int FindXServer()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || display[0] != ':')
+        return 0;
+    std::string wanted = display;
+    if (const size_t dot = wanted.find('.'); dot != std::string::npos)
+        wanted.resize(dot);
+    DIR* dir = opendir("/proc");
+    if (!dir)
+        return 0;
+    int found = 0;
+    while (dirent* entry = readdir(dir)) {
+        const int pid = std::atoi(entry->d_name);
+        if (pid <= 0)
+            continue;
+        std::ifstream in(std::string("/proc/") + entry->d_name + "/cmdline");
+        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> args;
+        std::string arg;
+        for (char c : cmdline) {
+            if (c == '\0') {
+                args.push_back(arg);
+                arg.clear();
+            } else {
+                arg += c;
+            }
+        }
+        if (args.empty() || args[0].find("X") == std::string::npos)
+            continue;
+        const std::string program = args[0].substr(args[0].rfind('/') + 1);
+        if (program != "Xvfb" && program != "Xorg" && program != "X" && program != "Xwayland")
+            continue;
+        if (std::find(args.begin() + 1, args.end(), wanted) != args.end()) {
+            found = pid;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+double XServerCpuSeconds(int pid)
+{
+    std::string name;
+    long long ticks = 0;
+    if (pid <= 0 || !ReadStat("/proc/" + std::to_string(pid) + "/stat", name, ticks))
+        return 0.0;
+    return TicksToSeconds(ticks);
 }
 
 int VideoThreadCount()
@@ -291,18 +450,35 @@ public:
 
 // The windows of the run and the GUI thread's side of them: repaint
 // requests come from the video threads, the paints happen on the thread that
-// calls RunGuiLoop.
+// calls RunGuiLoop. With a display mode of the OpenGL renderers (glMode > 0)
+// each surface has its OpenGL window on the screen, which takes the repaint
+// requests itself and is painted by Qt's event loop; otherwise the GDI
+// renderer draws into back buffers painted onto screen images.
 class CDisplayWall final : public TComImpl<ICallback> {
 public:
-    explicit CDisplayWall(int cameras)
+    explicit CDisplayWall(int cameras, int glMode = 0) : m_glMode(glMode)
     {
+        if (m_glMode > 0)
+            m_factory.SetMode(m_glMode);
         const int windows = (cameras + kCellsPerWindow - 1) / kCellsPerWindow;
         const int pattern = cameras <= 16 ? kPattern16 : kPattern64;
         for (int w = 0; w < windows; ++w) {
             auto surface = std::make_unique<CDisplaySurface>("display" + std::to_string(w), &m_factory);
             surface->LoadPatterns("zemx_display_4x3.ini");
             const int index = static_cast<int>(m_surfaces.size());
-            surface->SetRepaintRequest([this, index] { RequestRepaint(index); });
+            if (m_glMode > 0) {
+                // The window sets the surface's repaint request to its own.
+                auto widget = std::make_unique<CDisplayGLWidget>(*surface);
+                widget->setWindowTitle(QString("display %1").arg(w));
+                widget->resize(kWindow.right, kWindow.bottom);
+                // Four windows overlap on a 1600 x 1000 screen; each still
+                // paints in full.
+                widget->move(64 * w, 48 * w);
+                QObject::connect(widget.get(), &QOpenGLWidget::frameSwapped, [this] { ++m_paints; });
+                m_widgets.push_back(std::move(widget));
+            } else {
+                surface->SetRepaintRequest([this, index] { RequestRepaint(index); });
+            }
             m_surfaces.push_back(std::move(surface));
             m_screens.emplace_back(kWindow.right, kWindow.bottom, QImage::Format_RGB32);
             m_pending.push_back(false);
@@ -311,6 +487,11 @@ public:
             m_surfaces.back()->SetLayout(CDisplaySurface::kFirstPatternLayout + pattern, layout);
         }
         m_ok = !m_surfaces.empty() && m_surfaces.front()->GetLayoutCount() > CDisplaySurface::kFirstPatternLayout + pattern;
+    }
+    ~CDisplayWall() override
+    {
+        // The windows go before their surfaces.
+        m_widgets.clear();
     }
     bool Ok() const { return m_ok; }
 
@@ -323,14 +504,41 @@ public:
         surface.SetCameraBuffer(camera, buffer);
         surface.SetCameraSettings(camera, settings);
     }
-    void Open()
+    // False with the reason when an OpenGL window does not come up on the
+    // screen or its surface did not get an OpenGL renderer.
+    bool Open(std::string& reason)
     {
+        for (auto& widget : m_widgets)
+            widget->show();
+        for (auto& widget : m_widgets) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!(widget->windowHandle() && widget->windowHandle()->isExposed()) && waited.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (!widget->windowHandle() || !widget->windowHandle()->isExposed()) {
+                reason = "an OpenGL window was not shown on the screen";
+                return false;
+            }
+        }
         for (auto& surface : m_surfaces) {
-            surface->AttachWindow(kWindow);
+            // An OpenGL window attaches its surface itself, at its size.
+            if (m_glMode == 0)
+                surface->AttachWindow(kWindow);
             surface->SetShown(true);
             surface->SetEnabled(true);
             surface->Redraw();
         }
+        if (m_glMode > 0) {
+            QCoreApplication::processEvents();
+            for (auto& surface : m_surfaces) {
+                const std::wstring type = surface->GetRendererType();
+                if (type.find(L"GDI") != std::wstring::npos) {
+                    reason = "display mode " + std::to_string(m_glMode) + " fell back to the GDI renderer";
+                    return false;
+                }
+            }
+        }
+        return true;
     }
 
     // The picture notification of a camera (cookie: the camera number), on
@@ -351,6 +559,22 @@ public:
     template <class Done>
     void RunGuiLoop(Done done)
     {
+        if (m_glMode > 0) {
+            // Qt's event loop: the windows' repaint requests arrive as
+            // events and Qt paints them on its own timing. It looks at
+            // done() every 5 ms, as the loop below does.
+            QEventLoop loop;
+            QTimer timer;
+            timer.setInterval(5);
+            QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+                if (done())
+                    loop.quit();
+            });
+            timer.start();
+            loop.exec();
+            QCoreApplication::processEvents();
+            return;
+        }
         Clock::time_point next = Clock::now() + std::chrono::milliseconds(5);
         for (;;) {
             const bool last = done();
@@ -406,8 +630,10 @@ private:
         return next;
     }
 
+    int m_glMode = 0;
     CDisplayFactory m_factory;
     std::vector<std::unique_ptr<CDisplaySurface>> m_surfaces;
+    std::vector<std::unique_ptr<CDisplayGLWidget>> m_widgets;
     std::vector<QImage> m_screens;
     std::vector<Clock::time_point> m_lastPaint;
     std::vector<RECT> m_dirtyRects; // kept, as the display widget keeps it
@@ -466,10 +692,15 @@ void ReportAllocations(benchmark::State& state, INT64 shown)
 }
 #endif
 
-void BM_DisplayPath(benchmark::State& state)
+// glMode: 0 for the GDI renderer, else the display mode of an OpenGL one.
+void RunDisplayPath(benchmark::State& state, int glMode)
 {
     const CaseArgs args = ArgsOf(state);
     const int cameras = args.cameras;
+    if (glMode > 0 && !g_glOk) {
+        state.SkipWithError(("no OpenGL here: " + g_glRenderer).c_str());
+        return;
+    }
     const std::vector<Packet>& clip = Clip(args.width, args.height);
     if (clip.empty()) {
         state.SkipWithError("no H.264 encoder");
@@ -477,9 +708,10 @@ void BM_DisplayPath(benchmark::State& state)
     }
     const int perCamera = FramesPerCamera();
     const int threadCount = VideoThreadCount();
+    const int xServer = glMode > 0 ? FindXServer() : 0;
     for (auto _ : state) {
         CFrameAllocator allocator;
-        CDisplayWall wall(cameras);
+        CDisplayWall wall(cameras, glMode);
         if (!wall.Ok()) {
             state.SkipWithError("zemx_display_4x3.ini missing beside the program");
             break;
@@ -492,7 +724,13 @@ void BM_DisplayPath(benchmark::State& state)
             cams.back()->m_frameNotify.Subscribe(&handled, c);
             wall.Bind(c, &cams.back()->m_buffer, &cams.back()->m_caption);
         }
-        wall.Open();
+        std::string why;
+        if (!wall.Open(why)) {
+            for (int c = 0; c < cameras; ++c)
+                wall.Bind(c, nullptr, nullptr);
+            state.SkipWithError(why.c_str());
+            break;
+        }
         std::vector<CVideoThread*> threads;
         for (int t = 0; t < threadCount; ++t) {
             threads.push_back(new CVideoThread(kDefaultVideoQueueSize));
@@ -563,6 +801,8 @@ void BM_DisplayPath(benchmark::State& state)
         const INT64 shown0 = shownSoFar();
         const INT64 refused0 = refused.load();
         const INT64 paints0 = wall.GetPaints();
+        const auto threads0 = SnapshotThreads();
+        const double xCpu0 = XServerCpuSeconds(xServer);
         const double cpu0 = ProcessCpuSeconds();
         const auto t0 = Clock::now();
 #ifdef ZEM_COUNT_ALLOCATIONS
@@ -574,6 +814,8 @@ void BM_DisplayPath(benchmark::State& state)
 #endif
         const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
         const double cpu = ProcessCpuSeconds() - cpu0;
+        const double xCpu = XServerCpuSeconds(xServer) - xCpu0;
+        const auto byThread = CpuByThreadName(threads0, SnapshotThreads());
         const INT64 shown = shownSoFar() - shown0;
 #ifdef ZEM_COUNT_ALLOCATIONS
         ReportAllocations(state, shown);
@@ -607,7 +849,39 @@ void BM_DisplayPath(benchmark::State& state)
         };
         overhead(g_bareCpuPerFrame, "overhead_pct");
         overhead(g_pacedCpuPerFrame, "overhead_paced_pct");
+        if (glMode > 0 && shown > 0) {
+            // The driver's threads apart from ours; the X server's CPU is
+            // not in the process's and is reported beside it.
+            double driver = 0.0;
+            for (const auto& [name, seconds] : byThread)
+                if (IsDriverThread(name))
+                    driver += seconds;
+            state.counters["driver_cpu_us_per_frame"] = benchmark::Counter(driver / double(shown) * 1e6);
+            state.counters["own_cpu_us_per_frame"] = benchmark::Counter((cpu - driver) / double(shown) * 1e6);
+            const auto found = g_pacedCpuPerFrame.find(KeyOf(args));
+            if (found != g_pacedCpuPerFrame.end() && found->second > 0)
+                state.counters["own_overhead_paced_pct"] =
+                    benchmark::Counter(100.0 * ((cpu - driver) / double(shown) / found->second - 1.0));
+            if (xServer > 0)
+                state.counters["xserver_cpu_us_per_frame"] = benchmark::Counter(xCpu / double(shown) * 1e6);
+            std::fprintf(stderr, "display mode %d, %d cameras, %dx%d: CPU by thread (ms):", glMode, cameras, args.width,
+                         args.height);
+            for (const auto& [name, seconds] : byThread)
+                if (seconds >= 0.0005)
+                    std::fprintf(stderr, " %s %.0f%s", name.c_str(), seconds * 1e3, IsDriverThread(name) ? "*" : "");
+            std::fprintf(stderr, " (* the driver's)\n");
+        }
     }
+}
+
+void BM_DisplayPath(benchmark::State& state)
+{
+    RunDisplayPath(state, 0);
+}
+
+void BM_DisplayPathGL(benchmark::State& state)
+{
+    RunDisplayPath(state, static_cast<int>(state.range(3)));
 }
 
 // The cases of one benchmark: each picture size at 16, 64 and 256 cameras
@@ -649,6 +923,22 @@ void RegisterBenchmarks()
     RegisterCases(benchmark::RegisterBenchmark("BM_BareDecode", BM_BareDecode));
     RegisterCases(benchmark::RegisterBenchmark("BM_BareDecodePaced", BM_BareDecodePaced));
     RegisterCases(benchmark::RegisterBenchmark("BM_DisplayPath", BM_DisplayPath));
+    // The OpenGL renderers: display mode 2 (a texture per cell) and 1 (one
+    // window-sized canvas), 4CIF and 720p (QCIF with --picture).
+    auto* gl = benchmark::RegisterBenchmark("BM_DisplayPathGL", BM_DisplayPathGL);
+    gl->ArgNames({"cameras", "w", "h", "mode"});
+    for (int mode : {2, 1}) {
+        const std::vector<std::pair<int, int>> sizes =
+            g_onlyWidth > 0 ? std::vector<std::pair<int, int>>{{g_onlyWidth, g_onlyHeight}}
+                            : std::vector<std::pair<int, int>>{{704, 576}, {1280, 720}};
+        for (const auto& [w, h] : sizes)
+            for (int cameras : {16, 64, 256}) {
+                if (g_onlyWidth == 0 && w * h > 704 * 576 && cameras > 64)
+                    continue;
+                gl->Args({cameras, w, h, mode});
+            }
+    }
+    gl->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 // Takes the own flags out of argv.
@@ -675,12 +965,15 @@ void ParseOwnFlags(int& argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // On the X display when one answers (the OpenGL renderers need it),
+    // else headless; the GDI path draws off the screen either way.
+    const char* display = std::getenv("DISPLAY");
+    setenv("QT_QPA_PLATFORM", display && *display ? "xcb;offscreen" : "offscreen", 0);
 #ifdef ZEM_COUNT_ALLOCATIONS
     alloccount::SetThreadKind(alloccount::kGuiThread);
 #endif
     ParseOwnFlags(argc, argv);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -695,6 +988,10 @@ int main(int argc, char** argv)
     benchmark::AddCustomContext("stream_seconds", std::to_string(g_streamSeconds));
     benchmark::AddCustomContext("video_threads", std::to_string(VideoThreadCount()));
     benchmark::AddCustomContext("pictures", "H.264, GOP " + std::to_string(kGop));
+#ifndef ZEM_COUNT_ALLOCATIONS
+    g_glOk = CGlCanvas::Probe(g_glRenderer);
+    benchmark::AddCustomContext("gl_renderer", g_glOk ? g_glRenderer : "none (" + g_glRenderer + ")");
+#endif
     RegisterBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
