@@ -222,8 +222,13 @@ std::map<int, ThreadTicks> SnapshotThreads()
     while (dirent* entry = readdir(dir)) {
         const int tid = std::atoi(entry->d_name);
         ThreadTicks t;
-        if (tid > 0 && ReadStat(std::string("/proc/self/task/") + entry->d_name + "/stat", t.name, t.ticks))
+        if (tid > 0 && ReadStat(std::string("/proc/self/task/") + entry->d_name + "/stat", t.name, t.ticks)) {
+            // The main thread is the GUI thread; the video threads keep the
+            // program's name.
+            if (tid == getpid())
+                t.name = "gui";
             out[tid] = t;
+        }
     }
     closedir(dir);
     return out;
