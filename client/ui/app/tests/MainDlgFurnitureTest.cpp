@@ -4,6 +4,7 @@
 
 #include "client/ui/app/MainDlg.h"
 #include "client/ui/app/MainFurniture.h"
+#include "client/ui/app/tests/MainDlgTestTree.h"
 
 #include "client/core/Appc.h"
 #include "client/core/AppcCore.h"
@@ -36,20 +37,12 @@
 
 namespace {
 
-class MainDlgFurnitureTest : public SettingsTest {
+class MainDlgFurnitureTest : public MainDlgTreeTest {
 protected:
     void SetUp() override
     {
-        SettingsTest::SetUp();
-        SelectSettingsRoot(1);
-        m_guard = m_fakes.Install();
-        InitThemeColors();
-        ThemeColorTable table{};
-        std::copy(GetThemeColors().begin(), GetThemeColors().end(), table.begin());
-        SetThemeColorTable(table);
-        RegisterClientResources();
-        m_environment.pModuleManager = &m_modules;
-        m_holder = std::make_unique<CAppcHolder>(&m_environment);
+        m_unloadModules = false;
+        MainDlgTreeTest::SetUp();
         ASSERT_TRUE(m_holder->Init());
         m_dialog = std::make_unique<CZemora_CDlg>(m_holder->GetAppc());
         m_dialog->SetAskFunction([](UINT, UINT) { return IDNO; });
@@ -58,15 +51,6 @@ protected:
         m_dialog->show();
         m_dialog->resize(1024, 768);
         m_dialog->GetLayout().UpdateNow();
-    }
-    void TearDown() override
-    {
-        m_dialog.reset();
-        if (m_holder && m_holder->GetAppc()->IsInitialized())
-            m_holder->Uninit();
-        m_holder.reset();
-        m_guard.reset();
-        SettingsTest::TearDown();
     }
     CMainFurniture& Furniture() { return *m_dialog->GetFurniture(); }
     CAppcCoreInput* Input(int c, int j)
@@ -80,14 +64,6 @@ protected:
             DispatchMessage(&msg);
         QCoreApplication::processEvents();
     }
-
-    CFakeUiServices m_fakes;
-    std::unique_ptr<CScopedUiServices> m_guard;
-    CQtMessagePump m_pump;
-    CModuleManager m_modules;
-    CAppEnvironment m_environment;
-    std::unique_ptr<CAppcHolder> m_holder;
-    std::unique_ptr<CZemora_CDlg> m_dialog;
 };
 
 TEST_F(MainDlgFurnitureTest, BoxesAndPanelStandInNormalModeOnly)

@@ -25,6 +25,7 @@
 #include "client/net/EventReceiverSettings.h"
 #include "framework/ModuleManager.h"
 #include "framework/ThemeColors.h"
+#include "client/ui/app/tests/MainDlgTestTree.h"
 #include "client/ui/app/tests/PrivateWindowBus.h"
 #include "framework/tests/SettingsTestEnv.h"
 #include "platform/msg/MessageQueue.h"
@@ -40,20 +41,11 @@
 
 namespace {
 
-class MainDlgNotifyTest : public SettingsTest {
+class MainDlgNotifyTest : public MainDlgTreeTest {
 protected:
     void SetUp() override
     {
-        SettingsTest::SetUp();
-        SelectSettingsRoot(1);
-        m_guard = m_fakes.Install();
-        InitThemeColors();
-        ThemeColorTable table{};
-        std::copy(GetThemeColors().begin(), GetThemeColors().end(), table.begin());
-        SetThemeColorTable(table);
-        RegisterClientResources();
-        m_environment.pModuleManager = &m_modules;
-        m_holder = std::make_unique<CAppcHolder>(&m_environment);
+        MainDlgTreeTest::SetUp();
         ASSERT_TRUE(m_holder->Init());
         m_dialog = std::make_unique<CZemora_CDlg>(m_holder->GetAppc());
         m_dialog->SetAskFunction([](UINT, UINT) { return IDNO; });
@@ -63,16 +55,6 @@ protected:
         };
         m_dialog->SetNotifyHooks(hooks);
         m_dialog->OnInitDialog();
-    }
-    void TearDown() override
-    {
-        m_dialog.reset();
-        if (m_holder && m_holder->GetAppc()->IsInitialized())
-            m_holder->Uninit();
-        m_holder.reset();
-        m_modules.Unload();
-        m_guard.reset();
-        SettingsTest::TearDown();
     }
     CAppcCoreNetwork* Network() { return m_holder->GetAppc()->GetCore()->GetNetwork(); }
     CAppcCoreVideoCamera* Camera(int connection, int camera)
@@ -106,13 +88,6 @@ protected:
     }
 
     CPrivateWindowBus m_bus;
-    CFakeUiServices m_fakes;
-    std::unique_ptr<CScopedUiServices> m_guard;
-    CQtMessagePump m_pump;
-    CModuleManager m_modules;
-    CAppEnvironment m_environment;
-    std::unique_ptr<CAppcHolder> m_holder;
-    std::unique_ptr<CZemora_CDlg> m_dialog;
     std::vector<std::string> m_balloons;
 };
 

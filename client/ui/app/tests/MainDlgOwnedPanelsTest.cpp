@@ -4,6 +4,7 @@
 
 #include "client/ui/app/MainDlg.h"
 #include "client/ui/app/MainDlgOwnedPanels.h"
+#include "client/ui/app/tests/MainDlgTestTree.h"
 #include "client/ui/app/ProgramWindows.h"
 
 #include "client/core/Appc.h"
@@ -34,27 +35,17 @@
 
 namespace {
 
-class MainDlgOwnedPanelsTest : public SettingsTest {
+class MainDlgOwnedPanelsTest : public MainDlgTreeTest {
 protected:
     void SetUp() override
     {
-        SettingsTest::SetUp();
-        SelectSettingsRoot(1);
-        m_guard = m_fakes.Install();
-        SetThemeColorTable(kProgramTheme);
-        RegisterClientResources();
-        m_environment.pModuleManager = &m_modules;
-        m_holder = std::make_unique<CAppcHolder>(&m_environment);
+        MainDlgTreeTest::SetUp();
         m_holder->Init();
     }
+    void SetUpTheme() override { SetThemeColorTable(kProgramTheme); }
     void TearDown() override
     {
-        m_dialog.reset();
-        if (m_holder && m_holder->GetAppc()->IsInitialized())
-            m_holder->Uninit();
-        m_holder.reset();
-        m_modules.Unload();
-        m_guard.reset();
+        TearDownTree();
         SetProgramResources(nullptr);
         SetThemeColorTable(ThemeColorTable{});
         SettingsTest::TearDown();
@@ -66,14 +57,6 @@ protected:
         return *m_dialog;
     }
     CAppcCoreNetwork* Network() { return m_holder->GetAppc()->GetCore()->GetNetwork(); }
-
-    CFakeUiServices m_fakes;
-    std::unique_ptr<CScopedUiServices> m_guard;
-    CQtMessagePump m_pump;
-    CModuleManager m_modules;
-    CAppEnvironment m_environment;
-    std::unique_ptr<CAppcHolder> m_holder;
-    std::unique_ptr<CZemora_CDlg> m_dialog;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 // commands reaching the command table.
 
 #include "client/ui/app/MainDlg.h"
+#include "client/ui/app/tests/MainDlgTestTree.h"
 
 #include "client/core/Appc.h"
 #include "client/core/AppcCore.h"
@@ -32,30 +33,13 @@
 
 namespace {
 
-class MainDlgPanelsTest : public SettingsTest {
+class MainDlgPanelsTest : public MainDlgTreeTest {
 protected:
     void SetUp() override
     {
-        SettingsTest::SetUp();
-        SelectSettingsRoot(1);
-        m_guard = m_fakes.Install();
-        InitThemeColors();
-        ThemeColorTable table{};
-        std::copy(GetThemeColors().begin(), GetThemeColors().end(), table.begin());
-        SetThemeColorTable(table);
-        RegisterClientResources();
-        m_environment.pModuleManager = &m_modules;
-        m_holder = std::make_unique<CAppcHolder>(&m_environment);
+        MainDlgTreeTest::SetUp();
         m_dialog = std::make_unique<CZemora_CDlg>(m_holder->GetAppc());
         m_dialog->SetAskFunction([](UINT, UINT) { return IDNO; });
-    }
-    void TearDown() override
-    {
-        m_dialog.reset();
-        m_holder.reset();
-        m_modules.Unload();
-        m_guard.reset();
-        SettingsTest::TearDown();
     }
     CNetworkModel* Model() { return m_holder->GetAppc()->GetCore()->GetNetwork()->GetModel(); }
     // Runs what the GUI thread's queue holds (the tray's events, the
@@ -65,14 +49,6 @@ protected:
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
     }
-
-    CFakeUiServices m_fakes;
-    std::unique_ptr<CScopedUiServices> m_guard;
-    CQtMessagePump m_pump;
-    CModuleManager m_modules;
-    CAppEnvironment m_environment;
-    std::unique_ptr<CAppcHolder> m_holder;
-    std::unique_ptr<CZemora_CDlg> m_dialog;
 };
 
 TEST_F(MainDlgPanelsTest, TheStripAndTheTrayIconLiveFromInitialisationToDestruction)

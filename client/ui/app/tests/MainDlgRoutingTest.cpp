@@ -4,6 +4,8 @@
 
 #include "client/ui/app/MainDlg.h"
 #include "client/ui/app/MainDlgInput.h"
+#include "client/ui/app/tests/MainDlgTestTree.h"
+#include "client/ui/app/tests/ZemcRunHelpers.h"
 #include "client/ui/ZemcCameraPanel.h"
 #include "client/display/CellViewParams.h"
 
@@ -52,24 +54,11 @@ using zem::sim::Match;
 
 namespace {
 
-class MainDlgRoutingTest : public SettingsTest {
+class MainDlgRoutingTest : public MainDlgTreeTest {
 protected:
     void SetUp() override
     {
-        SettingsTest::SetUp();
-        SelectSettingsRoot(1);
-        ClearKeyState();
-        // The layouts come from the pattern file beside the program.
-        SetProgramFolderOverride(ZEM_BIN_FOLDER);
-        m_guard = m_fakes.Install();
-        InitThemeColors();
-        ThemeColorTable table{};
-        std::copy(GetThemeColors().begin(), GetThemeColors().end(), table.begin());
-        SetThemeColorTable(table);
-        RegisterClientResources();
-        SetDomeControlInputFactory(&CreateAppcDomeInput);
-        m_environment.pModuleManager = &m_modules;
-        m_holder = std::make_unique<CAppcHolder>(&m_environment);
+        MainDlgTreeTest::SetUp();
         SetDomeControlInputFactory(nullptr);
         ASSERT_TRUE(m_holder->Init());
         m_dialog = std::make_unique<CZemora_CDlg>(m_holder->GetAppc());
@@ -90,14 +79,17 @@ protected:
         m_surface->SelectLayout(3);
         m_surface->SetSelectedCell(2, 0);
     }
+    void BeforeUiServices() override
+    {
+        ClearKeyState();
+        // The layouts come from the pattern file beside the program.
+        SetProgramFolderOverride(ZEM_BIN_FOLDER);
+    }
+    // The main dialog's dome input is the application's own.
+    void BeforeHolder() override { SetDomeControlInputFactory(&CreateAppcDomeInput); }
     void TearDown() override
     {
-        m_dialog.reset();
-        if (m_holder && m_holder->GetAppc()->IsInitialized())
-            m_holder->Uninit();
-        m_holder.reset();
-        m_modules.Unload();
-        m_guard.reset();
+        TearDownTree();
         SetProgramFolderOverride({});
         SettingsTest::TearDown();
     }
@@ -125,13 +117,6 @@ protected:
         QTest::mouseRelease(video, Qt::LeftButton, {}, to);
     }
 
-    CFakeUiServices m_fakes;
-    std::unique_ptr<CScopedUiServices> m_guard;
-    CQtMessagePump m_pump;
-    CModuleManager m_modules;
-    CAppEnvironment m_environment;
-    std::unique_ptr<CAppcHolder> m_holder;
-    std::unique_ptr<CZemora_CDlg> m_dialog;
     CFakeScreenSaverInhibitor* m_inhibitor = nullptr;
     CDisplaySurface* m_surface = nullptr;
     QWidget* m_video = nullptr;
@@ -364,23 +349,8 @@ TEST_F(MainDlgRoutingTest, XdotoolCtrlFGoesFullscreen)
 
 TEST(MainDlgRoutingX11, XdotoolOnAVirtualXDisplay)
 {
-    if (std::getenv("ZEM_ROUTING_UNDER_XVFB"))
-        GTEST_SKIP() << "already under xvfb-run";
-    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-    if (xvfb.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
-        GTEST_SKIP() << "xvfb-run or xdotool is not installed";
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("ZEM_ROUTING_UNDER_XVFB", "1");
-    p.setProcessEnvironment(env);
-    p.start(xvfb, {"-a", "-s", "-screen 0 1600x1000x24", QCoreApplication::applicationFilePath(),
-                   "--gtest_filter=MainDlgRoutingTest.XdotoolCtrlFGoesFullscreen"});
-    ASSERT_TRUE(p.waitForStarted(30000));
-    ASSERT_TRUE(p.waitForFinished(240000)) << "did not finish";
-    const std::string out = p.readAllStandardOutput().toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << out << p.readAllStandardError().toStdString();
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    RunTestUnderXvfb("ZEM_ROUTING_UNDER_XVFB",
+                     "MainDlgRoutingTest.XdotoolCtrlFGoesFullscreen", 240000, "xdotool");
 }
 
 } // namespace

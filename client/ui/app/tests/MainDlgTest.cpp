@@ -3,6 +3,7 @@
 // painting of its frame.
 
 #include "client/ui/app/MainDlg.h"
+#include "client/ui/app/tests/MainDlgTestTree.h"
 #include "client/ui/app/ProgramWindows.h"
 #include "client/ui/SettingsAccess.h"
 
@@ -42,31 +43,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class MainDlgTest : public SettingsTest {
+class MainDlgTest : public MainDlgTreeTest {
 protected:
-    void SetUp() override
-    {
-        SettingsTest::SetUp();
-        SelectSettingsRoot(1);
-        m_guard = m_fakes.Install();
-        InitThemeColors();
-        ThemeColorTable table{};
-        std::copy(GetThemeColors().begin(), GetThemeColors().end(), table.begin());
-        SetThemeColorTable(table);
-        RegisterClientResources();
-        m_environment.pModuleManager = &m_modules;
-        m_holder = std::make_unique<CAppcHolder>(&m_environment);
-    }
-    void TearDown() override
-    {
-        m_dialog.reset();
-        if (m_holder && m_holder->GetAppc()->IsInitialized())
-            m_holder->Uninit();
-        m_holder.reset();
-        m_modules.Unload();
-        m_guard.reset();
-        SettingsTest::TearDown();
-    }
     CZemora_CDlg& Dialog()
     {
         if (!m_dialog) {
@@ -87,14 +65,6 @@ protected:
         ASSERT_NE(m_modules.GetArchive(), nullptr);
         CRegStorage("archives").WriteString("path", path);
     }
-
-    CFakeUiServices m_fakes;
-    std::unique_ptr<CScopedUiServices> m_guard;
-    CQtMessagePump m_pump;
-    CModuleManager m_modules;
-    CAppEnvironment m_environment;
-    std::unique_ptr<CAppcHolder> m_holder;
-    std::unique_ptr<CZemora_CDlg> m_dialog;
     std::vector<std::pair<UINT, UINT>> m_asked;
     int m_answer = IDNO;
 };

@@ -19,6 +19,7 @@
 #include "client/media/ImageScaler.h"
 #include "client/ui/app/MainDlg.h"
 #include "client/ui/app/ZemoraApp.h"
+#include "client/ui/app/tests/ZemcRunHelpers.h"
 #include "framework/tests/SettingsTestEnv.h"
 #include "platform/msg/qt/QtMessagePump.h"
 #include "platform/ui/UiServices.h"
@@ -202,23 +203,8 @@ TEST_F(ZemcEndToEndTest, TheDemoConnectsUntouchedAndEveryCellShowsItsCamera)
 
 TEST(ZemcEndToEnd, OnAVirtualXDisplay)
 {
-    if (std::getenv("ZEM_ZEMC_UNDER_XVFB"))
-        GTEST_SKIP() << "already under xvfb-run";
-    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-    if (xvfb.isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("ZEM_ZEMC_UNDER_XVFB", "1");
-    p.setProcessEnvironment(env);
-    p.start(xvfb, {"-a", "-s", "-screen 0 1600x1000x24", QCoreApplication::applicationFilePath(),
-                   "--gtest_filter=ZemcEndToEndTest.TheDemoConnectsUntouchedAndEveryCellShowsItsCamera"});
-    ASSERT_TRUE(p.waitForStarted(30000));
-    ASSERT_TRUE(p.waitForFinished(240000)) << "did not finish";
-    const std::string out = p.readAllStandardOutput().toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << out << p.readAllStandardError().toStdString();
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    RunTestUnderXvfb("ZEM_ZEMC_UNDER_XVFB",
+                     "ZemcEndToEndTest.TheDemoConnectsUntouchedAndEveryCellShowsItsCamera");
 }
 
 } // namespace

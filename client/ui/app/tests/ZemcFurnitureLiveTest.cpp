@@ -22,6 +22,7 @@
 #include "client/ui/app/MainDlg.h"
 #include "client/ui/app/MainFurniture.h"
 #include "client/ui/app/ZemoraApp.h"
+#include "client/ui/app/tests/ZemcRunHelpers.h"
 #include "controls/CustomButton.h"
 #include "framework/tests/SettingsTestEnv.h"
 #include "platform/msg/qt/QtMessagePump.h"
@@ -231,23 +232,8 @@ TEST_F(ZemcFurnitureLiveTest, InputAndOutputButtonsFollowTheServer)
 
 TEST(ZemcFurnitureLive, OnAVirtualXDisplay)
 {
-    if (std::getenv("ZEM_FURNITURE_UNDER_XVFB"))
-        GTEST_SKIP() << "already under xvfb-run";
-    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-    if (xvfb.isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("ZEM_FURNITURE_UNDER_XVFB", "1");
-    p.setProcessEnvironment(env);
-    p.start(xvfb, {"-a", "-s", "-screen 0 1600x1000x24", QCoreApplication::applicationFilePath(),
-                   "--gtest_filter=ZemcFurnitureLiveTest.InputAndOutputButtonsFollowTheServer"});
-    ASSERT_TRUE(p.waitForStarted(30000));
-    ASSERT_TRUE(p.waitForFinished(240000)) << "did not finish";
-    const std::string out = p.readAllStandardOutput().toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << out << p.readAllStandardError().toStdString();
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    RunTestUnderXvfb("ZEM_FURNITURE_UNDER_XVFB",
+                     "ZemcFurnitureLiveTest.InputAndOutputButtonsFollowTheServer");
 }
 
 } // namespace

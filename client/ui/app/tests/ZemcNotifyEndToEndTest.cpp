@@ -25,6 +25,7 @@
 #include "client/net/EventReceiverSettings.h"
 #include "client/ui/app/MainDlg.h"
 #include "client/ui/app/ZemoraApp.h"
+#include "client/ui/app/tests/ZemcRunHelpers.h"
 #include "controls/PanelManagerModel.h"
 #include "framework/GuiModule.h"
 #include "client/ui/app/tests/PrivateWindowBus.h"
@@ -276,23 +277,8 @@ TEST_F(ZemcNotifyEndToEndTest, TheServersNoticesReachTheOperator)
 
 TEST(ZemcNotifyEndToEnd, OnAVirtualXDisplay)
 {
-    if (std::getenv("ZEM_ZEMC_UNDER_XVFB"))
-        GTEST_SKIP() << "already under xvfb-run";
-    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-    if (xvfb.isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("ZEM_ZEMC_UNDER_XVFB", "1");
-    p.setProcessEnvironment(env);
-    p.start(xvfb, {"-a", "-s", "-screen 0 1600x1000x24", QCoreApplication::applicationFilePath(),
-                   "--gtest_filter=ZemcNotifyEndToEndTest.TheServersNoticesReachTheOperator"});
-    ASSERT_TRUE(p.waitForStarted(30000));
-    ASSERT_TRUE(p.waitForFinished(280000)) << "did not finish";
-    const std::string out = p.readAllStandardOutput().toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << out << p.readAllStandardError().toStdString();
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    RunTestUnderXvfb("ZEM_ZEMC_UNDER_XVFB",
+                     "ZemcNotifyEndToEndTest.TheServersNoticesReachTheOperator", 280000);
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// Runs one test of this test program again on a virtual X display: the
+// program starts itself under xvfb-run with Qt's xcb platform, so that the
+// windows are real X windows (screenshots, input from X tools). The marker
+// variable is set in the child, whose own copy of the calling test skips.
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+// marker: the variable the child sees; test: the gtest filter of the one test
+// to run there; finishMs: how long the child may take; tool: a further
+// program the test needs on the path (empty: none).
+inline void RunTestUnderXvfb(const char* marker, const char* test, int finishMs = 240000, const char* tool = "")
+{
+    if (std::getenv(marker))
+        GTEST_SKIP() << "already under xvfb-run";
+    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+    if (*tool) {
+        if (xvfb.isEmpty() || QStandardPaths::findExecutable(tool).isEmpty())
+            GTEST_SKIP() << "xvfb-run or " << tool << " is not installed";
+    } else if (xvfb.isEmpty()) {
+        GTEST_SKIP() << "xvfb-run is not installed";
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert(marker, "1");
+    p.setProcessEnvironment(env);
+    p.start(xvfb, {"-a", "-s", "-screen 0 1600x1000x24", QCoreApplication::applicationFilePath(),
+                   QStringLiteral("--gtest_filter=") + QString::fromLatin1(test)});
+    ASSERT_TRUE(p.waitForStarted(30000));
+    ASSERT_TRUE(p.waitForFinished(finishMs)) << "did not finish";
+    const std::string out = p.readAllStandardOutput().toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << out << p.readAllStandardError().toStdString();
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
