@@ -11,6 +11,7 @@
 #include "client/core/IoButtonSettings.h"
 #include "client/display/DisplaySurface.h"
 #include "client/ui/AlarmResources.h"
+#include "client/ui/IoBoxNotices.h"
 #include "client/ui/FurnitureResources.h"
 #include "client/ui/TextValues.h"
 #include "client/ui/InputAlarmDlg.h"
@@ -88,32 +89,17 @@ void CZEMCInputs::Init(QWidget* mainDialog, CAppcHolder* holder, ILayoutPictures
 
 void CZEMCInputs::Subscribe(bool add)
 {
-    CAppcCoreNetwork* network = m_holder ? m_holder->GetAppc()->GetCore()->GetNetwork() : nullptr;
-    if (!network)
-        return;
-    const HWND window = GetSafeHwnd();
-    for (int c = 0; c < network->GetConnectionCount(); ++c) {
-        CAppcCoreConnection* connection = network->GetConnection(c);
-        CAppcCoreInout* inout = connection ? connection->GetState()->GetInout() : nullptr;
-        if (!inout)
-            continue;
-        for (int j = 0; j < inout->GetInputCount(); ++j) {
-            CInputState* state = inout->GetInput(j)->GetState();
-            const std::pair<CNotify*, UINT> notices[] = {
+    SubscribeIoNotices(
+        m_holder, GetSafeHwnd(), add, [](CAppcCoreInout& inout) { return inout.GetInputCount(); },
+        [](CAppcCoreInout& inout, int j) {
+            CInputState* state = inout.GetInput(j)->GetState();
+            return std::array<std::pair<CNotify*, UINT>, 4>{{
                 {&state->GetActiveNotify(), kMsgActive},
                 {&state->GetAlarmNotify(), kMsgAlarm},
                 {&state->GetChangeNotify(), kMsgChange},
                 {&state->GetAlarmResetNotify(), kMsgAlarmReset},
-            };
-            for (const auto& [notify, message] : notices) {
-                INotifyMessage* list = notify->GetNotifyMessage();
-                if (add)
-                    list->Add(window, message, static_cast<WPARAM>(c), j);
-                else
-                    list->Remove(window, message, static_cast<WPARAM>(c), j);
-            }
-        }
-    }
+            }};
+        });
 }
 
 bool CZEMCInputs::IsShowFirstOnly()

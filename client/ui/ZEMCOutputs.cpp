@@ -9,6 +9,7 @@
 #include "client/core/ConnectionStatus.h"
 #include "client/core/IoButtonSettings.h"
 #include "client/ui/AlarmResources.h"
+#include "client/ui/IoBoxNotices.h"
 #include "client/ui/LayoutIcon.h"
 #include "client/ui/ZEMCInputs.h"
 #include "controls/CustomButton.h"
@@ -59,30 +60,15 @@ void CZEMCOutputs::Init(QWidget* parent, CAppcHolder* holder, ILayoutPictures* p
 
 void CZEMCOutputs::Subscribe(bool add)
 {
-    CAppcCoreNetwork* network = m_holder ? m_holder->GetAppc()->GetCore()->GetNetwork() : nullptr;
-    if (!network)
-        return;
-    const HWND window = GetSafeHwnd();
-    for (int c = 0; c < network->GetConnectionCount(); ++c) {
-        CAppcCoreConnection* connection = network->GetConnection(c);
-        CAppcCoreInout* inout = connection ? connection->GetState()->GetInout() : nullptr;
-        if (!inout)
-            continue;
-        for (int j = 0; j < inout->GetOutputCount(); ++j) {
-            COutputState* state = inout->GetOutput(j)->GetState();
-            const std::pair<CNotify*, UINT> notices[] = {
+    SubscribeIoNotices(
+        m_holder, GetSafeHwnd(), add, [](CAppcCoreInout& inout) { return inout.GetOutputCount(); },
+        [](CAppcCoreInout& inout, int j) {
+            COutputState* state = inout.GetOutput(j)->GetState();
+            return std::array<std::pair<CNotify*, UINT>, 2>{{
                 {&state->GetInfoNotify(), kMsgInfo},
                 {&state->GetStateNotify(), kMsgState},
-            };
-            for (const auto& [notify, message] : notices) {
-                INotifyMessage* list = notify->GetNotifyMessage();
-                if (add)
-                    list->Add(window, message, static_cast<WPARAM>(c), j);
-                else
-                    list->Remove(window, message, static_cast<WPARAM>(c), j);
-            }
-        }
-    }
+            }};
+        });
 }
 
 CZEMCOutputs::Target CZEMCOutputs::MapButton(CIoButtonSettings& settings, bool showFirstOnly, int button)
