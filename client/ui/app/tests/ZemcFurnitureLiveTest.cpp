@@ -105,12 +105,11 @@ private:
     std::function<void()> m_done;
 };
 
-class ZemcFurnitureLiveTest : public SettingsTest {
+class ZemcFurnitureLiveTest : public ZemcLiveTest {
 protected:
     void SetUp() override
     {
-        SettingsTest::SetUp();
-        SetProgramFolderOverride(ZEM_BIN_FOLDER);
+        ZemcLiveTest::SetUp();
         zem::sim::ServerConfig server;
         server.name = "North";
         server.SetCameraCount(4);
@@ -118,20 +117,8 @@ protected:
         server.SetOutputCount(2);
         server.inputs[0].name = "Gate";
         server.outputs[0].name = "Siren";
-        zem::sim::SimConfig cfg;
-        cfg.servers.push_back(server);
-        sim = std::make_unique<zem::sim::Simulator>(cfg);
-        ASSERT_TRUE(sim->Start());
-        SeedDemoSettings("127.0.0.1", std::to_string(sim->Server(0).VideoPort()));
+        StartSimulator(server);
     }
-    void TearDown() override
-    {
-        sim->Stop();
-        SettingsTest::TearDown();
-    }
-    std::string Command(const std::string& line) { return zem::sim::RunCommand(*sim, line); }
-
-    std::unique_ptr<zem::sim::Simulator> sim;
 };
 
 TEST_F(ZemcFurnitureLiveTest, InputAndOutputButtonsFollowTheServer)

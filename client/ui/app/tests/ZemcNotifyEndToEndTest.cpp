@@ -56,27 +56,16 @@ namespace {
 using zem::sim::Channel;
 using zem::sim::Match;
 
-class ZemcNotifyEndToEndTest : public SettingsTest {
+class ZemcNotifyEndToEndTest : public ZemcLiveTest {
 protected:
     void SetUp() override
     {
-        SettingsTest::SetUp();
-        SetProgramFolderOverride(ZEM_BIN_FOLDER);
+        ZemcLiveTest::SetUp();
         zem::sim::ServerConfig server;
         server.name = "main";
         server.SetCameraCount(4);
-        zem::sim::SimConfig cfg;
-        cfg.servers.push_back(server);
-        sim = std::make_unique<zem::sim::Simulator>(cfg);
-        ASSERT_TRUE(sim->Start());
-        SeedDemoSettings("127.0.0.1", std::to_string(sim->Server(0).VideoPort()));
+        StartSimulator(server);
     }
-    void TearDown() override
-    {
-        sim->Stop();
-        SettingsTest::TearDown();
-    }
-    std::string Command(const std::string& line) { return zem::sim::RunCommand(*sim, line); }
     // Whether the server received a message of that type on the channel,
     // with the first word, since the sequence number.
     bool Received(Channel channel, std::int32_t type, std::uint32_t first, std::uint64_t after)
@@ -87,7 +76,6 @@ protected:
     }
 
     CPrivateWindowBus bus;
-    std::unique_ptr<zem::sim::Simulator> sim;
 };
 
 // Waits in the window's own loop; a step that does not come fails the run.

@@ -1,8 +1,12 @@
 #pragma once
-// Runs one test of this test program again on a virtual X display: the
-// program starts itself under xvfb-run with Qt's xcb platform, so that the
-// windows are real X windows (screenshots, input from X tools). The marker
-// variable is set in the child, whose own copy of the calling test skips.
+// ZEM-C run whole in the test: from the program's own folder, against the
+// simulator over loopback; and one test run again on a virtual X display.
+
+#include "framework/ZureIni.h"
+#include "framework/tests/SettingsTestEnv.h"
+#include "tools/demoseed/DemoSettings.h"
+#include "tools/simulator/SimCommands.h"
+#include "tools/simulator/Simulator.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -12,7 +16,42 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+
+// The program's settings on a fresh root, its folder the one beside the test
+// program (libraries, pattern files), and a simulator whose first server the
+// demo settings point at. A test's SetUp calls StartSimulator after this
+// fixture's SetUp.
+class ZemcLiveTest : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        SetProgramFolderOverride(ZEM_BIN_FOLDER);
+    }
+    void StartSimulator(const zem::sim::ServerConfig& server)
+    {
+        zem::sim::SimConfig cfg;
+        cfg.servers.push_back(server);
+        sim = std::make_unique<zem::sim::Simulator>(cfg);
+        ASSERT_TRUE(sim->Start());
+        SeedDemoSettings("127.0.0.1", std::to_string(sim->Server(0).VideoPort()));
+    }
+    void TearDown() override
+    {
+        sim->Stop();
+        SettingsTest::TearDown();
+    }
+    std::string Command(const std::string& line) { return zem::sim::RunCommand(*sim, line); }
+
+    std::unique_ptr<zem::sim::Simulator> sim;
+};
+
+// Runs one test of this test program again on a virtual X display: the
+// program starts itself under xvfb-run with Qt's xcb platform, so that the
+// windows are real X windows (screenshots, input from X tools). The marker
+// variable is set in the child, whose own copy of the calling test skips.
 
 // marker: the variable the child sees; test: the gtest filter of the one test
 // to run there; finishMs: how long the child may take; tool: a further
