@@ -456,7 +456,20 @@ TEST_F(ConnectionNodeTest, ConfirmedAlarmReachesTheServer)
     ASSERT_TRUE(Pump([&] { return input->GetState()->IsAvailable() != FALSE; }));
     NotifyWake wake(input->GetState()->GetAlarmNotify());
     server->SetInputAlarm(3, true);
-    ASSERT_TRUE(Pump([&] { return input->GetState()->IsAlarm() != FALSE; }))
+    // The video connection's input and output masks are a snapshot: one
+    // the server sent just before the alarm can arrive after the control
+    // connection's event and clear it again. The server raises it anew
+    // then, as its schedule would.
+    DWORD raised = GetTickCount();
+    ASSERT_TRUE(Pump([&] {
+        if (input->GetState()->IsAlarm() != FALSE)
+            return true;
+        if (GetTickCount() - raised > 1000) {
+            server->SetInputAlarm(3, true);
+            raised = GetTickCount();
+        }
+        return false;
+    }))
         << "state " << slot.GetStatus()->GetState() << " error " << slot.GetStatus()->GetError() << " log "
         << server->Log().Snapshot().size();
     ASSERT_TRUE(input->ConfirmAlarm());
