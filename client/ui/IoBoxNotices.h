@@ -10,7 +10,28 @@
 #include "client/core/AppcCoreConnection.h"
 #include "client/core/AppcCoreInout.h"
 #include "client/core/AppcCoreNetwork.h"
+#include "client/core/ConnectionStatus.h"
 #include "framework/Notify.h"
+
+#include <string>
+
+// The inputs and outputs of connection slot c; null without the tree or the
+// slot.
+inline CAppcCoreInout* FindSlotInout(CAppcHolder* holder, int c)
+{
+    CAppcCoreNetwork* network = holder ? holder->GetAppc()->GetCore()->GetNetwork() : nullptr;
+    CAppcCoreConnection* connection = network ? network->GetConnection(c) : nullptr;
+    return connection ? connection->GetState()->GetInout() : nullptr;
+}
+
+// A button's tip: the kind's text ("In "/"Out "), the 1-based number, the
+// name and, on a second line, the server of its connection.
+inline std::string IoButtonTip(const std::string& kind, int index, const std::string& name,
+                               CAppcCoreConnection* connection)
+{
+    const std::string server = connection ? connection->GetStatus()->GetServerName() : "";
+    return kind + std::to_string(index + 1) + " " + name + "\r\n" + server;
+}
 
 // Adds (add) or removes the window's messages on the notices of every input
 // or output. count(inout): how many a slot has; notices(inout, j): the
@@ -22,8 +43,7 @@ void SubscribeIoNotices(CAppcHolder* holder, HWND window, bool add, Count count,
     if (!network)
         return;
     for (int c = 0; c < network->GetConnectionCount(); ++c) {
-        CAppcCoreConnection* connection = network->GetConnection(c);
-        CAppcCoreInout* inout = connection ? connection->GetState()->GetInout() : nullptr;
+        CAppcCoreInout* inout = FindSlotInout(holder, c);
         if (!inout)
             continue;
         for (int j = 0; j < count(*inout); ++j) {

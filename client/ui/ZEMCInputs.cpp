@@ -142,10 +142,9 @@ int CZEMCInputs::FindInputButton(int connection, int input)
 
 CAppcCoreInput* CZEMCInputs::InputNode(const Target& target)
 {
-    if (!target.IsValid() || !m_holder)
+    if (!target.IsValid())
         return nullptr;
-    CAppcCoreConnection* connection = m_holder->GetAppc()->GetCore()->GetNetwork()->GetConnection(target.connection);
-    CAppcCoreInout* inout = connection ? connection->GetState()->GetInout() : nullptr;
+    CAppcCoreInout* inout = FindSlotInout(m_holder, target.connection);
     return inout ? inout->GetInput(target.input) : nullptr;
 }
 
@@ -170,8 +169,7 @@ void CZEMCInputs::Refresh()
         }
         CInputState* state = input->GetState();
         EnableButton(button, state->IsAvailable(), FALSE);
-        const std::string server = input->GetConnection() ? input->GetConnection()->GetStatus()->GetServerName() : "";
-        button->SetTooltipText(in + std::to_string(target.input + 1) + " " + state->GetName() + "\r\n" + server);
+        button->SetTooltipText(IoButtonTip(in, target.input, state->GetName(), input->GetConnection()));
         SetPicture(i, state->IsActive() ? kActive : (state->IsLatched() ? kKept : kIdle));
     }
     // Hidden buttons leave no gap.

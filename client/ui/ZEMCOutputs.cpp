@@ -89,10 +89,9 @@ CZEMCOutputs::Target CZEMCOutputs::GetOutputForButton(int button)
 
 CAppcCoreOutput* CZEMCOutputs::OutputNode(const Target& target)
 {
-    if (!target.IsValid() || !m_holder)
+    if (!target.IsValid())
         return nullptr;
-    CAppcCoreConnection* connection = m_holder->GetAppc()->GetCore()->GetNetwork()->GetConnection(target.connection);
-    CAppcCoreInout* inout = connection ? connection->GetState()->GetInout() : nullptr;
+    CAppcCoreInout* inout = FindSlotInout(m_holder, target.connection);
     return inout ? inout->GetOutput(target.output) : nullptr;
 }
 
@@ -117,8 +116,7 @@ void CZEMCOutputs::Refresh()
         }
         COutputState* state = output->GetState();
         EnableButton(button, state->IsAvailable(), FALSE);
-        const std::string server = output->GetConnection() ? output->GetConnection()->GetStatus()->GetServerName() : "";
-        button->SetTooltipText(out + std::to_string(target.output + 1) + " " + state->GetName() + "\r\n" + server);
+        button->SetTooltipText(IoButtonTip(out, target.output, state->GetName(), output->GetConnection()));
         button->SetCheck(state->GetState());
     }
     Layout();
