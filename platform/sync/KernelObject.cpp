@@ -71,6 +71,13 @@ HANDLE InsertHandle(std::shared_ptr<KernelObject> object)
 {
     if (!object)
         return nullptr;
+    // Room for a few waiters up front: the first thread that blocks on a
+    // fresh event or semaphore must not allocate (video threads wait on
+    // their queue's event in steady state, where nothing may allocate).
+    if (object->IsWaitable()) {
+        std::lock_guard lock(WaitLock());
+        object->waiters.reserve(KernelObject::kReservedWaiters);
+    }
     return Table().Insert(std::move(object));
 }
 

@@ -45,6 +45,8 @@ public:
     virtual void OnLastHandleClosed() {}
 
     std::atomic<int> handleCount{0};
+    // Slots reserved in `waiters` when a waitable object gets a handle.
+    static constexpr std::size_t kReservedWaiters = 4;
     std::vector<Waiter*> waiters; // guarded by WaitLock(), in arrival order
 };
 

@@ -19,22 +19,24 @@ class UtilitiesTest : public StubFixture {};
 
 TEST_F(UtilitiesTest, ProgramsAreFoundAndEndedByTheirWholeName)
 {
-    HANDLE client = StartStub(PlaceStub(m_dir + "/ZEM-C2"), "wait");
-    HANDLE lookalike = StartStub(PlaceStub(m_dir + "/my-zem-c2"), "wait");
+    // Names no other program of the suite has: the tests beside this one
+    // start the real client.
+    HANDLE client = StartStub(PlaceStub(m_dir + "/QZT-C2"), "wait");
+    HANDLE lookalike = StartStub(PlaceStub(m_dir + "/my-qzt-c2"), "wait");
     const struct {
         const char* name;
         bool running;
-    } cases[] = {{"ZEM-C2", true}, {"zem-c2", true}, {"my-zem-c2", true}, {"C2", false}, {"ZEM-C2.exe", false},
-                 {"ZEM-C", false}};
+    } cases[] = {{"QZT-C2", true}, {"qzt-c2", true}, {"my-qzt-c2", true}, {"C2", false}, {"QZT-C2.exe", false},
+                 {"QZT-C", false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsProcessRunning(c.name), c.running) << c.name;
 
-    EXPECT_TRUE(KillApplication("zem-c2"));
+    EXPECT_TRUE(KillApplication("qzt-c2"));
     EXPECT_EQ(WaitForSingleObject(client, 10000), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(lookalike, 0), static_cast<DWORD>(WAIT_TIMEOUT)); // spared
-    EXPECT_FALSE(IsProcessRunning("ZEM-C2"));
-    EXPECT_FALSE(KillApplication("ZEM-C2"));
-    EXPECT_TRUE(IsProcessRunning("my-zem-c2"));
+    EXPECT_FALSE(IsProcessRunning("QZT-C2"));
+    EXPECT_FALSE(KillApplication("QZT-C2"));
+    EXPECT_TRUE(IsProcessRunning("my-qzt-c2"));
 }
 
 TEST_F(UtilitiesTest, OtherUsersProgramsAreLeftAlone)

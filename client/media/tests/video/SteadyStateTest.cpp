@@ -8,12 +8,17 @@
 #include "client/media/FrameSequencer.h"
 #include "client/media/VideoThread.h"
 #include "framework/tests/TaskTestSupport.h"
+#include "platform/sync/Event.h"
+#include "platform/sync/Handle.h"
+#include "platform/sync/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -212,6 +217,34 @@ TEST(SteadyState, HandOverToAVideoThreadAllocatesNothingOnceWarm)
     camera.m_pictureNotify.Unsubscribe(&arrival, 0);
     camera.m_buffer.Reset();
     EXPECT_EQ(allocator.GetInUseCount(), 0);
+}
+
+// A video thread's first wait on a fresh event blocks in steady state; the
+// wait list it joins must not grow then.
+TEST(SteadyState, TheFirstBlockingWaitOnAnEventAllocatesNothing)
+{
+    HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    std::atomic<bool> go{false};
+    std::thread setter([&] {
+        while (!go.load())
+            std::this_thread::yield();
+        // Long enough for the waiter to be asleep on the event.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        SetEvent(event);
+    });
+    long allocations = 0;
+    DWORD result = WAIT_FAILED;
+    {
+        CArmed armed;
+        go = true;
+        result = WaitForSingleObject(event, 5000);
+        allocations = armed.Count();
+    }
+    setter.join();
+    CloseHandle(event);
+    EXPECT_EQ(result, WAIT_OBJECT_0);
+    EXPECT_EQ(allocations, 0);
 }
 
 } // namespace
