@@ -95,10 +95,21 @@ void CEMapExt::ShowView(QWidget* mainWindow)
     // The view lives under the program's main window: the one that shows it.
     if (mainWindow)
         m_pMainWindow = mainWindow;
+    m_viewShown = true;
     CreateView(m_pMainWindow);
 }
 
 void CEMapExt::CloseView(QWidget*)
+{
+    // The main window is going: nothing may make a view under it again (a
+    // settings set loaded by the disconnect that follows, an editor) until
+    // a window shows the view anew.
+    m_viewShown = false;
+    m_pMainWindow = nullptr;
+    DestroyView();
+}
+
+void CEMapExt::DestroyView()
 {
     if (CDisplaySurface* surface = GetDisplaySurface())
         surface->SetEmbeddedWindow(nullptr);
@@ -107,7 +118,9 @@ void CEMapExt::CloseView(QWidget*)
 
 void CEMapExt::CreateView(QWidget* parent)
 {
-    CloseView(parent);
+    DestroyView();
+    if (!m_viewShown)
+        return;
     EMapViewFactory factory = ViewFactory();
     if (!factory)
         return;
@@ -178,7 +191,6 @@ void CEMapExt::Edit(QWidget* parent)
         m_files.SaveDocument(work);
         m_files.DeleteUnreferenced(m_doc);
     }
-    CloseView(parent);
     CreateView(parent);
 }
 

@@ -109,8 +109,14 @@ public:
     CDisplaySurface* GetDisplaySurface() const;
     void SetLayoutPictures(IEMapLayoutPictures* pictures) { m_pLayoutPictures = pictures; }
 
+    // Whether a view is wanted: from ShowView until CloseView. Only then do
+    // a loaded settings set and the editor make the view again.
+    bool IsViewShown() const { return m_viewShown; }
+
 private:
+    // Closes any view and, while the view is shown, makes it under parent.
     void CreateView(QWidget* parent);
+    void DestroyView();
 
     CEMapDoc m_doc;
     CEMapModel m_model;
@@ -123,6 +129,7 @@ private:
     std::unique_ptr<IEMapView> m_pView;
     CAppc* m_pCore;
     QWidget* m_pMainWindow = nullptr;
+    bool m_viewShown = false;
     CDisplaySurface* m_pSurface = nullptr;
     IEMapLayoutPictures* m_pLayoutPictures = nullptr;
 };

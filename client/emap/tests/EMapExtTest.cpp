@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 
 #include <filesystem>
+#include <functional>
 
 using namespace EMAP;
 using namespace emaptest;
@@ -230,6 +231,7 @@ TEST_F(EMapExtTest, EditWorksOnACopyUntilOk)
 
 TEST_F(EMapExtTest, ToggleViewHidesAndRestoresAFreeViewAndSelectsTheEmbeddingLayout)
 {
+    ext->ShowView(nullptr);
     m_holder->LoadSettingsSet(1); // free-standing
     views.clear();
     ext->ToggleView(nullptr);
@@ -243,6 +245,54 @@ TEST_F(EMapExtTest, ToggleViewHidesAndRestoresAFreeViewAndSelectsTheEmbeddingLay
     ext->ToggleView(nullptr);
     EXPECT_TRUE(views.empty());
     EXPECT_EQ(m_surface->GetCurrentLayoutIndex(), 3);
+}
+
+// The view exists only between ShowView and CloseView: neither a settings
+// set loaded before the main window shows it nor one loaded after the main
+// window closed it (the disconnect of a closing window loads set 0), nor
+// the editor, makes a view; the next ShowView does.
+TEST_F(EMapExtTest, AClosedViewIsNotMadeAgainUntilShown)
+{
+    ext->Start();
+    m_holder->LoadSettingsSet(0);
+    EXPECT_TRUE(views.empty()) << "no view before ShowView";
+    EXPECT_FALSE(ext->IsViewShown());
+
+    ext->ShowView(nullptr);
+    ASSERT_EQ(views, (std::vector<std::string>{"create free"}));
+    ext->GetSettings().SetLayout(3);
+    SetEMapEditorFactory([](CEMapDoc&, CEMapWndSettings&, CEMapFiles&, IEMapLayoutPictures*, QWidget*) {
+        return IDCANCEL;
+    });
+    ext->Edit(nullptr);
+    EXPECT_EQ(views, (std::vector<std::string>{"create free", "destroy", "create embedded"}))
+        << "the editor makes the shown view again";
+
+    ext->CloseView(nullptr);
+    EXPECT_EQ(ext->GetView(), nullptr);
+    views.clear();
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"load set", [&] { m_holder->LoadSettingsSet(0); }},
+        {"load other set", [&] { m_holder->LoadSettingsSet(2); }},
+        {"edit", [&] { ext->Edit(nullptr); }},
+        {"toggle", [&] { ext->ToggleView(nullptr); }},
+        {"close again", [&] { ext->CloseView(nullptr); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        EXPECT_TRUE(views.empty());
+        EXPECT_EQ(ext->GetView(), nullptr);
+    }
+
+    ext->ShowView(nullptr);
+    EXPECT_EQ(views, (std::vector<std::string>{"create free"}));
+    EXPECT_NE(ext->GetView(), nullptr);
+    ext->Stop();
 }
 
 TEST_F(EMapExtTest, CaptionsChannelsAndSending)
