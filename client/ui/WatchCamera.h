@@ -60,6 +60,9 @@ public:
     using CWatchBase::CreateWatchWindow;
     // Every state word 0 (no group connected).
     void ClearItemStates();
+    // Labels every item from the current language's texts (the camera and
+    // sound-channel numbers); the names the servers gave stay.
+    void FillItemNames();
 
     HWND GetSafeHwnd() const { return m_window.GetSafeHwnd(); }
     // How many model targets the window is registered with.
@@ -85,7 +88,6 @@ private:
     };
 
     LRESULT OnWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
-    void FillItemNames();
     void BuildTargets();
     void Register(bool add);
     void OnCameraName(int connection, int camera);

@@ -3,6 +3,8 @@
 #include "client/display/CameraView.h"
 #include "client/display/DisplaySurface.h"
 #include "framework/FileHandle.h"
+#include "platform/msg/KeyState.h"
+#include "platform/ui/VirtualKeys.h"
 
 #include <QWidget>
 
@@ -148,6 +150,19 @@ UINT FindAccelerator(int key, bool ctrl, bool shift, bool alt)
     for (const auto& accelerator : GetAcceleratorTable())
         if (accelerator.key == key)
             return accelerator.id;
+    return 0;
+}
+
+UINT FindAcceleratorForMessage(const MSG& msg)
+{
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
+        return 0;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool alt = msg.message == WM_SYSKEYDOWN || GetKeyState(VK_MENU) < 0;
+    for (const auto& accelerator : GetAcceleratorTable())
+        if (VirtualKeyFromQt(accelerator.key) == msg.wParam)
+            return FindAccelerator(accelerator.key, ctrl, shift, alt);
     return 0;
 }
 

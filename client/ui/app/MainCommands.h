@@ -9,6 +9,7 @@
 // GUI thread only.
 
 #include "platform/base/Types.h"
+#include "platform/msg/Message.h"
 
 #include <functional>
 #include <string>
@@ -109,6 +110,10 @@ const std::vector<CAccelerator>& GetAcceleratorTable();
 // The command of Ctrl + key; 0 for none. Other modifiers than Ctrl match
 // nothing.
 UINT FindAccelerator(int key, bool ctrl, bool shift, bool alt);
+// The same for a key message of another window (WM_KEYDOWN or WM_SYSKEYDOWN
+// with a virtual key), the modifiers as GetKeyState reports them while the
+// message is handled; 0 for none and for every other message.
+UINT FindAcceleratorForMessage(const MSG& msg);
 
 // The manual: folder/manual/manual_c_<language>.pdf, or manual_c.pdf when a
 // language has none of its own.

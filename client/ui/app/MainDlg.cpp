@@ -14,6 +14,7 @@
 #include "client/core/AppcGuiDisplay.h"
 #include "framework/TaskSchedulerWnd.h"
 #include "client/core/CameraState.h"
+#include "client/core/ExtC.h"
 #include "client/core/ConnectionStatus.h"
 #include "client/core/MultiServerConnector.h"
 #include "client/core/NetworkModel.h"
@@ -40,6 +41,7 @@
 #include "framework/InterfaceIds.h"
 #include "framework/RasDialer.h"
 #include "framework/SystemUtil.h"
+#include "framework/UserTextFormat.h"
 #include "framework/ZureIni.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/sys/WindowBus.h"
@@ -163,6 +165,9 @@ CZemora_CDlg::CZemora_CDlg(CAppc* app, QWidget* parent)
 CZemora_CDlg::~CZemora_CDlg()
 {
     OnDestroy();
+    // The windows the commands made on first use (the synoptic table) go
+    // with the dialog, before its parts.
+    m_commandWindows.clear();
     m_layout.SetPanelStrip(nullptr);
     m_pPanels.reset();
     m_pWaitDlg.reset();
@@ -192,7 +197,9 @@ HRESULT CZemora_CDlg::QueryInterface(REFIID iid, void** out)
 INT_PTR CZemora_CDlg::DoModal()
 {
     OnInitDialog();
-    const int result = exec();
+    // An end asked for while the initialisation ran its windows (the connect
+    // dialog) leaves no loop behind.
+    const int result = m_endRequested ? this->result() : exec();
     OnDestroy();
     return result;
 }
@@ -268,6 +275,7 @@ BOOL CZemora_CDlg::OnInitDialog()
         m_pHolder->LoadDefaultSettings();
         m_pHolder->LoadSettingsSet(0);
     }
+    m_settingsLoaded = true;
     // 8. The alarm-input list, which follows the inputs just loaded.
     m_pPanels->CreateAlarmList(m_pHolder);
 
@@ -288,6 +296,9 @@ BOOL CZemora_CDlg::OnInitDialog()
         SetTimer(window, kTimerJoystick, static_cast<UINT>(std::max(m_joystickTimer, 1)), nullptr);
         SetTimer(window, kTimerSlow, kSlowMs, nullptr);
     }
+
+    // 12. The e-map extension starts and makes its view under this window.
+    StartExtension();
 
     // 13. The gui node starts the sound and display nodes and makes the
     // video windows of the further monitors.
@@ -404,6 +415,8 @@ void CZemora_CDlg::OnDestroy()
             connector->DisconnectAll();
         m_pNetwork->GetDialer()->Reset();
     }
+    // 5. The e-map's view goes with this window, then the extension stops.
+    StopExtension();
     // 6. The tray icon; the window comes back onto the taskbar.
     RemoveTrayIcon();
     // 7. The placement, then the video area leaves the window.
@@ -428,6 +441,31 @@ void CZemora_CDlg::OnDestroy()
     m_pDisplay.reset();
     m_pSurface = nullptr;
     m_pWindow.reset();
+}
+
+CExtC* CZemora_CDlg::GetExtension() const
+{
+    return m_pHolder ? m_pHolder->GetExtension() : nullptr;
+}
+
+void CZemora_CDlg::StartExtension()
+{
+    CExtC* extension = GetExtension();
+    if (!extension || m_extensionStarted)
+        return;
+    m_extensionStarted = true;
+    extension->Start();
+    extension->ShowView(this);
+}
+
+void CZemora_CDlg::StopExtension()
+{
+    CExtC* extension = GetExtension();
+    if (!extension || !m_extensionStarted)
+        return;
+    m_extensionStarted = false;
+    extension->CloseView(this);
+    extension->Stop();
 }
 
 bool CZemora_CDlg::IsKioskShell() const
@@ -461,9 +499,12 @@ void CZemora_CDlg::Exit()
 
 void CZemora_CDlg::CloseWithoutQuestion()
 {
-    if (!isVisible() && result() != 0)
+    if (m_endRequested || (!isVisible() && result() != 0))
         return;
-    SaveSettings();
+    m_endRequested = true;
+    // Settings never loaded are not written over the stored ones.
+    if (m_settingsLoaded)
+        SaveSettings();
     done(QDialog::Accepted);
 }
 
@@ -482,7 +523,8 @@ void CZemora_CDlg::reject()
 
 void CZemora_CDlg::ConnectDialog()
 {
-    if (m_connectDialog)
+    // A program that is ending offers no connection.
+    if (m_connectDialog && !m_endRequested)
         m_connectDialog();
 }
 
@@ -567,8 +609,7 @@ LRESULT CZemora_CDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case kMsgArchiveProgress: {
         LONG items = 0;
         if (m_pProgress->TakeValue(items)) {
-            char text[512];
-            std::snprintf(text, sizeof text, LoadResourceText(IDS_REPAIRING).c_str(), static_cast<int>(items));
+            const std::string text = FormatUserText(LoadResourceText(IDS_REPAIRING), {static_cast<long>(items)});
             m_pWaitDlg->Show(text, nullptr, 0, 0, CWaitDlg::kKindCancel, 0);
         }
         if (m_archiveDone.load() && m_archiveWorker.joinable()) {
@@ -722,6 +763,10 @@ void CZemora_CDlg::OnShown(bool shown)
 {
     if (m_pSurface)
         m_pSurface->SetShown(shown);
+    // The servers send the cameras of a hidden window no more pictures, and
+    // those of a shown one again at their cells' sizes.
+    if (CAppcGuiDisplay* display = m_pGui ? m_pGui->GetDisplay() : nullptr)
+        display->SyncDisplayedCameras();
     CModuleManager* modules = m_pApp ? m_pApp->GetModuleManager() : nullptr;
     if (auto* module = modules ? static_cast<IMainWindowModule*>(modules->GetModuleInterface11()) : nullptr)
         module->SetShownState(shown ? 1 : 0);

@@ -49,6 +49,7 @@ class CAppcCoreNetwork;
 class CAppcGui;
 class CAppcHolder;
 class CDisplaySurface;
+class CExtC;
 class CMainDisplay;
 class CMainFurniture;
 class CMainDlgPanels;
@@ -216,8 +217,11 @@ public:
     // the chosen group to ConnectGroup (until it is plugged in, nothing).
     void SetConnectDialogFunction(std::function<void()> dialog) { m_connectDialog = std::move(dialog); }
     // Ends the dialog as a window-manager close or SIGTERM does: the settings
-    // are saved without a question.
+    // are saved without a question (once OnInitDialog has loaded them). While
+    // OnInitDialog still runs (a connect dialog at start), DoModal then runs
+    // no loop and the window is destroyed at once.
     void CloseWithoutQuestion();
+    bool IsEndRequested() const { return m_endRequested; }
 
     // Commands of every source (menus, buttons, keys, other windows): what
     // the command table decides. False when the command did nothing.
@@ -359,6 +363,12 @@ private:
     // Timer 102: a strip whose watch window needs another height (tiles came
     // or went) has the window laid out again.
     void CheckPanelStripHeight();
+    // The client's extension (the e-map): started with its view by
+    // OnInitDialog, its view closed and the extension stopped by OnDestroy.
+    CExtC* GetExtension() const;
+    void StartExtension();
+    void StopExtension();
+    bool m_extensionStarted = false;
     void OnArchiveOpened(LONG result);
     void CloseMediaArchive();
     void ConnectGroup(int index);
@@ -411,6 +421,8 @@ private:
     bool m_archiveOpen = false;
 
     bool m_initialized = false;
+    bool m_settingsLoaded = false;
+    bool m_endRequested = false;
     bool m_destroyed = false;
     bool m_firstPaint = true;
     int m_surfaceRedraws = 0;

@@ -10,6 +10,7 @@
 #include "client/ui/InputAlarmListDlg.h"
 #include "client/ui/PanelAEvents.h"
 #include "client/ui/PanelPhotos.h"
+#include "client/ui/app/MainCommands.h"
 #include "client/ui/app/MainDlg.h"
 
 namespace {
@@ -55,6 +56,15 @@ void CMainDlgPanels::CreatePanels(CAppc* root)
     auto* input = dynamic_cast<CDomeControlInput*>(gui->GetDomeControlInput());
     m_domeSite = std::make_unique<CAppcDomePanelSite>(root);
     m_dome = std::make_unique<CDomeControlPanel>(m_domeSite.get(), input, &m_dialog);
+    // The main window's shortcuts work while the panel has the focus (Ctrl+D
+    // hides it again); what they leave goes on to the dome key bindings.
+    m_dome->SetAcceleratorHook([this](const MSG& msg) -> BOOL {
+        const UINT id = FindAcceleratorForMessage(msg);
+        if (!id)
+            return FALSE;
+        m_dialog.OnCommand(id);
+        return TRUE;
+    });
     m_dialog.SetCommandWindow(32808, [this] { Toggle(m_dome.get()); });
 }
 

@@ -12,6 +12,8 @@
 //   32808 / 11000 "Dome panel"           the dome panel, shown or hidden
 //   33007 / 11003 "Watch alarm inputs"   the alarm list, shown on top
 //
+// Keys pressed on the dome panel reach the dialog's accelerators first.
+//
 // A window whose part of the tree is missing (no core or gui node) is not
 // made, and its command stays grayed.
 //

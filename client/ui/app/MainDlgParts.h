@@ -153,7 +153,9 @@ public:
     {
         if (d->m_pCore)
             d->m_pCore->GetCoreSettings().SetRecord(d->m_pCore->GetCoreSettings().GetRecord() ? FALSE : TRUE);
-        d->UpdateRecordButton(GetTickCountOfTimer());
+        // The switch shows its new state at once, on (142) or off (141),
+        // whichever tick it comes on; timer 102 blinks it from then on.
+        d->UpdateRecordButton(0);
     }
     void CameraSettings() override
     {

@@ -20,6 +20,9 @@
 
 namespace {
 
+// "Help ...": the manual, also by F1.
+constexpr UINT kHelpCommand = 33059;
+
 // The text a synthetic key types, as the keyboard would.
 QString KeyText(UINT virtualKey)
 {
@@ -195,6 +198,12 @@ bool CZemora_CDlg::CInputPart::OnKey(QWidget* receiver, QKeyEvent* event)
                       0};
         if (m_pDome->PreTranslateInput(&msg))
             return true;
+    }
+    // F1 that no binding took asks for help: the manual.
+    if (down && event->key() == Qt::Key_F1 &&
+        !(mods & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier))) {
+        m_dlg.OnCommand(kHelpCommand);
+        return true;
     }
     // The window never closes by Enter or Escape.
     return down && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape);

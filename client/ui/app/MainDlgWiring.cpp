@@ -1,12 +1,15 @@
 // The main dialog's parts told about each other once they all exist: the
 // tree's notices reach the pop-up window, the tray, the button boxes and
 // the watch window; the dome input's pop-up actions reach the pop-up queue;
-// the button boxes' notices pop up like every other. What a test set in
-// their place before OnInitDialog stays.
+// the button boxes' notices pop up like every other; a new language renews
+// the texts of the tools box, the dome panel and the watch window. What a
+// test set in their place before OnInitDialog stays.
 
 #include "client/ui/app/MainDlgParts.h"
+#include "client/ui/app/MainDlgOwnedPanels.h"
 #include "client/ui/app/MainFurniture.h"
 
+#include "client/dome/ui/DomeControlPanel.h"
 #include "client/ui/PanelManager1.h"
 #include "client/ui/WatchCamera.h"
 #include "client/ui/ZEMCInputs.h"
@@ -43,6 +46,12 @@ void CZemora_CDlg::WireParts()
         hooks.languageTexts = [this] {
             if (m_pFurniture)
                 m_pFurniture->OnLanguageChanged();
+            if (CDomeControlPanel* dome = m_pPanels ? m_pPanels->GetDomePanel() : nullptr)
+                dome->SetButtonTips();
+            if (CWatchCamera* watch = m_pPanelManager ? m_pPanelManager->GetWatchCamera() : nullptr) {
+                watch->FillItemNames();
+                watch->update();
+            }
         };
     SetNotifyHooks(std::move(hooks));
 

@@ -4,6 +4,7 @@
 #include "framework/LogWrapper.h"
 #include "framework/ResourceText.h"
 #include "framework/SystemUtil.h"
+#include "framework/UserTextFormat.h"
 
 #include <cstdio>
 
@@ -24,9 +25,7 @@ bool CMainNotify::IsCamera(int connection, int camera)
 
 std::string CMainNotify::MotionText(const std::string& clock, int camera, const NotifyCamera& c)
 {
-    char text[512];
-    std::snprintf(text, sizeof text, LoadResourceText(notify_text::kMotion).c_str(), clock.c_str(), camera);
-    return text + CameraTail(c);
+    return FormatUserText(LoadResourceText(notify_text::kMotion), {clock, camera}) + CameraTail(c);
 }
 
 std::string CMainNotify::SignalLostText(const std::string& clock, int camera, const NotifyCamera& c)
@@ -51,10 +50,7 @@ std::string CMainNotify::TimeLimitText(int seconds)
 
 std::string CMainNotify::ConnectingText(const NotifyConnection& c)
 {
-    char text[512];
-    std::snprintf(text, sizeof text, LoadResourceText(notify_text::kConnectingTo).c_str(), c.user.c_str(),
-                  c.host.c_str(), c.port.c_str());
-    return text;
+    return FormatUserText(LoadResourceText(notify_text::kConnectingTo), {c.user, c.host, c.port});
 }
 
 std::string CMainNotify::FailedText(const NotifyConnection& c)

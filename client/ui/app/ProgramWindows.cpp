@@ -17,6 +17,8 @@
 #include "client/ui/SynopticListDlg.h"
 #include "client/ui/app/MainDlg.h"
 
+#include <memory>
+
 namespace {
 
 // Runs a modal dialog made on demand over the main dialog.
@@ -45,7 +47,21 @@ void PlugProgramWindows(CZemora_CDlg& dialog, CAppc* root)
     dialog.SetCommandWindow(32812, Modal<CAddressDlg>(dialog, network));
     dialog.SetCommandWindow(32856, Modal<CMultiConnection2Dlg>(dialog, network));
     dialog.SetCommandWindow(32844, Modal<CEventDlg>(dialog, network->GetNetworkEvents()));
-    dialog.SetCommandWindow(33099, Modal<CSynopticListDlg>(dialog, network));
+    // The synoptic table is a window beside the main one, made on first
+    // use; the command shows it, and hides it again while it is shown. It
+    // goes with the main dialog, which owns the command.
+    dialog.SetCommandWindow(33099, [&dialog, network, table = std::make_shared<std::unique_ptr<CSynopticListDlg>>()] {
+        if (!*table)
+            *table = std::make_unique<CSynopticListDlg>(network, &dialog);
+        CSynopticListDlg& window = **table;
+        if (window.isVisible()) {
+            window.hide();
+            return;
+        }
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
     dialog.SetCommandWindow(32853, Modal<CLayoutListDlg>(dialog, gui->GetDisplay()));
     dialog.SetCommandWindow(32893, [&dialog] { ShowAboutBox(&dialog); });
     dialog.SetCommandWindow(33090, Modal<CMicrophoneDlg>(dialog, gui->GetSound()));

@@ -40,6 +40,8 @@
 #include "platform/base/CodePage.h"
 #include "platform/ui/UiServices.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
@@ -181,7 +183,7 @@ int CZemora_CApp::Run(const std::vector<std::string>& args)
     if (!ProcessCommandLine(args))
         return 0;
     const BOOL started = InitSystem();
-    if (started) {
+    if (started && !m_closeRequested) {
         InitCore();
         RunMainDialog();
     }
@@ -289,6 +291,9 @@ void CZemora_CApp::InitRegionalSettings()
         std::memcpy(buffer, wide.data(), std::min(wide.size(), size_t(kRegionalFormatChars - 1)) * sizeof(WCHAR));
         LONG l = language, t = time, d = date;
         regional->RunWizard(&l, &t, &d, buffer, u"zemc", 0);
+        // Ended while the wizard was open: nothing of it is stored.
+        if (m_closeRequested)
+            return;
         format = WideToAnsi(FromWide(buffer, kRegionalFormatChars));
         language = l;
         time = t;
@@ -313,6 +318,9 @@ BOOL CZemora_CApp::InitCore()
 {
     SelectSettingsRoot(1);
     InitRegionalSettings();
+    // Ended during the regional settings: no tree is built.
+    if (m_closeRequested)
+        return TRUE;
     const ClientOptions options = m_cmdLine.GetClientOptions();
     if (options.settingsKey) {
         // "Software\KESTRO\Zemora-C\" and the option's value.
@@ -363,12 +371,16 @@ void CZemora_CApp::ShowSplash()
     // blocking it.
     QEventLoop wait;
     QTimer::singleShot(m_splashMs, &wait, &QEventLoop::quit);
+    m_pSplashWait = &wait;
     wait.exec();
+    m_pSplashWait = nullptr;
     splash->close();
 }
 
 void CZemora_CApp::RunMainDialog()
 {
+    if (m_closeRequested)
+        return;
     if (!m_cmdLine.GetClientOptions().noSplash)
         ShowSplash();
     if (!m_pHolder)
@@ -387,12 +399,43 @@ void CZemora_CApp::RunMainDialog()
 void CZemora_CApp::RequestClose()
 {
     m_closeRequested = true;
+    // The splash's wait ends now.
+    if (m_pSplashWait)
+        m_pSplashWait->quit();
     if (m_pDialog)
         m_pDialog->CloseWithoutQuestion();
+    // A modal window (the settings wizard, the connect dialog, a question,
+    // a dialog over the main window) would keep its loop, and the program,
+    // running: each is ended, and so is one that opens while the program
+    // ends.
+    CloseModalWindows();
+    if (!m_pCloser) {
+        m_pCloser = std::make_unique<QTimer>();
+        m_pCloser->setInterval(kCloseRetryMs);
+        QObject::connect(m_pCloser.get(), &QTimer::timeout, [this] { CloseModalWindows(); });
+        m_pCloser->start();
+    }
+}
+
+void CZemora_CApp::CloseModalWindows()
+{
+    // Innermost first; the main dialog is ended by CloseWithoutQuestion.
+    for (int i = 0; i < kMaxModalWindows; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == static_cast<QWidget*>(m_pDialog))
+            return;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->done(QDialog::Rejected);
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            return; // it would not go: the timer tries again
+    }
 }
 
 void CZemora_CApp::Shutdown()
 {
+    m_pCloser.reset();
     if (!m_systemUp)
         return;
     m_systemUp = false;

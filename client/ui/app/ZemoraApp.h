@@ -26,6 +26,8 @@
 
 class CAppcHolder;
 class CZemora_CDlg;
+class QEventLoop;
+class QTimer;
 
 // The texts of a failed start, as they stand.
 inline constexpr const char* kModulesMissingText =
@@ -74,9 +76,14 @@ public:
     void SetMainDialogHook(std::function<void(CZemora_CDlg&)> hook) { m_dialogHook = std::move(hook); }
 
     // A request to end from outside (SIGTERM): the main dialog ends as on a
-    // window-manager close, saving without a question. Before the dialog
-    // runs, the program ends right after it would have started.
+    // window-manager close, saving without a question. During the start
+    // (the settings wizard, the splash, the connect dialog of the main
+    // dialog's initialisation) the start ends where it stands: open modal
+    // windows are ended, nothing further is built or shown, and what was
+    // built is torn down as after a normal run.
     void RequestClose();
+    static constexpr int kCloseRetryMs = 100;
+    static constexpr int kMaxModalWindows = 16;
 
     CAppcHolder* GetHolder() { return m_pHolder.get(); }
     CModuleManager& GetModuleManager() { return m_modules; }
@@ -89,6 +96,8 @@ public:
 
 private:
     void ShowSplash();
+    // Ends the open modal windows other than the main dialog.
+    void CloseModalWindows();
 
     std::unique_ptr<CAppcHolder> m_pHolder;
     CAppEnvironment m_context;
@@ -104,5 +113,8 @@ private:
     bool m_systemUp = false;
     bool m_closeRequested = false;
     CZemora_CDlg* m_pDialog = nullptr;
+    QEventLoop* m_pSplashWait = nullptr;
+    // Ends modal windows that open after the request (GUI thread).
+    std::unique_ptr<QTimer> m_pCloser;
     std::function<void(CZemora_CDlg&)> m_dialogHook;
 };

@@ -121,6 +121,26 @@ TEST_F(MainDlgFurnitureTest, ToolButtonsRunTheDialogsCommands)
     EXPECT_FALSE(record->IsChecked());
 }
 
+// Switching recording on shows the "on" icon at once, also on an odd tick
+// of timer 102, where the blinking shows the other one.
+TEST_F(MainDlgFurnitureTest, SwitchingRecordingOnShowsTheOnIconAtOnce)
+{
+    CZEMCTools* tools = Furniture().GetTools();
+    CCustomButton* record = tools->FindButton(1000);
+    record->resize(32, 32);
+    if (CZemora_CDlg::GetTickCountOfTimer() % 2 == 0)
+        m_dialog->OnTimer(CZemora_CDlg::kTimerTick);
+    ASSERT_EQ(CZemora_CDlg::GetTickCountOfTimer() % 2, 1u);
+    ASSERT_TRUE(m_dialog->OnCommand(1000));
+    ASSERT_TRUE(m_holder->GetAppc()->GetCore()->GetCoreSettings().GetRecord());
+    const QImage toggled = record->grab().toImage();
+    tools->ShowRecording(TRUE, FALSE);
+    EXPECT_EQ(record->grab().toImage(), toggled) << "the on icon";
+    tools->ShowRecording(TRUE, TRUE);
+    EXPECT_NE(record->grab().toImage(), toggled) << "the blink icon differs";
+    ASSERT_TRUE(m_dialog->OnCommand(1000));
+}
+
 TEST_F(MainDlgFurnitureTest, AnInputAlarmReachesTheNoticeAndTheAutoShow)
 {
     std::vector<std::string> notices;

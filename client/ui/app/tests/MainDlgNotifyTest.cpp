@@ -13,8 +13,16 @@
 #include "client/core/AppcGui.h"
 #include "client/core/CameraSettings.h"
 #include "client/core/CameraState.h"
+#include "client/core/CameraStateView.h"
 #include "client/core/ConnectionStatus.h"
+#include "client/display/DisplayLayout.h"
 #include "client/display/DisplaySurface.h"
+#include "client/dome/ui/DomeControlPanel.h"
+#include "client/ui/WatchCamera.h"
+#include "client/ui/PanelManager1.h"
+#include "client/ui/app/MainDlgOwnedPanels.h"
+#include "controls/CustomButton.h"
+#include "platform/ui/ResourceModule.h"
 #include "client/net/NetworkEventList.h"
 #include "client/ui/ClientResources.h"
 #include "controls/PanelManagerModel.h"
@@ -200,6 +208,68 @@ TEST_F(MainDlgNotifyTest, AMissingLanguageLibraryKeepsTheLanguage)
     EXPECT_EQ(LoadResourceText(10902), connected);
 }
 
+// A language that loads renews the dome panel's button tips and the watch
+// window's item labels: here they carry another language's texts, and the
+// change to English (the program's own texts) brings them back.
+TEST_F(MainDlgNotifyTest, ANewLanguageRenewsTheDomePanelsTipsAndTheWatchWindowsLabels)
+{
+    CDomeControlPanel* dome = m_dialog->GetPanels()->GetDomePanel();
+    CWatchCamera* watch = m_dialog->GetPanelManager()->GetWatchCamera();
+    ASSERT_NE(dome, nullptr);
+    ASSERT_NE(watch, nullptr);
+    CRegionalSettings& regional = m_holder->GetAppc()->GetGui()->GetRegionalSettings();
+    // A language without a library here: the setting moves away from English
+    // and nothing else changes.
+    regional.SetLanguage(FindLanguageIndex("de"));
+    Drain();
+
+    auto german = std::make_shared<CResourceModule>("de");
+    german->AddString(233, "Links");
+    german->AddString(11305, "K%02d");
+    SetResourceModule(german);
+    dome->SetButtonTips();
+    watch->FillItemNames();
+    const int item = CWatchCamera::CameraItem(1, 2);
+    ASSERT_EQ(dome->MoveButton(CDomeControlPanel::kLeft)->toolTip(), QStringLiteral("Links"));
+    ASSERT_EQ(watch->GetItem(item).caption, "K03 ");
+
+    regional.SetLanguage(FindLanguageIndex("en"));
+    Drain();
+    EXPECT_EQ(GetLanguageIndex(), FindLanguageIndex("en"));
+    EXPECT_EQ(dome->MoveButton(CDomeControlPanel::kLeft)->toolTip(), QStringLiteral("Left"));
+    EXPECT_EQ(watch->GetItem(item).caption, "C03 ");
+    EXPECT_EQ(watch->GetItem(CWatchCamera::SoundItem(0, 0)).caption, "S01 ");
+}
+
+// Hiding the main window (Minimize, the tray's Show/Hide) withdraws the
+// views of the cameras it shows, so that their servers stop sending; showing
+// it again asks for them at their cells' sizes.
+TEST_F(MainDlgNotifyTest, HidingTheMainWindowWithdrawsTheViewsOfItsCameras)
+{
+    CDisplaySurface* surface = m_dialog->GetSurface();
+    ASSERT_NE(surface, nullptr);
+    m_dialog->resize(800, 600);
+    m_dialog->show();
+    m_dialog->GetLayout().UpdateNow();
+    surface->SetLayout(0, CDisplayLayout::MakeForConnection(2, 4, 0xF));
+    CAppcCoreConnection* slot = Network()->GetConnection(2);
+    slot->GetStatus()->BeginConnecting();
+    slot->GetState()->GetVideo()->SetAvailableMask(0x9);
+    slot->GetStatus()->SetLoggedIn(CConnectionStatus::kChannelVideo);
+    slot->GetStatus()->SetLoggedIn(CConnectionStatus::kChannelControl);
+    CCameraStateView* shown = Camera(2, 0)->GetState()->GetView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->IsActive() != FALSE; }, 10000));
+
+    m_dialog->hide();
+    EXPECT_FALSE(shown->IsActive());
+    m_dialog->show();
+    EXPECT_TRUE(shown->IsActive());
+    int width = 0, height = 0;
+    shown->GetSize(width, height);
+    EXPECT_GT(width, 0);
+    EXPECT_GT(height, 0);
+}
+
 TEST_F(MainDlgNotifyTest, ProgressReportsWithin300msShowOnlyTheFirst)
 {
     IProgressCallback* progress = nullptr;
@@ -210,6 +280,22 @@ TEST_F(MainDlgNotifyTest, ProgressReportsWithin300msShowOnlyTheFirst)
     Drain();
     EXPECT_EQ(m_dialog->GetWaitDlg().TextLabel()->text().toStdString(),
               "Repairing database - loaded 5 items.\r\n Please wait ...");
+}
+
+// A language library's text is no printf format: the shipped German
+// library's repair text has "%s" where the English one has "%d".
+TEST_F(MainDlgNotifyTest, TranslatedTextsWithOtherConversionsStayReadable)
+{
+    auto library = std::make_shared<CResourceModule>("de");
+    library->AddString(5203, "Lade %s");
+    SetResourceModule(library);
+    IProgressCallback* progress = nullptr;
+    ASSERT_EQ(m_dialog->QueryInterface(IID_IProgressCallback, reinterpret_cast<void**>(&progress)), S_OK);
+    EXPECT_EQ(progress->Report(0, 5, 0, 0), 1);
+    progress->Release();
+    Drain();
+    EXPECT_EQ(m_dialog->GetWaitDlg().TextLabel()->text().toStdString(), "Lade 5");
+    SetResourceModule(nullptr);
 }
 
 TEST_F(MainDlgNotifyTest, OnlyTheDisplayProgramBlanksTheMainWindowsMonitor)

@@ -101,6 +101,44 @@ TEST_F(MainDlgOwnedPanelsTest, EachPanelFollowsItsMenuCommandAndToolButton)
     }
 }
 
+// Keys pressed on the dome panel, on itself or on one of its buttons, reach
+// the main window's accelerators: Ctrl+D hides the panel, Ctrl+U switches
+// the menu of the current mode; other keys leave both alone.
+TEST_F(MainDlgOwnedPanelsTest, KeysOnTheDomePanelReachTheMainWindowsAccelerators)
+{
+    CZemora_CDlg& dlg = Dialog();
+    dlg.OnInitDialog();
+    CDomeControlPanel* dome = dlg.GetPanels()->GetDomePanel();
+    ASSERT_NE(dome, nullptr);
+    struct Case {
+        const char* name;
+        QWidget* receiver;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool panelShown;
+        bool menuSwitched;
+    };
+    const Case cases[] = {
+        {"Ctrl+D on the panel", dome, Qt::Key_D, Qt::ControlModifier, false, false},
+        {"Ctrl+D on a button", dome->StepButton(), Qt::Key_D, Qt::ControlModifier, false, false},
+        {"Ctrl+U", dome, Qt::Key_U, Qt::ControlModifier, true, true},
+        {"Ctrl+Shift+D", dome, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, true, false},
+        {"D alone", dome, Qt::Key_D, Qt::NoModifier, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(dlg.OnCommand(32808));
+        ASSERT_TRUE(dome->isVisible());
+        const int mode = dlg.GetLayout().GetMode();
+        const BOOL menu = dlg.GetLayout().IsMenuShown(mode);
+        QTest::keyClick(c.receiver, c.key, c.modifiers);
+        EXPECT_EQ(dome->isVisible(), c.panelShown);
+        EXPECT_EQ(dlg.GetLayout().IsMenuShown(mode) != menu, c.menuSwitched);
+        dome->hide();
+    }
+    dlg.OnDestroy();
+}
+
 // Without the tree there is nothing to show: no window is made and the
 // commands stay grayed and do nothing.
 TEST_F(MainDlgOwnedPanelsTest, WithoutTheTreeThePanelCommandsStayGrayed)

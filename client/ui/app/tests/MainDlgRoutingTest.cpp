@@ -167,6 +167,31 @@ TEST_F(MainDlgRoutingTest, AcceleratorsComeBeforeTheDomeInput)
     EXPECT_EQ(m_surface->GetCurrentLayoutIndex(), before);
 }
 
+// F1 asks for help as the "Help ..." command does, unless a dome binding
+// takes it; with a modifier it is no help request.
+TEST_F(MainDlgRoutingTest, F1OpensTheManualUnlessABindingTakesIt)
+{
+    ASSERT_NE(Dome(), nullptr);
+    for (DWORD set = 0; set < kDomeBindingSets; ++set)
+        Dome()->ClearKeyBindings(set);
+    std::vector<std::string> opened;
+    m_dialog->SetOpenUrlFunction([&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    QTest::keyClick(m_dialog.get(), Qt::Key_F1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("/manual/manual_c"), std::string::npos);
+    QTest::keyClick(m_dialog.get(), Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_EQ(opened.size(), 1u);
+
+    Dome()->AddKeyBinding(0, VK_F1, 0, kActionStepLayout, 1.0);
+    const int before = m_surface->GetCurrentLayoutIndex();
+    QTest::keyClick(m_dialog.get(), Qt::Key_F1);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_NE(m_surface->GetCurrentLayoutIndex(), before);
+}
+
 TEST_F(MainDlgRoutingTest, DraggingACameraOntoAnotherSwapsThem)
 {
     ASSERT_NE(Video(), nullptr);

@@ -6,6 +6,7 @@
 #include "client/ui/app/tests/MainDlgTestTree.h"
 #include "client/ui/app/ProgramWindows.h"
 #include "client/ui/SettingsAccess.h"
+#include "client/ui/SynopticListDlg.h"
 
 #include "client/ui/MainMenu.h"
 #include "client/ui/app/ArchivePrograms.h"
@@ -15,6 +16,7 @@
 #include "client/core/AppcCore.h"
 #include "client/core/AppcCoreNetwork.h"
 #include "client/core/AppcGui.h"
+#include "client/core/ExtC.h"
 #include "client/core/NetworkModel.h"
 #include "client/display/DisplayFactory.h"
 #include "client/display/DisplaySurface.h"
@@ -30,7 +32,9 @@
 #include "platform/msg/qt/QtMessagePump.h"
 #include "platform/ui/FakeUiServices.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QPointer>
 #include <QPainter>
 #include <QTest>
 
@@ -496,6 +500,102 @@ TEST_F(MainDlgDestroyTest, DestroyUndoesTheInitialisationInOrder)
 }
 
 
+namespace {
+
+// An extension that writes its calls into the test's log, with what the
+// main dialog had done by then.
+class CRecordingExtension final : public CExtC {
+public:
+    CRecordingExtension(std::vector<std::string>& log, std::function<std::string()> context)
+        : m_log(log), m_context(std::move(context))
+    {
+    }
+    void Start() override { Log("start"); }
+    void Stop() override { Log("stop"); }
+    void ShowView(QWidget* window) override
+    {
+        m_window = window;
+        Log("show view");
+    }
+    void CloseView(QWidget* window) override
+    {
+        m_window = window;
+        Log("close view");
+    }
+    void LoadSettingsSet(int set) override { m_log.push_back("load set " + std::to_string(set)); }
+    BOOL LoadDefaultSettings() override { return TRUE; }
+    void SaveSettingsSet(int set) override { m_log.push_back("save set " + std::to_string(set)); }
+    BOOL SaveDefaultSettings() override { return TRUE; }
+    void ForgetSettingsSet(int) override {}
+    std::unique_ptr<CExtIfSocket2> CreateChannel(int, CSocketControl*) override { return nullptr; }
+    // The window the last ShowView or CloseView was given.
+    QWidget* m_window = nullptr;
+
+private:
+    void Log(const std::string& call) { m_log.push_back(call + m_context()); }
+    std::vector<std::string>& m_log;
+    std::function<std::string()> m_context;
+};
+
+class MainDlgExtensionTest : public MainDlgTest {
+protected:
+    void BeforeHolder() override
+    {
+        SetAppcExtensionFactory([this](CAppc*) {
+            auto extension = std::make_unique<CRecordingExtension>(m_log, [this] { return Context(); });
+            m_extension = extension.get();
+            return extension;
+        });
+    }
+    void TearDown() override
+    {
+        MainDlgTest::TearDown();
+        SetAppcExtensionFactory(nullptr);
+    }
+    // The steps around the extension's: the further monitors (made after
+    // it starts), the tray icon (removed after it stops).
+    std::string Context()
+    {
+        const bool monitors = m_holder && m_holder->GetAppc()->GetGui()->GetMonitorCount() > 0;
+        return std::string(monitors ? " monitors" : "") + (m_fakes.tray.icons.empty() ? "" : " tray");
+    }
+    std::vector<std::string> m_log;
+    CRecordingExtension* m_extension = nullptr;
+};
+
+} // namespace
+
+// The dialog starts the extension and shows its view under itself once the
+// tree's settings are loaded and before the monitors and the connection;
+// when it goes, it closes the view and stops the extension after the servers
+// were disconnected and before the tray icon goes.
+TEST_F(MainDlgExtensionTest, TheExtensionRunsFromInitialisationToDestructionInItsPlace)
+{
+    ASSERT_NE(m_extension, nullptr);
+    CZemora_CDlg& dlg = Dialog();
+    dlg.SetConnectDialogFunction([this] { m_log.push_back("connect dialog" + Context()); });
+    dlg.OnInitDialog();
+    EXPECT_EQ(m_log, (std::vector<std::string>{"load set 0", "start tray", "show view tray",
+                                               "connect dialog monitors tray"}));
+    EXPECT_EQ(m_extension->m_window, &dlg);
+
+    CAddressGroup group;
+    group.SetName("Yard");
+    group.SetNumber(7);
+    Network()->GetGroups()->Add(group);
+    dlg.AutoConnect("Yard");
+    ASSERT_EQ(Network()->GetModel()->GetState(), CNetworkModel::kStateGroupConnected);
+    m_log.clear();
+    dlg.OnDestroy();
+    EXPECT_EQ(m_log, (std::vector<std::string>{"save set 7", "load set 0", "close view monitors tray",
+                                               "stop monitors tray"}));
+    EXPECT_EQ(m_extension->m_window, &dlg);
+    // Once only: the destructor does not stop it again.
+    m_log.clear();
+    m_dialog.reset();
+    EXPECT_TRUE(m_log.empty());
+}
+
 // Connect and Disconnect by source and group state: the menu bar's
 // "Connect ..." asks while a group is connected, the cell menu's and the
 // tool button's never; "Disconnect" asks only while one is connected; No
@@ -592,6 +692,51 @@ TEST_F(MainDlgTest, TheProgramsWindowsEnableTheirCommandsBehindTheGuard)
     EXPECT_FALSE(dlg.OnCommand(32812)); // no prompt: refused, nothing opens
     settings.SetArchFiles(stored);
     settings.SetArchQuestion(question);
+}
+
+// "Synoptic table ..." makes its window on first use beside the main window
+// (the command returns at once: no modal loop), hides it while it is shown
+// and shows the same window again; it goes with the main dialog.
+TEST_F(MainDlgTest, TheSynopticTableIsAToggledWindowBesideTheMainOne)
+{
+    CZemora_CDlg& dlg = Dialog();
+    dlg.OnInitDialog();
+    PlugProgramWindows(dlg, m_holder->GetAppc());
+    // The class has no meta-object of its own: its windows are told apart by
+    // their C++ type.
+    auto tables = [&dlg] {
+        std::vector<CSynopticListDlg*> found;
+        for (QDialog* child : dlg.findChildren<QDialog*>())
+            if (auto* table = dynamic_cast<CSynopticListDlg*>(child))
+                found.push_back(table);
+        return found;
+    };
+    EXPECT_TRUE(tables().empty()) << "made on first use";
+
+    ASSERT_TRUE(dlg.OnCommand(33099));
+    ASSERT_EQ(tables().size(), 1u);
+    QPointer<CSynopticListDlg> table = tables()[0];
+    EXPECT_TRUE(table->isVisible());
+    EXPECT_FALSE(table->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    const struct {
+        bool visible;
+    } steps[] = {{false}, {true}, {false}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(dlg.OnCommand(33099));
+        EXPECT_EQ(table->isVisible(), step.visible);
+        EXPECT_EQ(tables(), std::vector<CSynopticListDlg*>{table.data()}) << "always the same window";
+    }
+    // Closed by its own close box, the command shows it again.
+    ASSERT_TRUE(dlg.OnCommand(33099));
+    table->close();
+    EXPECT_FALSE(table->isVisible());
+    ASSERT_TRUE(dlg.OnCommand(33099));
+    EXPECT_TRUE(table->isVisible());
+
+    m_dialog.reset();
+    EXPECT_TRUE(table.isNull()) << "it goes with the main dialog";
 }
 
 // The manual of the current language, or the common one; the mixer's

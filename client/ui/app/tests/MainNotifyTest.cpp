@@ -9,6 +9,8 @@
 #include "framework/DateTimeText.h"
 #include "framework/SystemUtil.h"
 
+#include "platform/ui/ResourceModule.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -395,6 +397,16 @@ TEST_F(MainNotifyTest, ConnectionStatesGiveTheStatusLine)
     notify.OnConnectionState(3, 9);
     notify.OnConnectionState(3, 64);
     EXPECT_EQ(sink.Take(), Actions{});
+
+    // A translation with a conversion more than the values leaves it as
+    // written; nothing is read that was not given.
+    auto library = std::make_shared<CResourceModule>("de");
+    library->AddString(130, "Verbinde %s@%s:%s (%s)");
+    SetResourceModule(library);
+    c.user = "operator";
+    notify.OnConnectionState(2, 2);
+    SetResourceModule(nullptr);
+    EXPECT_EQ(sink.Take(), Actions{"status Verbinde operator@10.0.0.4:9000 (%s)"});
 }
 
 TEST_F(MainNotifyTest, GroupStates)

@@ -16,6 +16,7 @@
 #include "platform/ui/FakeUiServices.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -253,6 +255,88 @@ TEST_F(ZemoraAppTest, AWholeRunEndsWithZeroAndLetsEverythingGo)
     }
 }
 
+// A request to end (SIGTERM) while a window of the start is up ends the
+// start there and lets everything go: during the splash no main dialog is
+// made; during the connect dialog of the main dialog's initialisation the
+// dialog is ended and the main window never runs its loop; a modal dialog
+// over the running main window does not keep the program alive either.
+TEST_F(ZemoraAppTest, AnEndRequestedDuringTheStartWindowsEndsTheProgram)
+{
+    AddFakeCodecs();
+    AddFakeModules();
+    enum class At { Splash, ConnectDialog, DialogOverMainWindow };
+    struct Case {
+        const char* name;
+        At at;
+        bool mainDialogMade;
+        bool mainLoopRan;
+    };
+    const Case cases[] = {
+        {"splash", At::Splash, false, false},
+        {"connect dialog", At::ConnectDialog, true, false},
+        {"dialog over the main window", At::DialogOverMainWindow, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZemora_CApp app;
+        Configure(app);
+        // Without the request the splash would wait for ten minutes.
+        if (c.at == At::Splash)
+            app.SetSplashDuration(600000);
+        CZemora_CDlg* main = nullptr;
+        bool made = false, loopRan = false, requested = false, overOpened = false;
+        auto request = [&] {
+            if (!std::exchange(requested, true))
+                app.RequestClose();
+        };
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget* top = QApplication::activeModalWidget();
+            if (main && main->isVisible())
+                loopRan = true;
+            switch (c.at) {
+            case At::Splash:
+                if (app.WasSplashShown())
+                    request();
+                break;
+            case At::ConnectDialog:
+                if (dynamic_cast<CMultiConnection1Dlg*>(top) || dynamic_cast<CMultiConnection2Dlg*>(top))
+                    request();
+                break;
+            case At::DialogOverMainWindow:
+                if (dynamic_cast<CMultiConnection1Dlg*>(top) || dynamic_cast<CMultiConnection2Dlg*>(top)) {
+                    static_cast<QDialog*>(top)->reject();
+                } else if (main && top == main && !overOpened) {
+                    overOpened = true;
+                    QTimer::singleShot(0, main, [main] {
+                        QDialog over(main);
+                        over.setObjectName("over");
+                        over.exec();
+                    });
+                } else if (top && top->objectName() == "over") {
+                    request();
+                }
+                break;
+            }
+        });
+        driver.start();
+        app.SetMainDialogHook([&](CZemora_CDlg& dialog) {
+            main = &dialog;
+            made = true;
+        });
+        EXPECT_EQ(app.Run({}), 0);
+        EXPECT_TRUE(requested);
+        EXPECT_EQ(made, c.mainDialogMade);
+        EXPECT_EQ(loopRan, c.mainLoopRan);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(m_fakes.messageBox.calls.empty());
+        EXPECT_EQ(app.GetHolder(), nullptr);
+        EXPECT_FALSE(app.GetModuleManager().IsLoaded());
+        EXPECT_FALSE(CZemora_CApp::IsTimerResolutionRaised());
+    }
+}
+
 // The regional settings with the real GUI module, whose wizard answers from
 // its script.
 class ZemoraAppRegionalTest : public ZemoraAppTest {
@@ -336,6 +420,35 @@ TEST_F(ZemoraAppRegionalTest, TheWizardRunsWhenSomethingIsMissingOrAsked)
         EXPECT_TRUE(language != std::string::npos && language < date && date < time) << log;
         app.Shutdown();
     }
+}
+
+// Ended while the settings wizard is open: the wizard goes, nothing it
+// showed is stored, no tree is built and no window follows.
+TEST_F(ZemoraAppRegionalTest, AnEndRequestedDuringTheWizardStoresNothingAndBuildsNothing)
+{
+    CZemora_CApp app;
+    Configure(app);
+    bool wizardSeen = false;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* top = QApplication::activeModalWidget();
+        if (top && top->windowTitle() == "Regional settings" && !std::exchange(wizardSeen, true))
+            app.RequestClose();
+    });
+    driver.start();
+    bool mainDialog = false;
+    app.SetMainDialogHook([&](CZemora_CDlg&) { mainDialog = true; });
+    EXPECT_EQ(app.Run({}), 0);
+    EXPECT_TRUE(wizardSeen);
+    EXPECT_FALSE(mainDialog);
+    EXPECT_FALSE(app.WasSplashShown());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(app.GetHolder(), nullptr);
+    int language = -7;
+    LoadRegionalLanguage(language);
+    EXPECT_EQ(language, -7) << "nothing of the wizard is stored";
+    EXPECT_FALSE(IsDisplayFormatSet());
 }
 
 TEST_F(ZemoraAppRegionalTest, OptionsOverrideTheStoredValues)
