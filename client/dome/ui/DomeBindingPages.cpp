@@ -7,6 +7,7 @@
 #include "controls/CustomButton.h"
 #include "controls/HotKeyST.h"
 #include "controls/ResourceText.h"
+#include "framework/UserTextFormat.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/UiServices.h"
 
@@ -51,9 +52,7 @@ bool TakesDirection(int action)
 
 std::string FormatText(UINT id, int number)
 {
-    char text[256];
-    std::snprintf(text, sizeof text, LoadResourceText(id).c_str(), number);
-    return text;
+    return FormatUserText(LoadResourceText(id), {number});
 }
 
 } // namespace

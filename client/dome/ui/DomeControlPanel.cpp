@@ -9,6 +9,7 @@
 #include "controls/MessageBox.h"
 #include "controls/ResourceText.h"
 #include "controls/Theme.h"
+#include "framework/UserTextFormat.h"
 #include "platform/base/Bstr.h"
 #include "platform/msg/KeyState.h"
 #include "platform/ui/DialogUnits.h"
@@ -253,11 +254,8 @@ void CDomeControlPanel::SetButtonTips()
     m_stepButton->SetTooltipTextById(dome_ui::kTextStep);
     m_sequenceButton->SetTooltipTextById(dome_ui::kTextPresetSequence);
     const std::string format = LoadResourceText(dome_ui::kTextPresetPosition);
-    for (int k = 0; k < kPresetCount; ++k) {
-        char text[256];
-        std::snprintf(text, sizeof text, format.c_str(), k);
-        m_presetButtons[static_cast<size_t>(k)]->SetTooltipText(text);
-    }
+    for (int k = 0; k < kPresetCount; ++k)
+        m_presetButtons[static_cast<size_t>(k)]->SetTooltipText(FormatUserText(format, {k}));
 }
 
 void CDomeControlPanel::TakeCamera(int cameraNumber)

@@ -9,6 +9,7 @@
 #include "controls/MessageBox.h"
 #include "controls/ResourceText.h"
 #include "controls/Theme.h"
+#include "framework/UserTextFormat.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/DrawContext.h"
@@ -50,8 +51,7 @@ void DrawAxisBar(QPainter& p, const char* label, int x, int y, int length, int p
     if (length == 0)
         return;
     RoundRect(p, x, y, x + length, y + kHeight - 1, kHeight / 2);
-    char text[256];
-    std::snprintf(text, sizeof text, LoadResourceText(dome_ui::kTextAxisBar).c_str(), label, percent);
+    const std::string text = FormatUserText(LoadResourceText(dome_ui::kTextAxisBar), {label, percent});
     p.drawText(QRect(x, y, length - kHeight / 2, kHeight - 1), Qt::AlignRight | Qt::AlignVCenter,
                AnsiToQString(text));
 }

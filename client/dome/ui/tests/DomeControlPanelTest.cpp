@@ -131,6 +131,25 @@ TEST_F(DomeControlPanelTest, TooltipsFollowTheLanguage)
     SetProgramResources(saved);
 }
 
+// A translated preset tip is no printf format: one with a text conversion
+// where the program passes the number, or with a conversion too many,
+// still reads well.
+TEST_F(DomeControlPanelTest, TranslatedPresetTipsWithOtherConversionsStayReadable)
+{
+    CDomeControlPanel panel(&site, nullptr);
+    auto library = std::make_shared<CResourceModule>("de");
+    AddDomeTexts(*library);
+    const ResourceModulePtr saved = GetProgramResources();
+    SetProgramResources(library);
+    library->AddString(243, "Position %s");
+    panel.SetButtonTips();
+    EXPECT_EQ(panel.PresetButton(4)->toolTip(), QStringLiteral("Position 4"));
+    library->AddString(243, "Position %d von %d");
+    panel.SetButtonTips();
+    EXPECT_EQ(panel.PresetButton(4)->toolTip(), QStringLiteral("Position 4 von %d"));
+    SetProgramResources(saved);
+}
+
 TEST_F(DomeControlPanelTest, MoveButtonsSendByModeButtonAndSpeed)
 {
     using P = CDomeControlPanel;
