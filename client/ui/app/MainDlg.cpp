@@ -787,8 +787,10 @@ void CZemora_CDlg::SyncMonitorState()
 
 void CZemora_CDlg::mousePressEvent(QMouseEvent* event)
 {
-    // The operator took over: an alarm's window stays up.
-    m_autoShow.Reset();
+    // The operator took over with the left or right button: an alarm's
+    // window stays up.
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
+        m_autoShow.Reset();
     QDialog::mousePressEvent(event);
 }
 

@@ -214,13 +214,17 @@ bool CZemora_CDlg::CInputPart::OnVideoMouse(QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        m_dlg.m_autoShow.Reset();
+        // The operator took over with the left or right button: an alarm's
+        // window stays up. Other buttons leave the auto-show as it is.
         if (mouse->button() == Qt::LeftButton) {
+            m_dlg.m_autoShow.Reset();
             OnLeftDown(mouse);
             return true;
         }
-        if (mouse->button() == Qt::RightButton)
+        if (mouse->button() == Qt::RightButton) {
+            m_dlg.m_autoShow.Reset();
             OnRightDown(mouse); // the context menu follows through the dialog
+        }
         return false;
     }
     case QEvent::MouseMove:

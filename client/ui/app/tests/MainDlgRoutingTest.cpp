@@ -235,6 +235,27 @@ TEST_F(MainDlgRoutingTest, ADoubleClickEnlargesButOnlyWakesASleepingDisplay)
     EXPECT_EQ(m_surface->GetLayoutCell(0), (CameraView{1, 0}));
 }
 
+TEST_F(MainDlgRoutingTest, OnlyALeftOrRightPressKeepsAnAlarmsWindowUp)
+{
+    // An alarm brings the hidden window up; it would go again five seconds
+    // after the alarm ends.
+    m_dialog->hide();
+    CAutoShow& autoShow = m_dialog->GetAutoShow();
+    autoShow.SetCameraAlarm(5, TRUE);
+    ASSERT_TRUE(m_dialog->isVisible());
+    ASSERT_TRUE(autoShow.IsShownByUs());
+    QWidget* video = Video();
+    ASSERT_NE(video, nullptr);
+    QTest::mousePress(video, Qt::MiddleButton, {}, CellCentre(0));
+    QTest::mouseRelease(video, Qt::MiddleButton, {}, CellCentre(0));
+    EXPECT_TRUE(autoShow.IsShownByUs()) << "the middle button takes nothing over";
+    EXPECT_TRUE(autoShow.IsAnyAlarm());
+    QTest::mousePress(video, Qt::LeftButton, {}, CellCentre(0));
+    QTest::mouseRelease(video, Qt::LeftButton, {}, CellCentre(0));
+    EXPECT_FALSE(autoShow.IsShownByUs());
+    EXPECT_FALSE(autoShow.IsAnyAlarm());
+}
+
 TEST_F(MainDlgRoutingTest, TheWheelIsSwallowedAndMovesWithoutAButtonAreSeen)
 {
     EXPECT_TRUE(Video()->hasMouseTracking());
