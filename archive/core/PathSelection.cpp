@@ -1,6 +1,20 @@
 #include "archive/core/PathSelection.h"
 
+#include "framework/ZureIni.h"
+
 #include <algorithm>
+
+void GetWindowsDriveRoot(std::string& root)
+{
+    root = CreateMachineDriveList()->GetSystemDriveRoot();
+}
+
+std::string GetWindowsDriveRoot()
+{
+    std::string root;
+    GetWindowsDriveRoot(root);
+    return root;
+}
 
 bool OpenExistingArchive(IArchiveInfo* info, CArchiveConfig& config)
 {
@@ -80,4 +94,16 @@ bool ChooseArchivePaths(const CArchiveSettings& settings, IArchiveInfo* info, CA
     default:
         return false;
     }
+}
+
+bool SelectPathsAutomatically(const CArchiveSettings& settings, IArchiveInfo* info, CArchiveConfig& config)
+{
+    const auto drives = CreateMachineDriveList();
+    return SelectPathsAutomatically(settings, info, config, *drives, GetServerInstance());
+}
+
+bool ChooseArchivePaths(const CArchiveSettings& settings, IArchiveInfo* info, CArchiveConfig& config)
+{
+    const auto drives = CreateMachineDriveList();
+    return ChooseArchivePaths(settings, info, config, *drives, GetServerInstance());
 }

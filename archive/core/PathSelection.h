@@ -22,7 +22,11 @@ inline constexpr LONGLONG kArchiveMinLocationMb = 1000;
 // automatically, 2 opens the archive at the chosen path (true when either
 // leaves at least one location); 3 empties the list and takes the chosen
 // path as index folder and the preallocate choice (true); others false.
-// serverInstance: the number in the proposed folder names.
+// Over this machine's drives, with the server instance of zure.ini in the
+// proposed folder names.
+bool ChooseArchivePaths(const CArchiveSettings& settings, IArchiveInfo* info, CArchiveConfig& config);
+// The same over a given drive list and server instance (the wizard passes
+// the tool's, tests their own).
 bool ChooseArchivePaths(const CArchiveSettings& settings, IArchiveInfo* info, CArchiveConfig& config,
                         IDriveList& drives, int serverInstance);
 
@@ -31,5 +35,15 @@ bool ChooseArchivePaths(const CArchiveSettings& settings, IArchiveInfo* info, CA
 // changes (false). False without an info object.
 bool OpenExistingArchive(IArchiveInfo* info, CArchiveConfig& config);
 
+// The automatic mode: the proposal from the fixed drives' free space, then
+// an archive already in the chosen index folder in its place. True when the
+// configuration holds at least one location.
+bool SelectPathsAutomatically(const CArchiveSettings& settings, IArchiveInfo* info, CArchiveConfig& config);
 bool SelectPathsAutomatically(const CArchiveSettings& settings, IArchiveInfo* info, CArchiveConfig& config,
                               IDriveList& drives, int serverInstance);
+
+// The root of the drive that holds the system ("/"); the automatic
+// selection uses that drive only when no other one qualifies. Empty when
+// it cannot be told.
+void GetWindowsDriveRoot(std::string& root);
+std::string GetWindowsDriveRoot();

@@ -3,10 +3,14 @@
 // modes. Also the mount table reader behind the machine's drive list.
 
 #include "FakeArchive.h"
+#include "TestEnv.h"
 #include "archive/core/PathSelection.h"
+#include "framework/ZureIni.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <map>
 
 using namespace archtest;
@@ -204,6 +208,69 @@ TEST(PathSelection, TheOtherModes)
 
     s.pathMode = 4;
     EXPECT_FALSE(ChooseArchivePaths(s, &factory.info, config, drives, 0));
+}
+
+// Two proposals over the same drives: the same folders; the sizes may differ
+// by what other programs wrote on the machine's disks in between.
+static void ExpectSameProposal(const CArchiveConfig& a, const CArchiveConfig& b)
+{
+    EXPECT_EQ(a.GetIndexFolder(), b.GetIndexFolder());
+    ASSERT_EQ(a.GetLocationCount(), b.GetLocationCount());
+    for (int i = 0; i < a.GetLocationCount(); ++i) {
+        EXPECT_EQ(a.GetLocationPath(i), b.GetLocationPath(i));
+        EXPECT_LE(std::llabs(a.GetLocationSize(i) - b.GetLocationSize(i)), 512) << a.GetLocationPath(i);
+    }
+}
+
+// The three-argument forms work over this machine's drives and name the
+// folders after the server instance of zure.ini: they propose exactly what
+// the drive-list form proposes with those two.
+TEST(PathSelection, MachineFormsUseTheMachinesDrivesAndTheServerInstance)
+{
+    TempFolder folder;
+    std::ofstream(folder.Path("zure.ini")) << "[ZURE]\nzure.instance=2\n";
+    SetProgramFolderOverride(folder.Path());
+    ASSERT_EQ(GetServerInstance(), 2);
+    const auto machine = CreateMachineDriveList();
+
+    for (int preallocate : {0, 1}) {
+        const CArchiveSettings s = Settings(preallocate);
+        CArchiveConfig viaMachine, viaList;
+        const bool found = SelectPathsAutomatically(s, nullptr, viaMachine);
+        EXPECT_EQ(found, SelectPathsAutomatically(s, nullptr, viaList, *machine, 2)) << preallocate;
+        ExpectSameProposal(viaMachine, viaList);
+        if (found) {
+            EXPECT_NE(viaMachine.GetIndexFolder().find("svrVideoIndex2"), std::string::npos)
+                << viaMachine.GetIndexFolder();
+        }
+
+        CArchiveConfig chosen;
+        EXPECT_EQ(ChooseArchivePaths(s, nullptr, chosen), found) << preallocate;
+        ExpectSameProposal(chosen, viaList);
+    }
+
+    // The modes that do not look at the drives answer as before.
+    CArchiveSettings own("/nonexistent/zure.ini");
+    own.pathMode = kPathModeOwn;
+    own.chosenPath = "/mine";
+    CArchiveConfig config;
+    config.AddLocation("/old", 1);
+    EXPECT_TRUE(ChooseArchivePaths(own, nullptr, config));
+    EXPECT_EQ(config.GetIndexFolder(), "/mine");
+    EXPECT_EQ(config.GetLocationCount(), 0);
+    own.pathMode = 9;
+    EXPECT_FALSE(ChooseArchivePaths(own, nullptr, config));
+    SetProgramFolderOverride("");
+}
+
+TEST(PathSelection, WindowsDriveRootIsTheSystemDrivesRoot)
+{
+    const std::string expected = CreateMachineDriveList()->GetSystemDriveRoot();
+    std::string root = "stale";
+    GetWindowsDriveRoot(root);
+    EXPECT_EQ(root, expected) << "the out string is replaced, also by an empty root";
+    EXPECT_EQ(GetWindowsDriveRoot(), expected);
+    EXPECT_TRUE(root.empty() || root.back() == '/') << root;
 }
 
 TEST(DriveList, MountInfoKeepsLocalDisksOnly)
