@@ -39,14 +39,14 @@ LONG CArchiveOperations::Apply(const CArchiveConfig& config, IAppLog* log)
     std::vector<std::string> added;
     DiffLocations(config, kToAdd, added);
     int step = 0;
-    if (LONG r = AddLocations(added, step, static_cast<int>(added.size())); r != kArchiveOk) {
+    if (LONG r = AddLocations(config, added, step, static_cast<int>(added.size())); r != kArchiveOk) {
         m_builder->Close();
         return r;
     }
     std::vector<std::string> removed;
     DiffLocations(config, kToRemove, removed);
     step = 0;
-    const LONG removeResult = RemoveLocations(removed, step, static_cast<int>(removed.size()));
+    const LONG removeResult = RemoveLocations(config, removed, step, static_cast<int>(removed.size()));
     const LONG closeResult = m_builder->Close();
     // A failed removal must not read as success because the close went well.
     return removeResult != kArchiveOk ? removeResult : closeResult;
@@ -66,8 +66,11 @@ void CArchiveOperations::DiffLocations(const CArchiveConfig& config, int mode, s
             paths.push_back(location.path);
 }
 
-LONG CArchiveOperations::AddLocations(const std::vector<std::string>& paths, int& step, int steps)
+LONG CArchiveOperations::AddLocations(const CArchiveConfig&, const std::vector<std::string>& paths, int& step,
+                                      int steps)
 {
+    if (!m_builder)
+        return kArchiveErrNoObject;
     for (const std::string& path : paths) {
         ++step;
         m_currentItem = path;
@@ -81,8 +84,11 @@ LONG CArchiveOperations::AddLocations(const std::vector<std::string>& paths, int
     return kArchiveOk;
 }
 
-LONG CArchiveOperations::RemoveLocations(const std::vector<std::string>& paths, int& step, int steps)
+LONG CArchiveOperations::RemoveLocations(const CArchiveConfig&, const std::vector<std::string>& paths, int& step,
+                                         int steps)
 {
+    if (!m_builder)
+        return kArchiveErrNoObject;
     for (const std::string& path : paths) {
         ++step;
         m_currentItem = path;

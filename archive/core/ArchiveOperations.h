@@ -45,8 +45,13 @@ public:
     // lacks (configuration order), kToRemove the archive's paths the
     // configuration lacks (archive order).
     void DiffLocations(const CArchiveConfig& config, int mode, std::vector<std::string>& paths);
-    LONG AddLocations(const std::vector<std::string>& paths, int& step, int steps);
-    LONG RemoveLocations(const std::vector<std::string>& paths, int& step, int steps);
+    // Adds (creating each folder) or removes the paths of a build of config
+    // in order, reporting step 101 or 102 with the running step counter out
+    // of steps; the first failure (-3 on a cancel, -1 for a folder, or the
+    // module's result) ends it.
+    LONG AddLocations(const CArchiveConfig& config, const std::vector<std::string>& paths, int& step, int steps);
+    LONG RemoveLocations(const CArchiveConfig& config, const std::vector<std::string>& paths, int& step,
+                         int steps);
 
 private:
     // false answer of the callback: the run is cancelled.
@@ -64,9 +69,11 @@ private:
 // as it is. 0, or -1 when it cannot be made.
 LONG CreateArchiveFolder(const std::string& path);
 
-// After a build: the index is checked (rebuilt from the recordings) by the
-// workspace's repair object; 0 without one. The first failure is the result.
-LONG CheckArchiveIndex(CArchiveWorkspace& workspace, IProgressCallback* callback, IAppLog* log);
+// After a build: the index in the configuration's index folder is checked
+// (rebuilt from the recordings) by the workspace's repair object, reporting
+// to callback; 0 without one. The first failure is the result. The module
+// writes its lines to log (the report), when one is given.
+LONG CheckArchiveIndex(CArchiveWorkspace& workspace, IProgressCallback* callback, IAppLog* log = nullptr);
 
 // What a run of the build wizard needs of the window around it.
 struct ArchiveRunServices {

@@ -197,6 +197,78 @@ TEST(ArchiveBuildRun, WithoutABuilderTheResultIsMinusTen)
     EXPECT_EQ(operations.Preallocate(ws.Config(), nullptr, 1), kArchiveErrNoObject);
 }
 
+// The locations of a build are added and removed one by one, each as one
+// numbered step of the same count; the step counter runs on for the caller.
+TEST(ArchiveBuildRun, AddAndRemoveLocationsCountTheirSteps)
+{
+    RunFixture f;
+    f.Want({"a", "b"});
+    f.factory.journal.lines.clear();
+    CArchiveOperations operations(f.workspace.GetBuilder());
+    operations.SetCallback(&f.callback);
+    int step = 0;
+    EXPECT_EQ(operations.AddLocations(f.workspace.Config(), {f.Loc("a"), f.Loc("b")}, step, 3), kArchiveOk);
+    EXPECT_EQ(step, 2);
+    EXPECT_EQ(operations.RemoveLocations(f.workspace.Config(), {f.Loc("x")}, step, 3), kArchiveOk);
+    EXPECT_EQ(step, 3);
+    EXPECT_EQ(f.Journal(), (Lines{"report 101 1/0..3", "builder.AddLocation " + f.Loc("a"), "report 101 2/0..3",
+                                  "builder.AddLocation " + f.Loc("b"), "report 102 3/0..3",
+                                  "builder.RemoveLocation " + f.Loc("x")}));
+    EXPECT_TRUE(std::filesystem::is_directory(f.Loc("a")));
+    EXPECT_EQ(operations.GetCurrentItem(), f.Loc("x"));
+
+    // A cancel stops before the module is asked; a refusal is the result.
+    f.factory.journal.lines.clear();
+    f.callback.cancelAt = static_cast<int>(f.callback.reports.size()) + 1;
+    step = 0;
+    EXPECT_EQ(operations.AddLocations(f.workspace.Config(), {f.Loc("c")}, step, 1), kArchiveErrCancelled);
+    EXPECT_EQ(f.Journal(), (Lines{"report 101 1/0..1"}));
+    f.callback.cancelAt = 0;
+    f.factory.builder.results.byName["RemoveLocation"] = kArchiveErrNoLocation;
+    EXPECT_EQ(operations.RemoveLocations(f.workspace.Config(), {f.Loc("a"), f.Loc("b")}, step, 2),
+              kArchiveErrNoLocation);
+    EXPECT_EQ(f.Journal().back(), "builder.RemoveLocation " + f.Loc("a")) << "the first refusal ends the steps";
+
+    CArchiveOperations without(nullptr);
+    step = 0;
+    EXPECT_EQ(without.AddLocations(f.workspace.Config(), {f.Loc("a")}, step, 1), kArchiveErrNoObject);
+    EXPECT_EQ(without.RemoveLocations(f.workspace.Config(), {f.Loc("a")}, step, 1), kArchiveErrNoObject);
+}
+
+TEST(ArchiveIndexCheck, ChecksTheIndexFolderThroughTheRepairObject)
+{
+    RunFixture f;
+    f.Want({"a"});
+    f.factory.journal.lines.clear();
+    EXPECT_EQ(CheckArchiveIndex(f.workspace, &f.callback), kArchiveOk);
+    EXPECT_EQ(f.Journal(), (Lines{"repair.Open " + f.Index() + " 0", "repair.RepairIndex", "repair.Close"}));
+    EXPECT_EQ(f.factory.repair.indexCallback, &f.callback);
+    EXPECT_EQ(CheckArchiveIndex(f.workspace, &f.callback, &f.log), kArchiveOk);
+    EXPECT_EQ(f.factory.repair.openLog, &f.log) << "the module writes into the report it is given";
+
+    struct Case {
+        const char* failing;
+        Lines journal;
+    } cases[] = {
+        {"Open", {"repair.Open " + f.Index() + " 0"}},
+        {"RepairIndex", {"repair.Open " + f.Index() + " 0", "repair.RepairIndex", "repair.Close"}},
+        {"Close", {"repair.Open " + f.Index() + " 0", "repair.RepairIndex", "repair.Close"}},
+    };
+    for (const Case& c : cases) {
+        f.factory.repair.results.byName.clear();
+        f.factory.repair.results.byName[c.failing] = kArchiveErrInUse;
+        f.factory.journal.lines.clear();
+        EXPECT_EQ(CheckArchiveIndex(f.workspace, &f.callback), kArchiveErrInUse) << c.failing;
+        EXPECT_EQ(f.Journal(), c.journal) << c.failing;
+    }
+
+    f.factory.makeRepair = false;
+    CArchiveWorkspace none(&f.factory, nullptr, kArchiveTypeNone, CArchiveSettings("/nonexistent/zure.ini"));
+    f.factory.journal.lines.clear();
+    EXPECT_EQ(CheckArchiveIndex(none, &f.callback), kArchiveOk) << "nothing to check";
+    EXPECT_TRUE(f.Journal().empty());
+}
+
 TEST(ArchiveCheckRun, AsksOnlyWhenRecordingsWouldBeLostAndTheAnswerDecides)
 {
     struct Case {

@@ -158,8 +158,11 @@ public:
     explicit FakeRepair(Journal& journal) : m_journal(journal) {}
     Results results;
     LONG corrupted = 0;
-    LONG Open(const char* path, LONG reserved, IAppLog*) override
+    IAppLog* openLog = nullptr;                   // the report given to the last Open
+    IProgressCallback* indexCallback = nullptr;   // the callback of the last RepairIndex
+    LONG Open(const char* path, LONG reserved, IAppLog* log) override
     {
+        openLog = log;
         m_journal.Add("repair.Open " + std::string(path) + " " + std::to_string(reserved));
         return results.Of("Open");
     }
@@ -175,7 +178,11 @@ public:
         m_journal.Add("repair.IsCorrupted");
         return corrupted;
     }
-    LONG RepairIndex(IProgressCallback*) override { return Call("RepairIndex"); }
+    LONG RepairIndex(IProgressCallback* callback) override
+    {
+        indexCallback = callback;
+        return Call("RepairIndex");
+    }
     LONG RepairMap(LONGLONG from, LONGLONG to, IProgressCallback*) override
     {
         m_journal.Add("repair.RepairMap " + std::to_string(from) + " " + std::to_string(to));
