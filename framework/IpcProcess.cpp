@@ -135,9 +135,25 @@ int CIpcProcess::Kill()
 
 // --- ZEMX_ARCHIVE ---
 
-CIpcProcessArchive::CIpcProcessArchive()
-    : CIpcProcess("zemx_archive", "ARCHIVE ZM-S", "KESTRO Zemora-S ARCHIVE ZM-S 1.0")
+CIpcProcessArchive::CIpcProcessArchive() : CIpcProcessArchive(kMutexName, kMainWindowTitle) {}
+
+CIpcProcessArchive::CIpcProcessArchive(const std::string& mutexName, const std::string& mainWindowTitle)
+    : CIpcProcess("zemx_archive", mainWindowTitle, mutexName.c_str())
 {
+}
+
+bool CIpcProcessArchive::IsOnlyInstance()
+{
+    HANDLE mutex = GetMutexHandle();
+    if (!mutex)
+        return true;
+    const DWORD wait = WaitForSingleObject(mutex, 0);
+    return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+}
+
+bool CIpcProcessArchive::BringRunningCopyToFront()
+{
+    return BringWindowToFront(GetMainWindowTitle());
 }
 
 std::vector<std::string> CIpcProcessArchive::BuildOptions(const std::string& languageCode, bool mutex, bool wizard)

@@ -73,11 +73,30 @@ private:
     PROCESS_INFORMATION m_info{INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, 0, 0};
 };
 
-// ZEMX_ARCHIVE, the archive configuration tool.
+// ZEMX_ARCHIVE, the archive configuration tool. The client holds one to
+// start the tool; the tool holds one for its single-instance check (the
+// named mutex "KESTRO Zemora-S ARCHIVE ZM-S 1.0" and the main window
+// "ARCHIVE ZM-S").
 class CIpcProcessArchive : public CIpcProcess {
 public:
     static constexpr size_t kMaxOptions = 310;
+    static constexpr const char* kMutexName = "KESTRO Zemora-S ARCHIVE ZM-S 1.0";
+    static constexpr const char* kMainWindowTitle = "ARCHIVE ZM-S";
+
     CIpcProcessArchive();
+    // Another mutex and window title, for tests that must not meet a real
+    // copy of the tool.
+    CIpcProcessArchive(const std::string& mutexName, const std::string& mainWindowTitle);
+
+    // Takes the named mutex without waiting. True when this process now owns
+    // it (also when a copy that ended without giving it back left it
+    // abandoned): this is the only copy, and it keeps the mutex until it
+    // ends. True as well when the mutex could not be made at all, so that a
+    // broken mutex never keeps the tool from starting.
+    bool IsOnlyInstance();
+    // Shows the main window of the running copy and switches to it; false
+    // when no such window is published (yet).
+    bool BringRunningCopyToFront();
     // -client -lang <code> [-wizardmode] [-mutex]; the password goes through
     // the pipe. With the mutex flag the call waits up to 10 s for the tool.
     DWORD Start(const std::string& password, const std::string& languageCode, bool mutex, bool wizard);

@@ -5,6 +5,12 @@
 #include "framework/IpcProcess.h"
 #include "platform/base/Errors.h"
 #include "platform/sync/Wait.h"
+#include "platform/sys/WindowBus.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -144,6 +150,68 @@ TEST_F(IpcProcessTest, StartWhileRunningStartsNothingAndCloseWaitsForTheEnd)
     EXPECT_FALSE(zema.Close(50)) << "a child that does not end within the timeout";
     zema.Kill();
     EXPECT_TRUE(zema.Close(0));
+}
+
+// The tool's single-instance record: the copy that takes the named mutex
+// is the only one; a later copy finds it taken and brings the running
+// copy's window to the front. The mutex is held by another thread here, as
+// by another process (a mutex belongs to the thread that took it).
+TEST(IpcProcessArchiveInstance, TheFirstCopyOwnsTheMutexAndALaterOneBringsItToTheFront)
+{
+    const std::string mutexName = "zem-ipc-archive-" + std::to_string(::getpid());
+    const std::string title = "ARCHIVE ZM-S ipc " + std::to_string(::getpid());
+    EXPECT_STREQ(CIpcProcessArchive::kMutexName, "KESTRO Zemora-S ARCHIVE ZM-S 1.0");
+    EXPECT_EQ(CIpcProcessArchive().GetMainWindowTitle(), "ARCHIVE ZM-S");
+
+    std::mutex lock;
+    std::condition_variable changed;
+    int stage = 0; // 1 first copy asked, 2 may end
+    bool firstWasOnly = false;
+    std::thread first([&] {
+        CIpcProcessArchive record(mutexName, title);
+        firstWasOnly = record.IsOnlyInstance();
+        std::unique_lock guard(lock);
+        stage = 1;
+        changed.notify_all();
+        changed.wait(guard, [&] { return stage == 2; });
+    });
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return stage == 1; });
+    }
+    EXPECT_TRUE(firstWasOnly);
+
+    {
+        CIpcProcessArchive second(mutexName, title);
+        EXPECT_FALSE(second.IsOnlyInstance());
+        EXPECT_FALSE(second.BringRunningCopyToFront()) << "no window published yet";
+        // (No ASSERT while the other thread waits: it must be let go below.)
+        auto window = CWindowEndpoint::Publish(title);
+        EXPECT_NE(window, nullptr);
+        if (window) {
+            EXPECT_TRUE(second.BringRunningCopyToFront());
+            EXPECT_TRUE(window->WaitForRequest(10000));
+            std::vector<WindowRequest::Kind> kinds;
+            window->Pump([&](const WindowRequest& r) { kinds.push_back(r.kind); });
+            EXPECT_EQ(kinds, (std::vector<WindowRequest::Kind>{WindowRequest::Kind::BringToFront}));
+        }
+    }
+    {
+        std::lock_guard guard(lock);
+        stage = 2;
+        changed.notify_all();
+    }
+    first.join();
+    // The first copy ended without giving the mutex back: the next one owns it.
+    CIpcProcessArchive third(mutexName, title);
+    EXPECT_TRUE(third.IsOnlyInstance());
+}
+
+TEST(IpcProcessArchiveInstance, AMutexThatCannotBeMadeChecksNothing)
+{
+    CIpcProcessArchive broken("no/such/" + std::string(300, 'x'), "ARCHIVE ZM-S broken");
+    EXPECT_EQ(broken.GetMutexHandle(), nullptr);
+    EXPECT_TRUE(broken.IsOnlyInstance());
 }
 
 TEST(IpcProcessMessage, TheDisplayProgramMessageIsRegisteredOnce)
