@@ -1,6 +1,8 @@
 #include "archive/ui/ArchLogDlg.h"
 
+#include "archive/core/ArchiveTexts.h"
 #include "controls/ControlIds.h"
+#include "controls/ResourceText.h"
 #include "platform/ui/QtText.h"
 
 #include <QPlainTextEdit>
@@ -8,6 +10,8 @@
 
 CArchLogDlg::CArchLogDlg(CAppLog& log, QWidget* parent) : CBaseDialog(kTemplateId, parent)
 {
+    // The window is titled "Report"; the caption drawn in the frame stays empty.
+    setWindowTitle(LoadResourceQText(archive_text::kReport));
     SetTitle(std::string(), 0);
     m_text = new QPlainTextEdit(this);
     SetDlgCtrlID(m_text, kTextId);

@@ -1,8 +1,8 @@
 #pragma once
 // CArchLogDlg: the report window. A read-only text (control 1019) with both
 // scroll bars shows the report log as it was when the window opened, and
-// fills the window whenever its size changes. Modal, resizable, without a
-// caption text.
+// fills the window whenever its size changes. Modal, resizable, titled
+// "Report", with an empty caption drawn in its frame.
 
 #include "archive/core/AppLog.h"
 #include "controls/BaseDialog.h"

@@ -68,6 +68,14 @@ public:
     void UpdateDaysControls();
     int GetEditingRow() const { return m_editRow; }
 
+    // The page's progress callback while the module examines a new path,
+    // and its report: the position in the information label, at most once
+    // per 101 ms; always 1 (an examination cannot be cancelled).
+    IProgressCallback* GetCallback() { return &m_examineCallback; }
+    LONG Report(LONG code, LONG position, LONG rangeStart, LONG rangeEnd)
+    {
+        return m_examineCallback.Report(code, position, rangeStart, rangeEnd);
+    }
     // The tick of the last shown examination report of the page.
     static DWORD& ExamineTick();
 

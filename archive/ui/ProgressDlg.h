@@ -26,6 +26,12 @@ public:
     void Begin(const std::string& title);
     void End();
     IProgressCallback* GetCallback() { return &m_callback; }
+    // The callback's report (what GetCallback()->Report does): 1 to go on,
+    // 0 once Cancel was confirmed.
+    LONG Report(LONG code, LONG position, LONG rangeStart, LONG rangeEnd)
+    {
+        return m_report.Report(code, position, rangeStart, rangeEnd);
+    }
     CProgressReport& GetReport() { return m_report; }
     void OnCancel();
 

@@ -155,6 +155,13 @@ public:
     // How many runs this page started.
     int GetRunCount() const { return m_runs; }
     CProgressReport& GetReport() { return m_report; }
+    // The run's progress callback and its report: 1 to go on, 0 once the
+    // cancel was confirmed.
+    IProgressCallback* GetCallback() { return &m_callback; }
+    LONG Report(LONG code, LONG position, LONG rangeStart, LONG rangeEnd)
+    {
+        return m_report.Report(code, position, rangeStart, rangeEnd);
+    }
     // The tick of the last handled report of run pages.
     static DWORD& KindTick();
 

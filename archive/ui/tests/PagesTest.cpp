@@ -16,6 +16,7 @@
 #include "archive/ui/WizardPanels.h"
 #include "archive/ui/ZEMX_ARCHIVEDlg.h"
 #include "framework/DateTimeText.h"
+#include "platform/base/Time.h"
 #include "platform/msg/qt/QtMessagePump.h"
 #include "platform/ui/FakeUiServices.h"
 
@@ -100,6 +101,21 @@ TEST_F(PagesTest, WindowTitleTabsAndThePagesOfTheRegisteredArchive)
     EXPECT_EQ(List()->topLevelItem(1)->text(2), "20 MB");
     EXPECT_TRUE(ArchiveControl<QCheckBox>(page, panel1_id::kDaysBox)->isChecked());
     EXPECT_EQ(ArchiveControl<QSpinBox>(page, panel1_id::kDays)->value(), 7);
+}
+
+// While the module examines a new path, the page shows the reported count in
+// its information label and never stops the examination.
+TEST_F(PagesTest, ExaminationReportsShowTheCountAndGoOn)
+{
+    OpenWindow({{"/a", 10}});
+    auto* info = ArchiveControl<QLabel>(page, panel1_id::kInfo);
+    ASSERT_NE(info, nullptr);
+    CArchPanel1::ExamineTick() = GetTickCount() - 1000;
+    EXPECT_EQ(page->Report(7, 42, 0, 100), 1);
+    EXPECT_EQ(info->text(), "42");
+    CArchPanel1::ExamineTick() = GetTickCount() - 1000;
+    EXPECT_EQ(page->GetCallback()->Report(7, 43, 0, 0), 1);
+    EXPECT_EQ(info->text(), "43");
 }
 
 TEST_F(PagesTest, PathEditorRules)
@@ -277,10 +293,15 @@ TEST_F(PagesTest, ProgressWindowDisablesItsOwnerAndCancelAsks)
     EXPECT_TRUE(progress.isVisible());
     EXPECT_FALSE(owner.isEnabled());
     EXPECT_EQ(ArchiveControl<QLabel>(&progress, CProgressDlg::kTitleLine)->text(), "Archive repairing. Please wait ...");
+    EXPECT_EQ(progress.Report(101, 1, 0, 2), 1);
+    EXPECT_EQ(ArchiveControl<QLabel>(&progress, CProgressDlg::kStepLine)->text(), "1/2. Adding location\r\n\r\n");
     tool.box.answers = {6};
     progress.close(); // a window-manager close is the Cancel button
     EXPECT_TRUE(progress.GetReport().IsCancelRequested());
     EXPECT_TRUE(progress.isVisible());
+    CProgressDlg::KindTick() = GetTickCount() - 1000;
+    EXPECT_EQ(progress.Report(1, 5, 0, 0), 0) << "the next handled report stops the run";
+    EXPECT_EQ(progress.GetCallback()->Report(101, 2, 0, 2), 1) << "step reports always go on";
     progress.End();
     EXPECT_FALSE(progress.isVisible());
     EXPECT_TRUE(owner.isEnabled());
@@ -374,6 +395,8 @@ TEST(ArchLogDlg, ShowsTheReportAndFillsTheWindow)
     log.LogEvent(5, u"abc", 2, 0, 0, 0, 0, 0, 0, 0, 0);
     CArchLogDlg report(log);
     report.show();
+    EXPECT_EQ(report.windowTitle(), "Report");
+    EXPECT_EQ(report.GetTitle(), "") << "the caption drawn in the frame stays empty";
     auto* text = ArchiveControl<QPlainTextEdit>(&report, CArchLogDlg::kTextId);
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->isReadOnly());
