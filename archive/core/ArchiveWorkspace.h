@@ -51,6 +51,7 @@ public:
 
     // The registered index folder; empty for type 0 or when none is set.
     std::string GetArchivesPath() const;
+    void GetArchivesPath(std::string& path) const { path = GetArchivesPath(); }
     void SetArchivesPath(const std::string& path) const;
 
     // Reads the archive at path into the configuration when it has at least

@@ -19,11 +19,7 @@
 #include "framework/ThemeColors.h"
 #include "framework/ZureIni.h"
 #include "platform/base/CodePage.h"
-#include "platform/sync/Handle.h"
-#include "platform/sync/Wait.h"
-#include "platform/sys/Mutex.h"
 #include "platform/sys/Process.h"
-#include "platform/sys/WindowBus.h"
 #include "platform/ui/UiServices.h"
 
 #include <algorithm>
@@ -36,32 +32,6 @@ const IID* const kRequiredInterfaces[] = {&IID_IArchiveFactory,  &IID_IErrorText
                                           &IID_IMessageBoxModule, &IID_ILoginModule,       &IID_IModuleInterface8};
 
 } // namespace
-
-// --- single instance ---
-
-CArchiveInstance::CArchiveInstance(const std::string& mutexName)
-{
-    m_mutex = CreateMutexA(nullptr, FALSE, mutexName.c_str());
-}
-
-CArchiveInstance::~CArchiveInstance()
-{
-    if (m_mutex)
-        CloseHandle(m_mutex);
-}
-
-bool CArchiveInstance::IsOnlyInstance()
-{
-    if (!m_mutex)
-        return true;
-    const DWORD wait = WaitForSingleObject(m_mutex, 0);
-    return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
-}
-
-bool CArchiveInstance::BringRunningCopyToFront(const std::string& title)
-{
-    return BringWindowToFront(title);
-}
 
 // --- application ---
 
@@ -104,9 +74,10 @@ int CZEMX_ARCHIVEApp::InitInstance(const std::vector<std::string>& args)
         return kExitFailedStart;
     }
     // 7.
-    m_instance = std::make_unique<CArchiveInstance>(m_mutexName);
+    m_instance = std::make_unique<CIpcProcessArchive>(m_mutexName, m_mainWindowTitle);
     if (m_cmdLine.HasOption("mutex") && !m_instance->IsOnlyInstance()) {
-        CArchiveInstance::BringRunningCopyToFront(m_mainWindowTitle);
+        // Whether or not the running copy's window is up yet, this one ends.
+        m_instance->BringRunningCopyToFront();
         return kExitOk;
     }
     // 8.-10.
@@ -241,7 +212,8 @@ int CZEMX_ARCHIVEApp::RunTypeChooser()
 
 void CZEMX_ARCHIVEApp::RunMainWindow()
 {
-    CZEMX_ARCHIVEDlg dialog(*this);
+    // Published under the title a later copy looks for.
+    CZEMX_ARCHIVEDlg dialog(*this, m_mainWindowTitle);
     dialog.DoModal();
 }
 

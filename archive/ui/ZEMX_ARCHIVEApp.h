@@ -29,6 +29,7 @@
 #include "framework/AppCmdLineInfo.h"
 #include "framework/DllManager.h"
 #include "framework/GuiModule.h"
+#include "framework/IpcProcess.h"
 
 #include <memory>
 #include <string>
@@ -37,33 +38,14 @@
 inline constexpr const char* kArchiveModulesMissingText =
     "Can't find one or more dlls: zemx_module_arch.dll,zemx_module_gui.dll,zemx_system.dll. \r\n"
     "Please reinstall the application.";
-inline constexpr const char* kArchiveMainWindowTitle = "ARCHIVE ZM-S";
-inline constexpr const char* kArchiveMutexName = "KESTRO Zemora-S ARCHIVE ZM-S 1.0";
+inline constexpr const char* kArchiveMainWindowTitle = CIpcProcessArchive::kMainWindowTitle;
+inline constexpr const char* kArchiveMutexName = CIpcProcessArchive::kMutexName;
 inline constexpr const char* kArchiveProductTag = "zemx_archive";
 // The report's warnings about a password given where others can read it.
 inline constexpr const char* kPasswordOnCommandLineWarning =
     "Warning: the password was given with -passw, where other users of this computer can read it.";
 inline constexpr const char* kPasswordInIniWarning =
     "Warning: the passw line of zure.ini is ignored; the password is never read from a file.";
-
-// The single-instance record: the named mutex, created without taking it.
-// A mutex that cannot be made leaves no check: every copy may run.
-class CArchiveInstance {
-public:
-    explicit CArchiveInstance(const std::string& mutexName = kArchiveMutexName);
-    ~CArchiveInstance();
-    CArchiveInstance(const CArchiveInstance&) = delete;
-    CArchiveInstance& operator=(const CArchiveInstance&) = delete;
-
-    // Takes the mutex without waiting; kept until the process ends. True
-    // when this is the only copy (also when no mutex could be made).
-    bool IsOnlyInstance();
-    // Brings the window of that title to the front; false when none is found.
-    static bool BringRunningCopyToFront(const std::string& title = kArchiveMainWindowTitle);
-
-private:
-    HANDLE m_mutex = nullptr;
-};
 
 class CZEMX_ARCHIVEApp : public IArchiveTool {
 public:
@@ -91,6 +73,8 @@ public:
     IDriveList& GetDrives() override;
     int GetServerInstance() override;
     std::string GetModuleErrorText(LONG code) override;
+    // The same into text.
+    void GetModuleErrorText(std::string& text, LONG code) { text = GetModuleErrorText(code); }
     void ShowReportMessage(const std::string& text) override;
     void ShowModuleError(LONG code) override;
     int Ask(const std::string& text, QWidget* owner) override;
@@ -98,6 +82,10 @@ public:
 
     // The text of that number in the current language; empty when none.
     static std::string LoadText(UINT id);
+    static void LoadText(std::string& text, UINT id) { text = LoadText(id); }
+
+    // The single-instance record once start-up made it; null before.
+    CIpcProcessArchive* GetInstanceRecord() const { return m_instance.get(); }
 
     // For tests and the windows.
     void SetMutexName(const std::string& name) { m_mutexName = name; }
@@ -136,7 +124,9 @@ private:
     CAppCmdLineInfo m_cmdLine{"zure.ini", "ZEMX_ARCHIVE"};
     CFrameAllocator m_allocator;
     std::unique_ptr<CDllManager> m_dlls;
-    std::unique_ptr<CArchiveInstance> m_instance;
+    // The single-instance record: made at start-up step 7, kept (with the
+    // mutex it may own) until the process ends.
+    std::unique_ptr<CIpcProcessArchive> m_instance;
     std::unique_ptr<IDriveList> m_drives;
 
     IArchiveFactory* m_factory = nullptr;

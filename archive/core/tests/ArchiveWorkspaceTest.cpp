@@ -44,6 +44,11 @@ TEST(ArchiveWorkspace, ArchivePathIsRegisteredPerArchiveType)
     EXPECT_EQ(server.GetArchivesPath(), "/srv/idx");
     EXPECT_EQ(client.GetArchivesPath(), "/home/u/idx");
     EXPECT_EQ(none.GetArchivesPath(), "");
+    std::string path = "stale";
+    client.GetArchivesPath(path);
+    EXPECT_EQ(path, "/home/u/idx");
+    none.GetArchivesPath(path);
+    EXPECT_EQ(path, "") << "the out form empties the text when nothing is registered";
 }
 
 TEST(ArchiveWorkspace, OpenAtReplacesTheConfigurationOnlyForAnArchiveWithLocations)

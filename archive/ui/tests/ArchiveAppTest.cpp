@@ -17,6 +17,9 @@
 #include "platform/sys/WindowBus.h"
 #include "platform/ui/FakeUiServices.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -44,6 +47,7 @@ public:
     int chooserRuns = 0;
     int mainWindowRuns = 0;
     int typeAtMainWindow = -1;
+    bool realMainWindow = false; // run the tool's own settings window
     bool parentPassword = false;
     std::string parentSecret;
 
@@ -83,6 +87,8 @@ protected:
     {
         ++mainWindowRuns;
         typeAtMainWindow = GetArchiveType();
+        if (realMainWindow)
+            CZEMX_ARCHIVEApp::RunMainWindow();
     }
 };
 
@@ -301,6 +307,59 @@ TEST_F(ArchiveAppTest, SecondCopyWithMutexBringsTheFirstToTheFrontAndEnds)
     EXPECT_EQ(fourth->mainWindowRuns, 1);
 }
 
+TEST_F(ArchiveAppTest, WithMutexTheToolsRecordHoldsTheMutexWhileItRuns)
+{
+    const auto otherCopyIsOnly = [this] {
+        bool only = false;
+        std::thread([&] {
+            CIpcProcessArchive probe(MutexName(), "ARCHIVE ZM-S probe");
+            only = probe.IsOnlyInstance();
+            if (only)
+                ReleaseMutex(probe.GetMutexHandle());
+        }).join();
+        return only;
+    };
+    auto app = MakeApp();
+    ASSERT_EQ(app->InitInstance({"-client", "-mutex"}), CZEMX_ARCHIVEApp::kExitOk);
+    ASSERT_NE(app->GetInstanceRecord(), nullptr);
+    EXPECT_EQ(app->GetInstanceRecord()->GetMainWindowTitle(), app->GetMainWindowTitle());
+    EXPECT_FALSE(otherCopyIsOnly()) << "the running tool owns the mutex";
+    app->ExitInstance();
+    app.reset();
+    EXPECT_TRUE(otherCopyIsOnly()) << "given back when the tool ends";
+
+    auto free = MakeApp();
+    ASSERT_EQ(free->InitInstance({"-client"}), CZEMX_ARCHIVEApp::kExitOk);
+    EXPECT_TRUE(otherCopyIsOnly()) << "without -mutex the tool takes nothing";
+    free->ExitInstance();
+}
+
+// The settings window is published under the title that a second copy
+// brings to the front.
+TEST_F(ArchiveAppTest, TheSettingsWindowCarriesTheTitleASecondCopyLooksFor)
+{
+    auto app = MakeApp();
+    app->realMainWindow = true;
+    app->chooserAnswer = 0; // no archive: no start-up wizard
+    QString title;
+    bool published = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window)
+            return; // not up yet
+        watch.stop();
+        title = window->windowTitle();
+        published = FindWindowByTitle(app->GetMainWindowTitle());
+        window->close();
+    });
+    watch.start();
+    EXPECT_EQ(app->Run({}), CZEMX_ARCHIVEApp::kExitOk);
+    EXPECT_EQ(title.toStdString(), app->GetMainWindowTitle());
+    EXPECT_TRUE(published);
+}
+
 TEST_F(ArchiveAppTest, ModuleErrorsAndReportMessages)
 {
     auto app = MakeApp();
@@ -311,6 +370,9 @@ TEST_F(ArchiveAppTest, ModuleErrorsAndReportMessages)
     app->ShowModuleError(-3);
     EXPECT_EQ(app->calls.lines, (std::vector<std::string>{"report Cancelled. [Show report]"}));
     EXPECT_EQ(app->GetModuleErrorText(-26), "Module error.");
+    std::string text;
+    app->GetModuleErrorText(text, -3);
+    EXPECT_EQ(text, "Cancelled.");
     // The framework's log and the module loader write into the report.
     GetAppLog().LogText("a framework line");
     EXPECT_NE(app->GetLog().GetText().find("a framework line"), std::string::npos);
@@ -321,7 +383,7 @@ TEST_F(ArchiveAppTest, ModuleErrorsAndReportMessages)
 
 TEST_F(ArchiveAppTest, AMutexThatCannotBeMadeMeansNoSingleInstanceCheck)
 {
-    CArchiveInstance broken("no/such\\0name/" + std::string(300, 'x'));
+    CIpcProcessArchive broken("no/such\\0name/" + std::string(300, 'x'), "ARCHIVE ZM-S broken");
     EXPECT_TRUE(broken.IsOnlyInstance());
     auto app = MakeApp();
     app->SetMutexName("no/such/" + std::string(300, 'x'));

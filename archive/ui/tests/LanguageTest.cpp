@@ -21,5 +21,10 @@ TEST(ArchiveLanguage, GermanLibraryReplacesTheEnglishTexts)
     LoadLanguage(kArchiveProductTag, false);
     EXPECT_EQ(CZEMX_ARCHIVEApp::LoadText(archive_text::kArchiveSettings), "Archive settings");
     EXPECT_EQ(CZEMX_ARCHIVEApp::LoadText(99999), "");
+    std::string text = "stale";
+    CZEMX_ARCHIVEApp::LoadText(text, archive_text::kNext);
+    EXPECT_EQ(text, "Next");
+    CZEMX_ARCHIVEApp::LoadText(text, 99999);
+    EXPECT_EQ(text, "") << "an id without an entry gives an empty text";
     SetLanguageIndex(before);
 }
