@@ -27,11 +27,14 @@ constexpr COLORREF kFocusRing = RGB(169, 197, 239);
 constexpr COLORREF kDisabledFace = RGB(231, 231, 224);
 constexpr COLORREF kDisabledCaption = RGB(151, 151, 117);
 
-// Divisions of the layout round to the nearest integer, halves to even.
+// Divisions of the painting (layout and colours) round to the nearest
+// integer, halves to even.
 int Div(int a, int b) { return static_cast<int>(std::lrint(static_cast<double>(a) / b)); }
 int Round(double v) { return static_cast<int>(std::lrint(v)); }
 
-COLORREF Halved(COLORREF c) { return RGB(GetRValue(c) / 2, GetGValue(c) / 2, GetBValue(c) / 2); }
+// Each component halved, as a division of the painting: 101.5 gives 102,
+// 100.5 gives 100.
+COLORREF Halved(COLORREF c) { return RGB(Div(GetRValue(c), 2), Div(GetGValue(c), 2), Div(GetBValue(c), 2)); }
 
 // 95 % of the midpoint between the component and 255.
 COLORREF Light(COLORREF c)

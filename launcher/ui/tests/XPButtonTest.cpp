@@ -185,6 +185,16 @@ TEST_F(XPButtonTest, CustomColoursOfTheExample)
     EXPECT_EQ(c.disabledFace, RGB(216, 169, 121));
     EXPECT_EQ(c.disabledCaption, RGB(108, 84, 60));
 
+    // Halving rounds to the nearest, halves to even: 206 / 2, 203 / 2 = 101.5
+    // and 1 / 2 = 0.5 give 103, 102, 0; the light colour (219, 218, 122)
+    // halves to 109.5, 109, 61 and so to 110, 109, 61.
+    button.SetColorEnd(RGB(206, 203, 1));
+    const XPButton::Colors odd = button.WorkOutColors();
+    EXPECT_EQ(odd.pressedTop, RGB(103, 102, 0));
+    EXPECT_EQ(odd.light, RGB(219, 218, 122));
+    EXPECT_EQ(odd.disabledCaption, RGB(110, 109, 61));
+    button.SetColorEnd(RGB(200, 100, 0));
+
     // The pressed face: row y is top + (y + 1) / H of the way, the last row
     // the bottom colour; the border on the edge.
     button.DrawButton(false, true);
@@ -274,6 +284,19 @@ TEST_F(XPButtonTest, PictureLayoutPressedShiftAndGreyLooks)
     button.DrawButton(false, true);
     EXPECT_NE(At(32, 3), redPx);
     EXPECT_EQ(At(48, 19), redPx);
+
+    // Halves round to even: a 13-pixel picture goes to (80 - 13) / 2 = 33.5,
+    // so 34, and (24 - 13) / 2 - 1 = 5.5 - 1, so 5.
+    QImage odd(13, 13, QImage::Format_RGB32);
+    odd.fill(qRgb(255, 0, 0));
+    button.SetPicture(odd);
+    button.DrawButton(false, false);
+    EXPECT_EQ(At(34, 5), redPx);
+    EXPECT_EQ(At(46, 17), redPx);
+    EXPECT_NE(At(33, 5), redPx);
+    EXPECT_NE(At(34, 4), redPx);
+    EXPECT_NE(At(47, 17), redPx);
+    button.SetPicture(red);
 
     struct Case {
         const char* what;
