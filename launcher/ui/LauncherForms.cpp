@@ -18,7 +18,10 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace zem::launcher {
@@ -51,10 +54,37 @@ CMorphBorder* AddBorder(QWidget* form, const char* name, const PropertyBag& sett
     return border;
 }
 
+// The notice's pictures of the two steps: the client's video options with
+// "DirectX" ticked (step 1), then with the tick taken off (step 2).
+QPixmap DirectXStepPicture(int step)
+{
+    QPixmap picture(170, 90);
+    picture.fill(QColor(236, 233, 216));
+    QPainter p(&picture);
+    p.setPen(QColor(0, 60, 116));
+    p.drawRect(0, 0, picture.width() - 1, picture.height() - 1);
+    p.fillRect(1, 1, picture.width() - 2, 16, QColor(0, 84, 227));
+    p.setPen(Qt::white);
+    p.drawText(QRect(6, 1, picture.width() - 12, 16), Qt::AlignVCenter, QStringLiteral("%1. Video").arg(step));
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    const QRect box(14, 40, 13, 13);
+    p.drawRect(box);
+    if (step == 1) {
+        p.setPen(QPen(QColor(33, 161, 33), 2));
+        p.drawLine(box.left() + 3, box.center().y(), box.center().x(), box.bottom() - 3);
+        p.drawLine(box.center().x(), box.bottom() - 3, box.right() - 2, box.top() + 3);
+        p.setPen(Qt::black);
+    }
+    p.drawText(QRect(box.right() + 8, box.top() - 3, 120, 19), Qt::AlignVCenter, QStringLiteral("DirectX"));
+    return picture;
+}
+
 } // namespace
 
 CMainForm::CMainForm(QWidget* parent) : QWidget(parent)
 {
+    setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Caricando Attendere Prego"));
     auto* layout = new QVBoxLayout(this);
     auto* caption = new QLabel(QStringLiteral("Caricando Attendere Prego"), this);
@@ -70,6 +100,7 @@ CMainForm::CMainForm(QWidget* parent) : QWidget(parent)
 
 CPasswordForm::CPasswordForm(std::string key, QWidget* parent) : QDialog(parent), m_key(std::move(key))
 {
+    setObjectName(QStringLiteral("frmPassword"));
     setWindowTitle(QStringLiteral("Nuvrel Client Password"));
     auto* layout = new QVBoxLayout(this);
     auto* label = new QLabel(QStringLiteral("Password:"), this);
@@ -141,6 +172,7 @@ void CPasswordForm::Confirm()
 
 CDirectXNotice::CDirectXNotice(QWidget* parent) : QDialog(parent)
 {
+    setObjectName(QStringLiteral("frmDisableDirectX"));
     setWindowFlag(Qt::WindowTitleHint, false);
     setMouseTracking(true);
     auto* layout = new QVBoxLayout(this);
@@ -150,16 +182,26 @@ CDirectXNotice::CDirectXNotice(QWidget* parent) : QDialog(parent)
     text->setObjectName(QStringLiteral("lblOnEveryChangeSave"));
     text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("color: blue; font-weight: bold; font-family: Arial;"));
+    auto* pictures = new QHBoxLayout;
+    for (int step : {1, 2}) {
+        auto* image = new QLabel(this);
+        image->setObjectName(QStringLiteral("Image%1").arg(step));
+        image->setPixmap(DirectXStepPicture(step));
+        pictures->addWidget(image);
+    }
+    pictures->addStretch(1);
     m_dontShow = new QCheckBox(QStringLiteral("Non mostrare più questo messaggio"), this);
     m_dontShow->setObjectName(QStringLiteral("chkDontShowMessageAgain"));
     m_countdown = new QLabel(QStringLiteral("5"), this);
     m_countdown->setObjectName(QStringLiteral("lblTimer"));
     layout->addWidget(text);
+    layout->addLayout(pictures);
     layout->addStretch(1);
     layout->addWidget(m_dontShow);
     layout->addWidget(m_countdown, 0, Qt::AlignRight);
     connect(m_dontShow, &QCheckBox::toggled, this, &CDirectXNotice::OnDontShowAgain);
     m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &CDirectXNotice::Tick);
     m_timer->start();
@@ -180,9 +222,12 @@ void CDirectXNotice::Tick()
 
 void CDirectXNotice::mouseMoveEvent(QMouseEvent* event)
 {
-    // Over the notice's own background: the user is reading; stop counting.
-    m_timer->stop();
-    m_countdown->hide();
+    // Only over the notice's own background (not over its pictures, texts or
+    // check box) does the user show that he is reading: stop counting.
+    if (!childAt(event->position().toPoint())) {
+        m_timer->stop();
+        m_countdown->hide();
+    }
     QDialog::mouseMoveEvent(event);
 }
 
@@ -198,6 +243,7 @@ void CDirectXNotice::OnDontShowAgain(bool checked)
 
 CWaitWindow::CWaitWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint)
 {
+    setObjectName(QStringLiteral("frmWaitPleaseWindow"));
     auto* layout = new QVBoxLayout(this);
     auto* label = new QLabel(QStringLiteral("Attendere prego..."), this);
     label->setAlignment(Qt::AlignCenter);

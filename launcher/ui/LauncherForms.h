@@ -1,7 +1,8 @@
 #pragma once
 // The launcher's windows: frmMain (the form shown while the pass runs),
 // frmPassword (the start-up password), frmDisableDirectX (the DirectX
-// notice that counts down and closes itself), frmWaitPleaseWindow (a
+// notice with the pictures of its two steps, that counts down and closes
+// itself unless the mouse moves over its background), frmWaitPleaseWindow (a
 // top-most "please wait" with the busy pointer) and frmDisableCtrlS (never
 // shown: it holds the global key Win+A while it lives).
 //
@@ -98,5 +99,12 @@ private:
     CFormWindow m_window;
     VBHotKey m_hotkey;
 };
+
+// The forms by their names.
+using frmMain = CMainForm;
+using frmPassword = CPasswordForm;
+using frmDisableDirectX = CDirectXNotice;
+using frmWaitPleaseWindow = CWaitWindow;
+using frmDisableCtrlS = CDisableCtrlSForm;
 
 } // namespace zem::launcher

@@ -79,4 +79,7 @@ private:
     int m_h = 0; // target client height
 };
 
+// The control by its name on the forms.
+using MorphBorder = CMorphBorder;
+
 } // namespace zem::launcher

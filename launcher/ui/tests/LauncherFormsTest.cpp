@@ -120,10 +120,29 @@ TEST_F(LauncherFormsTest, DirectXNoticeClosesOnTheFifthTickUnlessTheMouseMoved)
     notice.Tick();
     EXPECT_FALSE(notice.isVisible());
 
-    CDirectXNotice read;
+    // Moving over the texts, the pictures or the check box goes on counting;
+    // only the notice's own background stops it.
+    frmDisableDirectX read;
+    EXPECT_EQ(read.findChild<QTimer*>(QStringLiteral("Timer1")), read.Timer());
+    EXPECT_EQ(read.Timer()->interval(), 1000);
     read.show();
-    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&read, &move);
+    QCoreApplication::processEvents();
+    const auto moveTo = [&read](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), read.mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(&read, &move);
+    };
+    for (const char* name : {"lblOnEveryChangeSave", "Image1", "Image2", "chkDontShowMessageAgain", "lblTimer"}) {
+        auto* control = read.findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr) << name;
+        ASSERT_TRUE(control->isVisible()) << name;
+        moveTo(control->geometry().center());
+        EXPECT_TRUE(read.Timer()->isActive()) << name;
+        EXPECT_TRUE(read.Countdown()->isVisible()) << name;
+    }
+    const QPoint background(read.width() / 2, read.height() - 5 - 10);
+    ASSERT_EQ(read.childAt(background), nullptr) << "a point of the background inside the frame";
+    moveTo(background);
     EXPECT_FALSE(read.Timer()->isActive());
     EXPECT_FALSE(read.Countdown()->isVisible());
     EXPECT_TRUE(read.isVisible());

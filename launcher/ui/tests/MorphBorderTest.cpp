@@ -214,22 +214,26 @@ namespace {
 
 TEST(LauncherFormBorders, EveryFormIsFramed)
 {
-    CMainForm main;
-    CPasswordForm password("qzvrudidavizoe");
-    CDirectXNotice notice;
+    frmMain main;
+    frmPassword password("qzvrudidavizoe");
+    frmDisableDirectX notice;
     notice.Timer()->stop();
-    CWaitWindow wait;
+    frmWaitPleaseWindow wait;
     struct Case {
         QWidget* form;
+        const char* name;
+        const char* border;
         QRgb outer; // top edge, middle
     };
     const Case cases[] = {
-        {&main, qRgb(182, 182, 248)},
-        {&password, qRgb(57, 57, 57)},
-        {&notice, qRgb(57, 57, 57)},
-        {&wait, qRgb(182, 182, 248)},
+        {&main, "frmMain", "MorphBorder2", qRgb(182, 182, 248)},
+        {&password, "frmPassword", "MorphBorder2", qRgb(57, 57, 57)},
+        {&notice, "frmDisableDirectX", "MorphBorder1", qRgb(57, 57, 57)},
+        {&wait, "frmWaitPleaseWindow", "MorphBorder1", qRgb(182, 182, 248)},
     };
     for (const Case& c : cases) {
+        EXPECT_EQ(c.form->objectName(), QString::fromLatin1(c.name));
+        EXPECT_NE(c.form->findChild<MorphBorder*>(QString::fromLatin1(c.border)), nullptr) << c.name;
         CKeptImage* kept = CKeptImage::Of(c.form, false);
         ASSERT_NE(kept, nullptr) << c.form->metaObject()->className();
         EXPECT_EQ(kept->Image().pixel(c.form->width() / 2, 0), c.outer) << c.form->metaObject()->className();
