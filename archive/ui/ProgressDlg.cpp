@@ -88,6 +88,7 @@ void CProgressDlg::SetEstimateText(const std::string& text)
 
 void CProgressDlg::SetBar(int percent, bool visible)
 {
+    // A percentage shows the bar, also at 0 %; an open count hides it.
     m_bar->SetPos(percent);
-    m_bar->setVisible(visible && percent != 0);
+    m_bar->setVisible(visible);
 }

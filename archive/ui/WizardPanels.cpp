@@ -376,8 +376,9 @@ void CWizardPanel6::SetEstimateText(const std::string& text)
 
 void CWizardPanel6::SetBar(int percent, bool visible)
 {
+    // A percentage shows the bar, also at 0 %; an open count hides it.
     m_bar->SetPos(percent);
-    m_bar->setVisible(visible && percent != 0);
+    m_bar->setVisible(visible);
 }
 
 // --- flows ---

@@ -293,6 +293,15 @@ TEST_F(PagesTest, ProgressWindowDisablesItsOwnerAndCancelAsks)
     EXPECT_TRUE(progress.isVisible());
     EXPECT_FALSE(owner.isEnabled());
     EXPECT_EQ(ArchiveControl<QLabel>(&progress, CProgressDlg::kTitleLine)->text(), "Archive repairing. Please wait ...");
+    auto* bar = progress.findChild<CCustomProgress*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    CProgressDlg::KindTick() = GetTickCount() - 1000;
+    EXPECT_EQ(progress.Report(1, 0, 0, 100), 1);
+    EXPECT_TRUE(bar->isVisible()) << "a percentage shows the bar, also 0 %";
+    CProgressDlg::KindTick() = GetTickCount() - 1000;
+    EXPECT_EQ(progress.Report(1, 4, 0, 0), 1);
+    EXPECT_FALSE(bar->isVisible()) << "an open count hides it";
     EXPECT_EQ(progress.Report(101, 1, 0, 2), 1);
     EXPECT_EQ(ArchiveControl<QLabel>(&progress, CProgressDlg::kStepLine)->text(), "1/2. Adding location\r\n\r\n");
     tool.box.answers = {6};

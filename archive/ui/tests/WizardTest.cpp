@@ -7,9 +7,11 @@
 #include "FakeTool.h"
 #include "archive/core/ArchiveResources.h"
 #include "archive/ui/ArchiveWidgets.h"
+#include "archive/ui/CustomProgress.h"
 #include "archive/ui/WizardPanels.h"
 #include "platform/msg/Message.h"
 #include "platform/msg/MessageQueue.h"
+#include "platform/base/Time.h"
 #include "platform/msg/qt/QtMessagePump.h"
 #include "platform/ui/FakeUiServices.h"
 
@@ -118,6 +120,26 @@ TEST_F(WizardTest, BuildFlowPagesAndRunsByTheFlags)
         EXPECT_EQ(Count("builder.CheckResize " + folder.Path("loc") + " 64"), c.checks) << c.name;
         EXPECT_EQ(Count("builder.Preallocate " + folder.Path("loc") + " 64 0"), c.preallocations) << c.name;
     }
+}
+
+// The run page reports as the progress window does: a percentage shows the
+// bar (also at 0 %), an open count hides it and shows the files counted.
+TEST_F(WizardTest, RunPageBarShowsForPercentagesAndHidesForCounts)
+{
+    Configure(1);
+    auto wizard = Open(ArchiveWizardFlow::Build);
+    auto* run = static_cast<CWizardPanel6*>(wizard->GetPage(0));
+    auto* bar = run->findChild<CCustomProgress*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    CWizardPanel6::KindTick() = GetTickCount() - 1000;
+    EXPECT_EQ(run->Report(1, 0, 0, 100), 1);
+    EXPECT_TRUE(bar->isVisible()) << "0 % is shown too";
+    EXPECT_EQ(bar->GetPos(), 0);
+    CWizardPanel6::KindTick() = GetTickCount() - 1000;
+    EXPECT_EQ(run->GetCallback()->Report(1, 3, 0, 0), 1);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(ArchiveControl<QLabel>(run, wizard_id::kRunEstimate)->text(), "3 files processed.");
 }
 
 TEST_F(WizardTest, NextBeforeTheTimerSkipsTheRun)
