@@ -399,6 +399,7 @@ TEST(ArchTypeDlg, OkKeepsTheTickedChoiceAnyOtherCloseKeepsNone)
 
 TEST(ArchLogDlg, ShowsTheReportAndFillsTheWindow)
 {
+    RegisterArchiveResources();
     CAppLog log;
     log.Log(0, "first line", nullptr, nullptr);
     log.LogEvent(5, u"abc", 2, 0, 0, 0, 0, 0, 0, 0, 0);
