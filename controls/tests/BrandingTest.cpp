@@ -2,6 +2,7 @@
 
 #include "ControlsFixture.h"
 #include "controls/ResourceText.h"
+#include "BuildPaths.h"
 
 #include <QTemporaryDir>
 
@@ -47,7 +48,7 @@ TEST_F(BrandingTest, WithoutTheLibraryEverythingComesFromTheProgram)
 
 TEST_F(BrandingTest, TheLibraryReplacesTheProgramWithoutASecondTry)
 {
-    ASSERT_NE(LoadBrandingModule(nullptr, ZEM_TEST_BRANDING_DIR), nullptr);
+    ASSERT_NE(LoadBrandingModule(nullptr, kTestBrandingDir), nullptr);
     EXPECT_TRUE(IsBrandingLibraryLoaded());
     EXPECT_EQ(LoadBrandingBitmap(BRANDING_BITMAP_START_C).pixel(0, 0), qRgb(0, 255, 0));
     EXPECT_TRUE(LoadBrandingBitmap(BRANDING_BITMAP_ABOUT_C).isNull())

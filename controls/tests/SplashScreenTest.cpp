@@ -2,6 +2,8 @@
 // although the GUI thread goes on with a long step and the event loop does
 // not run: checked on a virtual X display by a probe program that reads the
 // screen back through its own connection to the X server.
+#include "BuildPaths.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -18,7 +20,7 @@ TEST(SplashScreen, IsOnTheScreenWhenShowReturnsWhileTheGuiThreadIsHeld)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
     probe.setProcessEnvironment(env);
-    probe.start(xvfb, {"-a", "-s", "-screen 0 1024x768x24", ZEM_SPLASH_PROBE});
+    probe.start(xvfb, {"-a", "-s", "-screen 0 1024x768x24", kSplashProbe});
     ASSERT_TRUE(probe.waitForStarted(30000));
     if (!probe.waitForFinished(120000)) {
         probe.kill();

@@ -3,6 +3,7 @@
 // the name a test needs, and the FIFO through which the child reports.
 
 #include "framework/ZureIni.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ protected:
     }
     void InstallChild(const std::string& name) const
     {
-        std::filesystem::copy_file(ZEM_FW_TEST_CHILD, m_folder + "/" + name,
+        std::filesystem::copy_file(kFwTestChild, m_folder + "/" + name,
                                    std::filesystem::copy_options::overwrite_existing);
     }
     // The child's report up to its closing "END" line; what came so far

@@ -7,6 +7,7 @@
 #include "framework/ModuleManager.h"
 #include "framework/XmlNode.h"
 #include "framework/ZureIni.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@
 
 namespace {
 
-const std::string kTestDir = ZEM_FW_TEST_DIR;
+const std::string kTestDir = kFwTestDir;
 
 std::string SetFolder(const char* set)
 {

@@ -5,6 +5,7 @@
 #include "framework/Language.h"
 #include "framework/ResourceText.h"
 #include "framework/ZureIni.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-const std::string kTestDir = ZEM_FW_TEST_DIR;
+const std::string kTestDir = kFwTestDir;
 
 class LanguageTest : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #include "tools/simulator/H264Encoder.h"
 
 #include "tools/simulator/h264/H264Module.h"
+#include "BuildPaths.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -38,10 +39,7 @@ const H264Module* LoadModule()
     static bool loaded = false;
     static std::once_flag once;
     std::call_once(once, [] {
-        void* handle = nullptr;
-#ifdef ZEM_SIM_H264_MODULE
-        handle = dlopen(ZEM_SIM_H264_MODULE, RTLD_NOW | RTLD_LOCAL);
-#endif
+        void* handle = dlopen(kSimH264Module, RTLD_NOW | RTLD_LOCAL);
         if (!handle)
             handle = dlopen((ProgramFolder() + "libzem_sim_h264.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {

@@ -14,6 +14,7 @@
 #include "framework/ZureIni.h"
 #include "platform/msg/qt/QtMessagePump.h"
 #include "platform/ui/FakeUiServices.h"
+#include "BuildPaths.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -112,7 +113,7 @@ TEST(ArchiveEndToEnd, PathAddedBuildWithFastAllocationMakesARegisteredArchive)
     const std::string location = folder.Path("media/store one");
 
     EndToEndApp app;
-    app.SetModuleFolder(ZEM_MODULES_DIR);
+    app.SetModuleFolder(kModulesDir);
     app.SetMutexName("zem-archive-e2e-" + std::to_string(::getpid()));
     app.SetMainWindowTitle("ARCHIVE ZM-S e2e " + std::to_string(::getpid()));
     bool sessionRan = false;

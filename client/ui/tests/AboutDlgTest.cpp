@@ -4,6 +4,7 @@
 #include "controls/Branding.h"
 #include "controls/ResourceText.h"
 #include "platform/sys/Version.h"
+#include "BuildPaths.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -52,7 +53,7 @@ TEST_F(AboutDlgTest, WithoutTheBrandingLibraryEverythingIsTheProgramsOwn)
 
 TEST_F(AboutDlgTest, TheBrandingLibraryReplacesTextsAndPictures)
 {
-    ASSERT_NE(LoadBrandingModule(nullptr, ZEM_UI_TEST_BRANDING_DIR), nullptr);
+    ASSERT_NE(LoadBrandingModule(nullptr, kTestBrandingDir), nullptr);
     CAboutDlg dialog;
     EXPECT_EQ(dialog.Edition()->text(), "RESELLER CAPTION");
     EXPECT_EQ(dialog.Web()->text(), "") << "the library has no web address: no fallback";

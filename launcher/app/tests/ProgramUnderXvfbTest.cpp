@@ -7,6 +7,7 @@
 #include "launcher/app/StartupPass.h"
 #include "launcher/registry/Registry.h"
 #include "platform/sys/X11Windows.h"
+#include "BuildPaths.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -85,7 +86,7 @@ TEST_F(ProgramUnderXvfbTest, HotKeyHeldWhileTheClientRunsThenTheMeterIsClosed)
     set("ZEM_STUB_TITLE", "NetMeter");
     launcher.setProcessEnvironment(env);
     launcher.setProcessChannelMode(QProcess::MergedChannels);
-    launcher.start(QStringLiteral(ZEM_LAUNCHER_PROGRAM), {});
+    launcher.start(QString::fromUtf8(kLauncherProgram), {});
     ASSERT_TRUE(launcher.waitForStarted(20000));
 
     // The client runs: the key is the launcher's.

@@ -15,6 +15,7 @@
 #include "platform/ui/VirtualKeys.h"
 
 #include "../../system/tests/XvfbServer.h"
+#include "BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -334,7 +335,7 @@ TEST(HotkeyOnX11, XdotoolPressesUnderXvfb)
     QProcess probe;
     probe.setProcessChannelMode(QProcess::MergedChannels);
     probe.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 640x480x24"),
-                       QStringLiteral(ZEM_HOTKEY_PROBE)});
+                       QString::fromUtf8(kHotkeyProbe)});
     ASSERT_TRUE(probe.waitForFinished(240000));
     const QString output = QString::fromLocal8Bit(probe.readAll());
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);

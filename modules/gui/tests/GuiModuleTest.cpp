@@ -4,6 +4,7 @@
 #include "client/display/DisplayPattern.h"
 #include "framework/DllManager.h"
 #include "framework/GuiModule.h"
+#include "BuildPaths.h"
 
 #include <QImage>
 
@@ -19,7 +20,7 @@ protected:
     void SetUp() override
     {
         m_dlls.SetDeleteOnLastRelease(FALSE);
-        m_dlls.LoadByMask(ZEM_MODULES_DIR, "zemx_module_gui.so", 0, 0, nullptr, -1);
+        m_dlls.LoadByMask(kModulesDir, "zemx_module_gui.so", 0, 0, nullptr, -1);
         ASSERT_EQ(m_dlls.GetCount(), 1);
         m_script = Find<IGuiModuleScript>(IID_IGuiModuleScript);
         ASSERT_NE(m_script, nullptr);
@@ -165,7 +166,7 @@ TEST_F(GuiModuleTest, PicturesGoIntoTheCallersBuffer)
 
     // A pattern's picture: menu style is smaller.
     CDisplayPatternSet patterns;
-    patterns.Load(ZEM_PATTERN_FILE);
+    patterns.Load(kPatternFile);
     ASSERT_GT(patterns.GetCount(), 0);
     std::vector<BYTE> menu(20 * 15 * 4);
     image = {0, 0, menu.data(), static_cast<LONG>(menu.size())};

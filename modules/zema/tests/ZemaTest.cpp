@@ -12,6 +12,7 @@
 #include "platform/sys/Process.h"
 #include "platform/sys/WindowBus.h"
 #include "platform/ui/FakeUiServices.h"
+#include "BuildPaths.h"
 
 #include <QTest>
 
@@ -282,7 +283,7 @@ TEST_F(ZemaBusTest, TheProgramsStartPublishAndCloseOnRequest)
 {
     for (const char* name : {"ZEM-A", "ZEM-A-QNT"}) {
         SCOPED_TRACE(name);
-        const std::string program = std::string(ZEM_BIN_FOLDER) + "/" + name;
+        const std::string program = std::string(kBinFolder) + "/" + name;
         EXPECT_EQ(GetFileVersionText(program), "1.0.0.0");
 
         ProcessStartInfo info;

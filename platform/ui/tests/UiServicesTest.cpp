@@ -1,5 +1,6 @@
 #include "platform/ui/FakeUiServices.h"
 #include "platform/ui/ResourceModule.h"
+#include "BuildPaths.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -119,7 +120,7 @@ TEST(UiServices, PdfPrinterWritesTheFileTheSaveDialogNames)
 TEST(ResourceModule, LoadsALibraryTableAndReportsBrokenFiles)
 {
     std::string error;
-    auto module = CResourceModule::Load(ZEM_TEST_RESOURCE_LIBRARY, &error);
+    auto module = CResourceModule::Load(kTestResourceLibrary, &error);
     ASSERT_NE(module, nullptr) << error;
     EXPECT_EQ(module->FileVersion(), "1.0.0.7");
     std::string text;

@@ -11,6 +11,7 @@
 #include "client/media/ImageScaler.h"
 #include "tools/simulator/SimServer.h"
 #include "tools/simulator/TestPattern.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,7 @@ protected:
         env.insert("ZEM_REGISTRY_DIR", dir.filePath("registry"));
         p.setProcessEnvironment(env);
         QStringList args = wrapper;
-        args << ZEM_LIVEVIEW_PROGRAM << programArgs;
+        args << kLiveViewProgram << programArgs;
         const QString program = args.takeFirst();
         p.start(program, args);
         RunResult r;

@@ -29,6 +29,7 @@
 #include "platform/sys/WindowBus.h"
 #include "platform/ui/FakeUiServices.h"
 #include "tools/simulator/SimServer.h"
+#include "BuildPaths.h"
 
 #include <QTest>
 #include <QTimer>
@@ -104,7 +105,7 @@ protected:
         m_hadRuntime = old != nullptr;
         m_oldRuntime = old ? old : "";
         setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
-        SetProgramFolderOverride(ZEM_BIN_FOLDER);
+        SetProgramFolderOverride(kBinFolder);
         m_guard = m_fakes.Install();
         m_environment.pModuleManager = &m_modules;
         m_holder = std::make_unique<CAppcHolder>(&m_environment);

@@ -35,6 +35,7 @@
 #include "platform/ui/ScreenSaver.h"
 #include "platform/ui/VirtualKeys.h"
 #include "platform/media/tests/joystick/VirtualJoystick.h"
+#include "BuildPaths.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -83,7 +84,7 @@ protected:
     {
         ClearKeyState();
         // The layouts come from the pattern file beside the program.
-        SetProgramFolderOverride(ZEM_BIN_FOLDER);
+        SetProgramFolderOverride(kBinFolder);
     }
     // The main dialog's dome input is the application's own.
     void BeforeHolder() override { SetDomeControlInputFactory(&CreateAppcDomeInput); }
@@ -489,7 +490,7 @@ namespace {
 // its answer chooses the layout.
 TEST_F(MainDlgRoutingTest, TheLayoutNumberIsAskedAfterTheDomeInputHasReturned)
 {
-    ASSERT_GT(m_modules.LoadFrom(std::string(ZEM_LIBS_DIR) + "/", nullptr), 0);
+    ASSERT_GT(m_modules.LoadFrom(std::string(kLibsDir) + "/", nullptr), 0);
     IGuiModuleScript* script = nullptr;
     for (IDllBase* module : m_modules.GetModuleBase().Modules())
         if (!script && module)

@@ -31,6 +31,7 @@
 #include "framework/tests/SettingsTestEnv.h"
 #include "platform/msg/qt/QtMessagePump.h"
 #include "platform/ui/FakeUiServices.h"
+#include "BuildPaths.h"
 
 #include <QApplication>
 #include <QImage>
@@ -64,7 +65,7 @@ protected:
     // Loads the fake archive module, whose archive answers as the path says.
     void UseFakeArchive(const std::string& path)
     {
-        const fs::path dir = fs::path(ZEM_FAKE_MODULES_DIR) / "arch";
+        const fs::path dir = fs::path(kFakeModulesDir) / "arch";
         m_modules.LoadFrom(dir.string() + "/", nullptr);
         ASSERT_NE(m_modules.GetArchive(), nullptr);
         CRegStorage("archives").WriteString("path", path);

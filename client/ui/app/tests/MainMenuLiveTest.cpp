@@ -21,6 +21,7 @@
 #include "platform/ui/UiServices.h"
 #include "tools/demoseed/DemoSettings.h"
 #include "tools/simulator/SimServer.h"
+#include "BuildPaths.h"
 
 #include <QAction>
 #include <QMenu>
@@ -37,7 +38,7 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        SetProgramFolderOverride(ZEM_BIN_FOLDER);
+        SetProgramFolderOverride(kBinFolder);
         for (int i = 0; i < 2; ++i) {
             zem::sim::ServerConfig cfg;
             cfg.SetCameraCount(i == 0 ? 4 : 3);

@@ -23,6 +23,7 @@
 
 #include "tools/demoseed/DemoSettings.h"
 #include "tools/simulator/SimServer.h"
+#include "BuildPaths.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -61,7 +62,7 @@ protected:
         SettingsTest::SetUp();
         // The program's folder as built, with a zure.ini of its own that
         // turns the second monitor's window on.
-        for (const auto& entry : fs::directory_iterator(ZEM_BIN_FOLDER))
+        for (const auto& entry : fs::directory_iterator(kBinFolder))
             if (entry.path().filename() != "zure.ini")
                 fs::create_symlink(entry.path(), fs::path(m_program.Path()) / entry.path().filename());
         std::ofstream(fs::path(m_program.Path()) / "zure.ini") << "[ZEMC]\nMONITOR1=1\n";

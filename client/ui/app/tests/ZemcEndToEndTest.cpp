@@ -26,6 +26,7 @@
 #include "tools/demoseed/DemoSettings.h"
 #include "tools/simulator/SimServer.h"
 #include "tools/simulator/TestPattern.h"
+#include "BuildPaths.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -110,7 +111,7 @@ protected:
     {
         SettingsTest::SetUp();
         // The program's own folder: libraries, pattern files.
-        SetProgramFolderOverride(ZEM_BIN_FOLDER);
+        SetProgramFolderOverride(kBinFolder);
         cfg.SetCameraCount(kCameras);
         for (int c = 1; c < kCameras; c += 4)
             cfg.cameras[c].codec = zem::sim::kCodecH264;

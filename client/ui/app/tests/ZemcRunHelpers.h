@@ -7,6 +7,7 @@
 #include "tools/demoseed/DemoSettings.h"
 #include "tools/simulator/SimCommands.h"
 #include "tools/simulator/Simulator.h"
+#include "BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -28,7 +29,7 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        SetProgramFolderOverride(ZEM_BIN_FOLDER);
+        SetProgramFolderOverride(kBinFolder);
     }
     void StartSimulator(const zem::sim::ServerConfig& server)
     {

@@ -14,6 +14,7 @@
 #include "framework/SettingsRoot.h"
 #include "framework/tests/SettingsTestEnv.h"
 #include "platform/ui/FakeUiServices.h"
+#include "BuildPaths.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -34,7 +35,7 @@ const char* const kRoles[] = {"arch", "msgbox", "login", "if8", "if9", "regional
 
 std::string FakeModule(const std::string& role)
 {
-    const fs::path dir = fs::path(ZEM_FAKE_MODULES_DIR) / role;
+    const fs::path dir = fs::path(kFakeModulesDir) / role;
     for (const auto& entry : fs::directory_iterator(dir))
         if (entry.path().extension() == ".so")
             return entry.path().string();
@@ -346,7 +347,7 @@ protected:
         ZemoraAppTest::SetUp();
         AddFakeCodecs();
         AddFake("arch");
-        Add(std::string(ZEM_LIBS_DIR) + "/zemx_module_gui.so");
+        Add(std::string(kLibsDir) + "/zemx_module_gui.so");
     }
     // Runs the start-up up to the regional settings; the module's calls.
     std::string StartRegional(CZemora_CApp& app, const std::vector<std::string>& args, const char* answer)
