@@ -266,23 +266,34 @@ TEST_F(ConnectionNodeTest, LoginRefusalsThatAreNotRetried)
         {zem::sim::msg::kStatusTimeRestriction, 1239, false},
         {zem::sim::msg::kStatusCountLimit, 1238, true},
     };
+    // The reconnect ticks are given by hand: a tick that retries starts the
+    // link's threads before it returns.
+    auto tick = [&] {
+        SendMessage(slot.GetNotifyWindow(), WM_TIMER, CAppcCoreConnection::kReconnectTimer, 0);
+        return slot.HasLinkThreads() != FALSE;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         cfg = zem::sim::ServerConfig();
         StartServer();
+        KillTimer(slot.GetNotifyWindow(), CAppcCoreConnection::kReconnectTimer);
         server->SetRefusal(Target::Control, c.status);
         slot.ConnectTo(record);
-        ASSERT_TRUE(Pump([&] { return slot.GetStatus()->GetState() == CConnectionStatus::kStateFailed; }));
+        ASSERT_TRUE(Pump([&] {
+            return slot.GetStatus()->GetState() == CConnectionStatus::kStateFailed && !slot.HasLinkThreads();
+        }));
         EXPECT_EQ(slot.GetStatus()->GetError(), c.error);
         // Two ticks: the first decides, the second would connect again.
         const DWORD ticks = slot.GetReconnectTicks();
-        ASSERT_TRUE(Pump([&] { return slot.GetReconnectTicks() >= ticks + 2; }));
-        const size_t attempts = Count(Match::Event(EventKind::Refused, Channel::Control));
+        bool connectedAgain = tick();
+        connectedAgain = tick() || connectedAgain;
+        EXPECT_EQ(slot.GetReconnectTicks(), ticks + 2);
+        EXPECT_EQ(connectedAgain, c.retried);
         if (c.retried) {
-            EXPECT_GE(attempts, 2u);
+            ASSERT_TRUE(Pump([&] { return Count(Match::Event(EventKind::Refused, Channel::Control)) >= 2; }));
             EXPECT_TRUE(slot.GetRetry().IsArmed());
         } else {
-            EXPECT_EQ(attempts, 1u);
+            EXPECT_EQ(Count(Match::Event(EventKind::Refused, Channel::Control)), 1u);
             EXPECT_FALSE(slot.GetRetry().IsArmed());
             EXPECT_EQ(slot.GetStatus()->GetState(), CConnectionStatus::kStateFailed);
             EXPECT_EQ(slot.GetStatus()->GetError(), c.error);
