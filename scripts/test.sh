@@ -10,10 +10,13 @@
 # cmake/Zem.cmake for how a test binary gets there.
 #
 # JOBS (default: the number of processors) sets the build and test
-# parallelism; FUZZ_SECONDS (default 20) each fuzzer's time.
+# parallelism; the main CTest run, whose tests mostly wait for timers and
+# sockets, runs MAIN_TEST_JOBS (default: twice JOBS) at once.
+# FUZZ_SECONDS (default 20) sets each fuzzer's time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export JOBS=${JOBS:-$(nproc)}
+MAIN_TEST_JOBS=${MAIN_TEST_JOBS:-$((2 * JOBS))}
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
 status=0
@@ -43,10 +46,11 @@ stage() {
     echo "=== $stage_name"
   fi
 }
-# Runs ctest in a build folder, keeping its output to add up the totals.
+# Runs ctest in a build folder with the given parallelism, keeping its
+# output to add up the totals.
 run_ctest() {
-  local dir=$1; shift
-  ( cd "$dir" && ctest --output-on-failure -j"$JOBS" --timeout 300 "$@" ) 2>&1 | tee "$LOGS/$dir.log"
+  local dir=$1 jobs=$2; shift 2
+  ( cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300 "$@" ) 2>&1 | tee "$LOGS/$dir.log"
   return "${PIPESTATUS[0]}"
 }
 
@@ -56,20 +60,20 @@ bash scripts/setup.sh
 stage "main build"
 bash scripts/build.sh build -DZEM_BENCH=ON
 stage "main tests"
-run_ctest build || status=1
+run_ctest build "$MAIN_TEST_JOBS" || status=1
 
 SANITIZER_FLAGS=(-DZEM_ONLY_BASE=ON -DZEM_BENCH=OFF)
 stage "ASan+UBSan build (test binaries labelled tsan or asan)"
 ZEM_BUILD_TARGET=zem_asan_tests bash scripts/build.sh build-asan -DZEM_SANITIZE=address "${SANITIZER_FLAGS[@]}"
 stage "ASan+UBSan tests"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_ctest build-asan -L 'tsan|asan' || status=1
+  run_ctest build-asan "$JOBS" -L 'tsan|asan' || status=1
 
 stage "TSan build (test binaries labelled tsan)"
 ZEM_BUILD_TARGET=zem_tsan_tests bash scripts/build.sh build-tsan -DZEM_SANITIZE=thread "${SANITIZER_FLAGS[@]}"
 stage "TSan tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-qt.supp \
-  run_ctest build-tsan -L tsan || status=1
+  run_ctest build-tsan "$JOBS" -L tsan || status=1
 
 stage "fuzz build and bounded run"
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}" || status=1
