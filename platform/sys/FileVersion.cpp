@@ -52,6 +52,11 @@ std::string FileVersionFromImage(const std::vector<std::uint8_t>& image)
     if (!ReadAt(image, 0, &eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
         eh.e_ident[EI_DATA] != ELFDATA2LSB || eh.e_shentsize != sizeof(Elf64_Shdr))
         return {};
+    // The whole section table lies in the file: a file cut short is damaged
+    // whichever section header its end falls in, whatever order the linker
+    // gave the sections.
+    if (eh.e_shoff > image.size() || (image.size() - eh.e_shoff) / sizeof(Elf64_Shdr) < eh.e_shnum)
+        return {};
     Elf64_Shdr names;
     if (eh.e_shstrndx >= eh.e_shnum ||
         !ReadAt(image, eh.e_shoff + static_cast<std::uint64_t>(eh.e_shstrndx) * sizeof(Elf64_Shdr), &names))
