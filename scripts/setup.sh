@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config clang-16 libclang-rt-16-dev
+  build-essential cmake ninja-build ccache pkg-config clang-16 libclang-rt-16-dev lld
   qt6-base-dev libqt6opengl6-dev libgl1-mesa-dri libglx-mesa0 libsdl2-dev libsqlite3-dev libyuv-dev
   libavcodec-dev libavutil-dev libswscale-dev libavformat-dev
   libpugixml-dev uuid-dev libturbojpeg0-dev libjpeg62-turbo-dev
