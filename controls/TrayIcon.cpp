@@ -99,13 +99,13 @@ void CTrayIcon::OnNotifyEvent(WPARAM wParam, LPARAM lParam)
     if (!m_owner || wParam != m_iconId)
         return;
     switch (static_cast<UINT>(lParam)) {
-    case WM_LBUTTONUP:
+    case WM_LBUTTONDOWN:
         OnClick();
         break;
     case WM_LBUTTONDBLCLK:
         OnDoubleClick();
         break;
-    case WM_RBUTTONUP:
+    case WM_RBUTTONDOWN:
         OnContextClick();
         break;
     default:

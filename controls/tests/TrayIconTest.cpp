@@ -121,10 +121,10 @@ TEST_F(TrayIconTest, AClickShowsTheOwnerAndTellsTheTarget)
 {
     ASSERT_TRUE(AddIcon());
     ASSERT_FALSE(owner->isVisible());
-    Mouse(WM_LBUTTONUP);
+    Mouse(WM_LBUTTONDOWN);
     EXPECT_TRUE(owner->isVisible());
     EXPECT_EQ(Visibility(), std::vector<WPARAM>{5});
-    Mouse(WM_LBUTTONUP);
+    Mouse(WM_LBUTTONDOWN);
     EXPECT_TRUE(owner->isVisible()) << "a click never hides";
     EXPECT_EQ(Visibility(), std::vector<WPARAM>{5});
 }
@@ -156,7 +156,7 @@ TEST_F(TrayIconTest, ADoubleClickHidesAShownWindowOnlyWithATaskbarAndAlwaysShows
         owner->setVisible(c.visibleBefore);
         m_fakes.tray.available = c.taskbar;
         if (c.clickFirst)
-            Mouse(WM_LBUTTONUP);
+            Mouse(WM_LBUTTONDOWN);
         Mouse(WM_LBUTTONDBLCLK);
         EXPECT_EQ(owner->isVisible(), c.visibleAfter) << c.name;
         EXPECT_EQ(Visibility(), c.posted) << c.name;
@@ -169,7 +169,7 @@ TEST_F(TrayIconTest, TheContextMenuSendsItsCommandsToTheOwner)
 {
     owner->show();
     ASSERT_TRUE(AddIcon());
-    Mouse(WM_RBUTTONUP);
+    Mouse(WM_RBUTTONDOWN);
     QMenu* menu = tray->GetOpenMenu();
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> actions = menu->actions();
@@ -186,7 +186,7 @@ TEST_F(TrayIconTest, TheContextMenuSendsItsCommandsToTheOwner)
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].wParam, 32826u);
 
-    Mouse(WM_RBUTTONUP);
+    Mouse(WM_RBUTTONDOWN);
     ASSERT_NE(tray->GetOpenMenu(), nullptr) << "opens again";
     tray->GetOpenMenu()->actions()[0]->trigger();
     Pump();
@@ -204,7 +204,7 @@ TEST_F(TrayIconTest, TheMenuCommandsGoToTheCommandWindowWhenOneIsNamed)
     CPostedMessages commandWindow;
     tray->SetCommandWindow(commandWindow.Hwnd());
     ASSERT_TRUE(tray->Add("ZEM-C", &plain, CTrayIcon::kTrayMenuId, SolidIcon(16, qRgb(0, 128, 0)), kIconId));
-    Mouse(WM_RBUTTONUP);
+    Mouse(WM_RBUTTONDOWN);
     ASSERT_NE(tray->GetOpenMenu(), nullptr);
     tray->GetOpenMenu()->actions()[0]->trigger();
     const std::vector<MSG> got = commandWindow.Take();
@@ -214,14 +214,32 @@ TEST_F(TrayIconTest, TheMenuCommandsGoToTheCommandWindowWhenOneIsNamed)
     tray->Remove();
 }
 
+// The icon acts as the button goes down; the releases and the other mouse
+// messages of the icon do nothing.
+TEST_F(TrayIconTest, OnlyThePressesAndTheDoubleClickAct)
+{
+    ASSERT_TRUE(AddIcon());
+    for (UINT message : {WM_LBUTTONUP, WM_RBUTTONUP, WM_MOUSEMOVE, WM_MBUTTONDOWN, WM_MBUTTONUP}) {
+        Mouse(message);
+        EXPECT_FALSE(owner->isVisible()) << message;
+        EXPECT_EQ(tray->GetOpenMenu(), nullptr) << message;
+    }
+    EXPECT_TRUE(Visibility().empty());
+    Mouse(WM_LBUTTONDOWN);
+    EXPECT_TRUE(owner->isVisible());
+    Mouse(WM_RBUTTONDOWN);
+    EXPECT_NE(tray->GetOpenMenu(), nullptr);
+    tray->GetOpenMenu()->close();
+}
+
 TEST_F(TrayIconTest, IgnoresOtherIconsAndEventsAfterRemove)
 {
     ASSERT_TRUE(AddIcon());
-    tray->OnNotifyEvent(kIconId + 1, WM_LBUTTONUP);
+    tray->OnNotifyEvent(kIconId + 1, WM_LBUTTONDOWN);
     tray->OnNotifyEvent(kIconId, NIN_BALLOONUSERCLICK);
     EXPECT_FALSE(owner->isVisible());
     // An event still queued when the icon goes does nothing.
-    m_fakes.tray.Click(kIconId, WM_LBUTTONUP);
+    m_fakes.tray.Click(kIconId, WM_LBUTTONDOWN);
     tray->Remove();
     Pump();
     EXPECT_FALSE(owner->isVisible());

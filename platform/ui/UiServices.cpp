@@ -128,9 +128,9 @@ public:
                              if (!onEvent)
                                  return;
                              switch (reason) {
-                             case QSystemTrayIcon::Trigger: onEvent(id, WM_LBUTTONUP); break;
+                             case QSystemTrayIcon::Trigger: onEvent(id, WM_LBUTTONDOWN); break;
                              case QSystemTrayIcon::DoubleClick: onEvent(id, WM_LBUTTONDBLCLK); break;
-                             case QSystemTrayIcon::Context: onEvent(id, WM_RBUTTONUP); break;
+                             case QSystemTrayIcon::Context: onEvent(id, WM_RBUTTONDOWN); break;
                              default: break;
                              }
                          });

@@ -48,7 +48,8 @@ inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
 // Mouse notifications of the tray icon come as the window messages that carry
-// them (WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONUP), or as:
+// them (WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN: the X tray host
+// reports a click and the context click as the button goes down), or as:
 inline constexpr UINT NIN_BALLOONUSERCLICK = 0x0405;
 // Balloon icons.
 inline constexpr int NIIF_NONE = 0;

@@ -185,14 +185,14 @@ TEST_F(MainDlgPanelsTest, TheTrayMenusCommandsReachTheCommandTable)
     dlg.setResult(-1);
 
     // "Show/Hide" on a shown window hides it.
-    ASSERT_TRUE(m_fakes.tray.Click(CZemora_CDlg::kTrayIconId, WM_RBUTTONUP));
+    ASSERT_TRUE(m_fakes.tray.Click(CZemora_CDlg::kTrayIconId, WM_RBUTTONDOWN));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetTrayIcon()->GetOpenMenu() != nullptr; }, 10000));
     dlg.GetTrayIcon()->GetOpenMenu()->actions()[0]->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 10000));
     EXPECT_EQ(dlg.result(), -1);
 
     // "Exit": no group is connected, so the program ends without a question.
-    ASSERT_TRUE(m_fakes.tray.Click(CZemora_CDlg::kTrayIconId, WM_RBUTTONUP));
+    ASSERT_TRUE(m_fakes.tray.Click(CZemora_CDlg::kTrayIconId, WM_RBUTTONDOWN));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetTrayIcon()->GetOpenMenu() != nullptr; }, 10000));
     dlg.GetTrayIcon()->GetOpenMenu()->actions()[2]->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.result() == QDialog::Accepted; }, 10000));

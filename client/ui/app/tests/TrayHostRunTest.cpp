@@ -114,7 +114,7 @@ TEST_F(TrayHostRunTest, TheIconItsMenuABalloonAndTheStripsPopup)
 
     // The context click opens the menu at the cursor, by the icon.
     QCursor::setPos(1560, 985);
-    dlg.GetTrayIcon()->OnNotifyEvent(CZemora_CDlg::kTrayIconId, WM_RBUTTONUP);
+    dlg.GetTrayIcon()->OnNotifyEvent(CZemora_CDlg::kTrayIconId, WM_RBUTTONDOWN);
     QMenu* menu = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = dlg.GetTrayIcon()->GetOpenMenu()) != nullptr; }, 10000));
     QTest::qWait(200);
@@ -124,7 +124,7 @@ TEST_F(TrayHostRunTest, TheIconItsMenuABalloonAndTheStripsPopup)
     menu->actions()[0]->trigger();
     menu->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 10000));
-    dlg.GetTrayIcon()->OnNotifyEvent(CZemora_CDlg::kTrayIconId, WM_LBUTTONUP);
+    dlg.GetTrayIcon()->OnNotifyEvent(CZemora_CDlg::kTrayIconId, WM_LBUTTONDOWN);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.isVisible(); }, 10000));
     dlg.OnDestroy();
 }
