@@ -1,5 +1,6 @@
 #include "controls/PanelManager.h"
 
+#include "controls/ControlIds.h"
 #include "controls/ResourceText.h"
 #include "controls/Theme.h"
 #include "controls/WatchBase.h"
@@ -34,7 +35,7 @@ BOOL CPanelManager::Create(QWidget* parent, UINT bitmapId)
         return FALSE;
     setParent(parent);
     setGeometry(0, 0, 24, 24);
-    setProperty("controlId", kControlId);
+    SetDlgCtrlID(this, kControlId);
     m_bottomBitmap = LoadResourceBitmap(bitmapId);
     m_captionFont = MakePointFont(85, "Tahoma");
     m_statusFont = MakePointFont(68, "Arial");

@@ -1,6 +1,7 @@
 #include "controls/PanelManager.h"
 
 #include "ControlsFixture.h"
+#include "controls/ControlIds.h"
 #include "controls/WatchBase.h"
 #include "framework/ThemeColors.h"
 
@@ -72,6 +73,12 @@ protected:
     CPanelManager* strip = nullptr;  // a child of window
     int soundsStopped = 0;
 };
+
+TEST_F(PanelManagerTest, TheStripIsControl9999OfItsParent)
+{
+    EXPECT_EQ(GetDlgCtrlID(strip), 9999u);
+    EXPECT_EQ(GetDlgItem(window.get(), 9999), strip);
+}
 
 TEST_F(PanelManagerTest, DrawsTheBackgroundEdgesAndTheStretchedBand)
 {

@@ -6,6 +6,7 @@
 
 #include "DialogTestSupport.h"
 #include "client/ui/PanelResources.h"
+#include "controls/ControlIds.h"
 #include "controls/ResourceText.h"
 #include "controls/WatchBase.h"
 #include "framework/ThemeColors.h"
@@ -58,8 +59,9 @@ TEST_F(PanelManager1Test, MakesItsWatchWindowThroughTheFactoryAndLaysItOut)
     ASSERT_NE(watch, nullptr);
     EXPECT_EQ(watch->parentWidget(), &strip);
     EXPECT_EQ(watch->objectName(), "ZureWatchBase");
+    EXPECT_EQ(watch->windowTitle(), "ZureWatchBase");
     EXPECT_FALSE(watch->isHidden());
-    EXPECT_EQ(strip.property("controlId").toInt(), CPanelManager::kControlId);
+    EXPECT_EQ(GetDlgCtrlID(&strip), static_cast<UINT>(CPanelManager::kControlId));
 
     window->show();
     // 100 large tiles in 740 pixels (the strip's 900 less 160): 7 columns
