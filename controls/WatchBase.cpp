@@ -46,7 +46,9 @@ BOOL CWatchBase::CreateWatchWindow(QWidget* parent)
     if (!parent)
         return FALSE;
     setParent(parent);
+    // The window's name, as other programs and tools find the window by.
     setObjectName(QStringLiteral("ZureWatchBase"));
+    setWindowTitle(QStringLiteral("ZureWatchBase"));
     setGeometry(0, 0, 50, 50);
     show();
     m_tooltip.Create(this);

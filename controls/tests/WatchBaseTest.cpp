@@ -105,6 +105,15 @@ TEST(WatchLayout, HitTestFindsTheFirstShownTileAndNothingInTheMargins)
     EXPECT_EQ(CWatchBase::HitTestTiles(items.data(), 16, POINT{330, 50}), -1) << "after the last tile";
 }
 
+TEST_F(WatchBaseTest, TheWindowIsAVisibleChildNamedZureWatchBase)
+{
+    EXPECT_EQ(watch->parentWidget(), parent.get());
+    EXPECT_FALSE(watch->isHidden());
+    EXPECT_EQ(watch->windowTitle(), "ZureWatchBase");
+    EXPECT_EQ(watch->objectName(), "ZureWatchBase");
+    EXPECT_EQ(watch->geometry(), QRect(0, 0, 50, 50));
+}
+
 TEST_F(WatchBaseTest, ItemAccessorsClampKindsAndIgnoreBadIndexes)
 {
     struct Case {
