@@ -6,6 +6,7 @@
 #include "platform/msg/MessageQueue.h"
 #include "platform/ui/DrawContext.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/QtText.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -115,6 +116,9 @@ void CPanelManagerPopup::Refresh()
     if (count > 0) {
         m_title = "(" + std::to_string(count) + ") " + m_model->GetFirstTitle();
         m_text = m_model->GetFirstText();
+        // The window's own title too, as the window manager and the
+        // accessibility tools read it.
+        setWindowTitle(AnsiToQString(m_title));
         if (m_timerRunning)
             KillTimer(GetSafeHwnd(), kDisplayTimerId);
         m_timerRunning = false;

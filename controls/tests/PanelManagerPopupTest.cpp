@@ -78,6 +78,26 @@ TEST_F(PanelManagerPopupTest, ShowsTheOldestMessageWithTheCountAboveTheStrip)
     EXPECT_EQ(popup->GetTitle(), "(10) Alarm 2") << "the eleventh dropped the oldest";
 }
 
+TEST_F(PanelManagerPopupTest, TheWindowTitleIsTheCountAndTheOldestTitle)
+{
+    const struct {
+        int queued;
+        const char* title;
+    } cases[] = {{1, "(1) Alarm 1"}, {3, "(3) Alarm 1"}, {12, "(10) Alarm 3"}};
+    for (const auto& c : cases) {
+        model.Clear();
+        for (int i = 1; i <= c.queued; ++i)
+            Add(("Alarm " + std::to_string(i)).c_str(), "x");
+        Pump();
+        EXPECT_EQ(popup->windowTitle().toStdString(), c.title);
+    }
+    // A title in the code page keeps its letters.
+    model.Clear();
+    Add("Kamera \xE9", "x");
+    Pump();
+    EXPECT_EQ(popup->windowTitle(), QString::fromUtf8("(1) Kamera \u00e9"));
+}
+
 TEST_F(PanelManagerPopupTest, StaysOnTheStripsMonitor)
 {
     strip->setGeometry(0, 40, 150, 60);  // the corner would put it off the top left
