@@ -29,6 +29,11 @@ public:
     // time: the 64-bit FILETIME of the first sample; samples: mono 16-bit,
     // null when there are none (count 0).
     virtual void OnSamples(const INT64* time, DWORD rate, const SHORT* samples, DWORD count) = 0;
+    // The same, by the name the sound node gives the capture's callback.
+    void OnCapture(const INT64* time, DWORD rate, const SHORT* samples, DWORD count)
+    {
+        OnSamples(time, rate, samples, count);
+    }
 
 protected:
     ~CSoundCaptureSimpleCallback() = default;
@@ -99,6 +104,11 @@ public:
     virtual void SetCallback(CSoundCaptureSimpleCallback* callback);
     virtual void SetCaptureOn(BOOL on);
     virtual BOOL IsCaptureOn();
+    // The names the sound node uses: Open for its main window (the device
+    // is the default input device whatever the window), SetCapture starts
+    // or stops capturing.
+    BOOL Open(HWND) { return Open(); }
+    void SetCapture(BOOL on) { SetCaptureOn(on); }
 
     // The capture thread, on each signal of the notification event.
     void OnNotify();

@@ -74,6 +74,38 @@ public:
     virtual DWORD GetQueued(int stream) = 0;
     virtual INT64 GetCurrentBlockDuration() = 0;
     virtual INT64 GetBlockDuration(int stream) = 0;
+
+    // The names the sound node uses for the operations above.
+    // The streams the sender uses; they are reopened when the mask changes.
+    void SetOpenStreamMask(DWORD mask) { SetStreamMask(mask); }
+    DWORD GetOpenStreamMask() { return GetStreamMask(); }
+    // The streams heard (within the allowed ones), and those allowed.
+    void SetAudibleMask(DWORD mask) { SetActiveMask(mask); }
+    void SetAllowedMask(DWORD mask) { SetEnabledMask(mask); }
+    // Starts every open stream.
+    void Play() { Resume(); }
+    // Stops every stream and queues the prequeue's silent blocks in each.
+    void Reset() { ResetStreams(); }
+    // One block of an audio packet: its time is the packet's time stamp, the
+    // signed 64-bit little-endian number its header begins with (0 without
+    // a header); samples null is a silent block. 0 when the block was
+    // refused by its open stream (see Write above).
+    BOOL Write(int stream, const BYTE* header, DWORD rate, const SHORT* samples, DWORD count)
+    {
+        return Write(stream, PacketTime(header), rate, samples, count);
+    }
+    // The blocks queued in the current stream.
+    DWORD GetQueuedBlocks() { return GetCurrentQueued(); }
+
+    static INT64 PacketTime(const BYTE* header)
+    {
+        if (!header)
+            return 0;
+        UINT64 value = 0;
+        for (int i = 7; i >= 0; --i)
+            value = (value << 8) | header[i];
+        return static_cast<INT64>(value);
+    }
 };
 
 class CSoundPlayDSOUND : public CSoundPlay, public CSoundPlayTimer {
@@ -111,6 +143,7 @@ public:
     void ResetStreams() override;
     void Rebuild() override;
     BOOL Write(int stream, INT64 time, DWORD rate, const SHORT* samples, DWORD count) override;
+    using CSoundPlay::Write;
     BOOL AppendSilence(int stream) override;
     INT64 GetCurrentPlayTime() override;
     INT64 GetPlayTime(int stream) override;

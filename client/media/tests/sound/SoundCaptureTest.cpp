@@ -170,6 +170,53 @@ TEST_F(SoundCaptureTest, ANotificationWhileNotCapturingDeliversNoSamples)
     EXPECT_EQ(callback->At(1).samples.size(), 0u);
 }
 
+// The sound node opens the capture for its main window and switches it with
+// SetCapture; its sink is called as OnCapture.
+TEST_F(SoundCaptureTest, SetCaptureSwitchesTheMicrophoneOnAndOff)
+{
+    device = std::make_shared<FakeDirectSoundCapture>(1);
+    callback = std::make_unique<RecordingCallback>();
+    capture = std::make_unique<CSoundCaptureSimple>([this](std::shared_ptr<IDirectSoundCapture>* out) {
+        *out = device;
+        return DS_OK;
+    });
+    ASSERT_TRUE(capture->Open(static_cast<HWND>(nullptr)));
+    capture->SetCallback(callback.get());
+    capture->SetCapture(TRUE);
+    EXPECT_TRUE(capture->IsCaptureOn());
+    auto buffer = device->Last();
+    ASSERT_NE(buffer, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(buffer->lock);
+        EXPECT_TRUE(buffer->capturing);
+    }
+    buffer->Fill([](size_t i, DWORD) { return static_cast<SHORT>(i); });
+    buffer->Notify(0, 4000 * 2 + 8);
+    ASSERT_TRUE(callback->WaitFor(1));
+    EXPECT_EQ(callback->At(0).samples.size(), 4000u);
+    capture->SetCapture(TRUE);
+    EXPECT_EQ(capture->GetRebuildCount(), 1u) << "on again: the same buffer";
+    capture->SetCapture(FALSE);
+    EXPECT_FALSE(capture->IsCaptureOn());
+    EXPECT_EQ(capture->GetBuffer(), nullptr);
+    EXPECT_TRUE(buffer->destroyed);
+}
+
+TEST(SoundCaptureCallback, OnCaptureHandsTheBlockToTheCallback)
+{
+    RecordingCallback sink;
+    const INT64 time = 1234567;
+    const SHORT samples[3] = {1, -2, 3};
+    sink.OnCapture(&time, 8000, samples, 3);
+    sink.OnCapture(&time, 8000, nullptr, 0);
+    ASSERT_EQ(sink.Count(), 2u);
+    const auto block = sink.At(0);
+    EXPECT_EQ(block.time, time);
+    EXPECT_EQ(block.rate, 8000u);
+    EXPECT_EQ(block.samples, (std::vector<SHORT>{1, -2, 3}));
+    EXPECT_TRUE(sink.At(1).nullSamples);
+}
+
 TEST(SoundCaptureOpen, OpenNeedsADeviceWithAChannel)
 {
     const struct {

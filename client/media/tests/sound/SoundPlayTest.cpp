@@ -205,6 +205,83 @@ TEST_F(SoundPlayTest, CloseEndsTheStreamsAndTheTimer)
         EXPECT_TRUE(b->destroyed);
 }
 
+// The sound node speaks to the player by its own names: open streams,
+// audible and allowed masks, Play, Reset, packet blocks and the queue.
+TEST_F(SoundPlayTest, TheOpenStreamMaskChoosesTheStreamsThatTakeBlocks)
+{
+    player.SetOpenStreamMask(0x30);
+    EXPECT_EQ(player.GetOpenStreamMask(), 0x30u);
+    EXPECT_EQ(player.GetStreamMask(), 0x30u);
+    EXPECT_EQ(player.GetCurrentStream(), 4);
+    EXPECT_EQ(player.GetQueuedBlocks(), 2u) << "the reopened stream starts with the prequeue";
+    const BYTE header[8] = {1};
+    EXPECT_TRUE(player.Write(4, header, 16000, block16k.data(), 4000));
+    EXPECT_TRUE(player.Write(3, header, 16000, block16k.data(), 4000)) << "not open: dropped quietly";
+    EXPECT_EQ(player.GetQueuedBlocks(), 3u);
+    EXPECT_EQ(player.GetQueued(3), 2u);
+    // A block of another format is refused and its stream reopened for it.
+    EXPECT_FALSE(player.Write(4, header, 8000, block8k.data(), 2000));
+    EXPECT_EQ(player.GetQueuedBlocks(), 2u);
+    EXPECT_EQ(player.GetCurrentBlockDuration(), 2'500'000);
+    player.SetOpenStreamMask(0);
+    EXPECT_EQ(player.GetQueuedBlocks(), 0u) << "no current stream";
+}
+
+TEST_F(SoundPlayTest, OnlyAllowedStreamsBecomeAudible)
+{
+    player.SetAllowedMask(0x0F);
+    EXPECT_EQ(player.GetEnabledMask(), 0x0Fu);
+    player.SetAudibleMask(0x31);
+    EXPECT_EQ(player.GetActiveMask(), 0x01u);
+    EXPECT_EQ(Original(0)->Attenuation(), 0);
+    EXPECT_EQ(Original(4)->Attenuation(), DSBVOLUME_MIN);
+    player.SetAllowedMask(0x1F);
+    player.SetAudibleMask(0x11);
+    EXPECT_EQ(Original(4)->Attenuation(), 0);
+}
+
+TEST_F(SoundPlayTest, PlayStartsTheOpenStreamsAndResetStopsThemOnSilence)
+{
+    player.SetOpenStreamMask(0x05);
+    player.Play();
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_TRUE(Original(0)->Looping());
+    EXPECT_FALSE(Original(1)->Looping());
+    EXPECT_TRUE(Original(2)->Looping());
+    const BYTE header[8] = {1};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(player.Write(0, header, 16000, block16k.data(), 4000));
+    EXPECT_EQ(player.GetQueuedBlocks(), 5u);
+    player.Reset();
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_FALSE(Original(0)->Looping());
+    EXPECT_FALSE(Original(2)->Looping());
+    EXPECT_EQ(player.GetQueuedBlocks(), 2u) << "two silent blocks";
+    EXPECT_EQ(Original(0)->SampleAt(0), 0);
+    EXPECT_EQ(Original(0)->SampleAt(4000), 0);
+}
+
+TEST_F(SoundPlayTest, APacketBlockCarriesThePacketsTimeStamp)
+{
+    player.SetOpenStreamMask(0x01);
+    // After the prequeue's two silent blocks, the packet's block is the
+    // third; its stamp is the packet header's 64-bit little-endian time.
+    const INT64 stamp = 0x0102030405060708LL;
+    BYTE header[16] = {};
+    for (int i = 0; i < 8; ++i)
+        header[i] = static_cast<BYTE>(stamp >> (8 * i));
+    ASSERT_TRUE(player.Write(0, header, 16000, block16k.data(), 4000));
+    Original(0)->SetCursor(2 * 4000 * 2 + 2 * 160);  // 160 samples into it
+    EXPECT_EQ(player.GetCurrentPlayTime(), stamp + 160 * 10'000'000LL / 16000);
+    EXPECT_EQ(Original(0)->SampleAt(2 * 4000), 3);
+    // Without samples the block is silence; without a header it has time 0.
+    ASSERT_TRUE(player.Write(0, nullptr, 16000, nullptr, 4000));
+    Original(0)->SetCursor(3 * 4000 * 2);
+    EXPECT_EQ(player.GetCurrentPlayTime(), 0);
+    EXPECT_EQ(Original(0)->SampleAt(3 * 4000), 0);
+    EXPECT_EQ(player.GetQueuedBlocks(), 4u);
+}
+
 TEST(SoundPlayWithoutDevice, OpenFailsAndEveryBlockIsRefused)
 {
     SetDirectSound(nullptr);
