@@ -398,6 +398,25 @@ TEST_F(SinkTest, ABlockBecomesMessage47WithItsRateAndSamples)
     EXPECT_EQ(std::memcmp(body.data() + 12, samples.data(), 8000), 0);
 }
 
+// The capture calls the sink as OnCapture: the same block, the same message.
+TEST_F(SinkTest, OnCaptureSendsTheBlockToTheSelectedServer)
+{
+    sink.SetPlayerList(&players);
+    sink.SetTarget(&target);
+    sink.SetActive(TRUE);
+    const std::vector<SHORT> samples(2000, -5);
+    const INT64 time = 7;
+    sink.OnCapture(&time, 8000, samples.data(), 2000);
+    ASSERT_EQ(target.messages.size(), 1u);
+    EXPECT_EQ(target.messages[0].first, 47);
+    ASSERT_EQ(target.messages[0].second.size(), 12u + 4000u);
+    EXPECT_EQ(Word(target.messages[0].second, 0), 4000u);
+    EXPECT_EQ(Word(target.messages[0].second, 4), 8000u);
+    sink.SetActive(FALSE);
+    sink.OnCapture(&time, 8000, samples.data(), 2000);
+    EXPECT_EQ(target.messages.size(), 1u) << "off: nothing more";
+}
+
 TEST_F(SinkTest, WithoutAPlayerListTheMicrophoneStaysOffButUsable)
 {
     sink.SetTarget(&target);
