@@ -12,6 +12,8 @@
 #include "client/core/ConnectionStatus.h"
 #include "client/display/DisplayPattern.h"
 #include "client/display/GlDisplayWidget.h"
+#include "client/core/DomeControlInput.h"
+#include "client/ui/DomeKeyInput.h"
 #include "client/ui/MainMenu.h"
 #include "client/ui/MenuState.h"
 #include "controls/Branding.h"
@@ -120,6 +122,12 @@ CDisplaySurface* CVideoWindow::MainSurface() const
     return m_pGui && m_pGui->GetDisplay() ? m_pGui->GetDisplay()->GetSurface() : nullptr;
 }
 
+CDomeControlInput* CVideoWindow::DomeInput() const
+{
+    IDomeControlInput* dome = m_pGui ? m_pGui->GetDomeControlInput() : nullptr;
+    return dome ? dome->GetControlInput() : nullptr;
+}
+
 BOOL CVideoWindow::OnInitDialog()
 {
     if (m_initialized)
@@ -214,6 +222,9 @@ void CVideoWindow::Subscribe(bool add)
             for (int c = 0; c < network->GetConnectionCount(); ++c)
                 if (CAppcCoreConnection* connection = network->GetConnection(c))
                     push(connection->GetStatus()->GetStateNotify().GetNotifyMessage(), kMsgConnectionState, 0, c);
+            // A camera's description may make it a fisheye camera (or no
+            // longer one): the surface's fisheye controls follow.
+            push(m_pCore->GetDescriptionNotify().GetNotifyMessage(), kMsgCameraDescription, 0, 0);
         }
         push(&m_pSurface->GetConfigurationNotify(), kMsgConfiguration, 0, 0);
         push(m_pSurface->GetLayoutNotify().GetNotifyMessage(), kMsgLayout, 0, 0);
@@ -348,6 +359,9 @@ LRESULT CVideoWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case kMsgActiveMonitor:
         update();
+        return 0;
+    case kMsgCameraDescription:
+        m_pSurface->UpdateFisheyePresence();
         return 0;
     case WM_COMMAND:
         OnCommand(static_cast<UINT>(wParam & 0xFFFF));
@@ -616,12 +630,27 @@ void CVideoWindow::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
+    if (OfferKeyToDomeInput(DomeInput(), GetSafeHwnd(), *event)) {
+        event->accept();
+        return;
+    }
     // Enter and Escape would end a dialog: this window stays.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
         event->accept();
         return;
     }
     CBaseDialog::keyPressEvent(event);
+}
+
+void CVideoWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    // The release of a bound key ends what its press started (a dome that
+    // pans while the key is held).
+    if (OfferKeyToDomeInput(DomeInput(), GetSafeHwnd(), *event)) {
+        event->accept();
+        return;
+    }
+    CBaseDialog::keyReleaseEvent(event);
 }
 
 void CVideoWindow::closeEvent(QCloseEvent* event)

@@ -14,6 +14,11 @@
 // Escape and the window manager's close do nothing: the window lives as long
 // as the main window (its parent), and saves its state when it goes.
 //
+// Keys: the accelerator table the window shares with the main window comes
+// first; a key it does not take goes to the gui node's dome input, so a
+// bound key steers the dome or acts on the client here as in the main
+// window.
+//
 // The main window's surface and this one share the selected cell both
 // ways; a selection that is already the same is not passed on again.
 //
@@ -36,6 +41,7 @@ class CAppc;
 class CAppcCore;
 class CAppcGui;
 class CAppcCoreVideoCamera;
+class CDomeControlInput;
 
 // The camera tool panel of a video window, as the window sees it.
 class IVideoWindowPanel {
@@ -64,6 +70,7 @@ public:
     static constexpr UINT kMsgSelection = WM_APP + 103;
     static constexpr UINT kMsgCells = WM_APP + 104;
     static constexpr UINT kMsgMainSelection = WM_APP + 105;
+    static constexpr UINT kMsgCameraDescription = WM_APP + 106;
     static constexpr UINT kMsgActiveMonitor = WM_APP + 107;
 
     CVideoWindow(CAppc* app, int monitor, QWidget* parent = nullptr);
@@ -120,6 +127,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -145,6 +153,7 @@ private:
     void ShowCellMenu(POINT surface, QPoint screen);
     CAppcCoreVideoCamera* CameraNode(int camera) const;
     CDisplaySurface* MainSurface() const;
+    CDomeControlInput* DomeInput() const;
 
     CAppc* m_pApp;
     CAppcGui* m_pGui = nullptr;

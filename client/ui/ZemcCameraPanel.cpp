@@ -14,6 +14,7 @@
 #include "client/display/DisplaySurface.h"
 #include "client/dome/DomeControl.h"
 #include "client/dome/DomeControlInput.h"
+#include "client/ui/DomeKeyInput.h"
 #include "client/ui/PhotoDlg.h"
 #include "framework/LinearMap.h"
 #include "framework/ResourceText.h"
@@ -720,12 +721,7 @@ void CZemcCameraPanel::keyReleaseEvent(QKeyEvent* event)
 bool CZemcCameraPanel::OfferToDomeInput(QKeyEvent* event)
 {
     // Outside the zoom mode a bound key steers the dome, press and release.
-    if (!m_pDomeInput || (event->type() == QEvent::KeyRelease && event->isAutoRepeat()))
-        return false;
-    const UINT vk = VirtualKeyFromQt(event->key(), event->modifiers());
-    const bool down = event->type() == QEvent::KeyPress;
-    const MSG msg{GetSafeHwnd(), down ? WM_KEYDOWN : WM_KEYUP, vk, down ? LPARAM{1} : LPARAM{0xC0000001}, 0};
-    return vk && m_pDomeInput->PreTranslateInput(&msg);
+    return OfferKeyToDomeInput(m_pDomeInput, GetSafeHwnd(), *event);
 }
 
 void CZemcCameraPanel::hideEvent(QHideEvent* event)

@@ -7,11 +7,16 @@
 #include "client/ui/VideoWindow.h"
 
 #include "CamDlgTestSupport.h"
+#include "client/core/AppcDomeInput.h"
 #include "client/core/CameraStateView.h"
+#include "client/core/DomeControlInput.h"
+#include "client/dome/DomeControlInput.h"
 #include "client/display/DisplayLayout.h"
 #include "client/core/tests/SimServerRecord.h"
 #include "client/net/tests/PumpUntil.h"
 #include "framework/RegStorage.h"
+#include "platform/msg/KeyState.h"
+#include "platform/ui/VirtualKeys.h"
 #include "tools/simulator/SimServer.h"
 
 #include <QTest>
@@ -408,6 +413,104 @@ TEST_F(VideoWindowTest, TheToolPanelIsMadeForTheWindowAndFollowsTheMouse)
     window->OnMouseMove(POINT{at.x() + 1, at.y()}, POINT{1921 + at.x(), at.y()});
     EXPECT_EQ(tracked.size(), 1u);
     window->OnLButtonUp(POINT{at.x() + 1, at.y()});
+}
+
+// What the dome input handed to its observer: the client actions of the
+// bound keys, presses (value 1) and releases (value 0).
+class CActionLog final : public CDomeControlInputObserver {
+public:
+    struct Action {
+        int action;
+        double param;
+        double value;
+    };
+    BOOL OnInputActivity() override { return FALSE; }
+    BOOL OnAction(int action, double param, double value, double) override
+    {
+        actions.push_back({action, param, value});
+        return TRUE;
+    }
+    std::vector<Action> actions;
+};
+
+TEST_F(VideoWindowTest, KeysTheAcceleratorsLeaveReachTheDomeInput)
+{
+    // The program's dome input on the gui node, as the main window has it.
+    SetDomeControlInputFactory(&CreateAppcDomeInput);
+    Build();
+    SetDomeControlInputFactory(nullptr);
+    ClearKeyState();
+    Open();
+    ASSERT_NE(gui->GetDomeControlInput(), nullptr);
+    CDomeControlInput* dome = gui->GetDomeControlInput()->GetControlInput();
+    ASSERT_NE(dome, nullptr);
+    for (DWORD set = 0; set < kDomeBindingSets; ++set)
+        dome->ClearKeyBindings(set);
+    constexpr int kStepLayout = 57;
+    dome->AddKeyBinding(0, 'N', 0, kStepLayout, 1.0);
+    dome->AddKeyBinding(0, 'N', kDomeModifierShift, kStepLayout, -1.0);
+    dome->AddKeyBinding(0, 'P', kDomeModifierCtrl, kStepLayout, 7.0);
+    CActionLog log;
+    dome->SetObserver(&log);
+    window->SetAcceleratorFunction([](int key, bool ctrl, bool, bool) -> UINT {
+        return ctrl && key == Qt::Key_P ? 32794 : 0;
+    });
+
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        std::vector<double> params;  // of the press and the release
+    };
+    const Case cases[] = {
+        {"bound key", Qt::Key_N, Qt::NoModifier, {1.0, 1.0}},
+        {"with Shift: its own binding", Qt::Key_N, Qt::ShiftModifier, {-1.0, -1.0}},
+        {"the accelerator comes first", Qt::Key_P, Qt::ControlModifier, {}},
+        {"unbound key", Qt::Key_M, Qt::NoModifier, {}},
+    };
+    for (const Case& c : cases) {
+        log.actions.clear();
+        QTest::keyClick(window.get(), c.key, c.mods);
+        ASSERT_EQ(log.actions.size(), c.params.size()) << c.name;
+        for (size_t i = 0; i < c.params.size(); ++i) {
+            EXPECT_EQ(log.actions[i].action, kStepLayout) << c.name;
+            EXPECT_EQ(log.actions[i].param, c.params[i]) << c.name;
+            EXPECT_EQ(log.actions[i].value, i == 0 ? 1.0 : 0.0) << c.name << ": press, then release";
+        }
+    }
+    EXPECT_EQ(window->GetDisplayMode(), 2) << "Ctrl+P switched the window to preview";
+    // A key that reaches the window from its video area is routed the same.
+    log.actions.clear();
+    QTest::keyClick(window->GetDisplayWidget(), Qt::Key_N);
+    EXPECT_EQ(log.actions.size(), 2u);
+    // A bound Escape is the dome's; unbound, it still does not close.
+    dome->AddKeyBinding(0, VK_ESCAPE, 0, kStepLayout, 3.0);
+    log.actions.clear();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_EQ(log.actions.size(), 2u);
+    EXPECT_EQ(log.actions[0].param, 3.0);
+    EXPECT_TRUE(window->isVisible());
+    dome->SetObserver(nullptr);
+}
+
+TEST_F(VideoWindowTest, ACameraTurnedFisheyeShowsOnTheWindowsSurface)
+{
+    Build();
+    Open();
+    CDisplaySurface* own = window->GetSurface();
+    own->SetConnectionCameraCount(0, kCamerasPerConnection);
+    own->SetConnectionCameraMask(0, 0xFFFFFFFFu);
+    ASSERT_FALSE(own->IsFisheyePresent());
+    // A camera's description names it a fisheye camera: the core tells its
+    // description listeners.
+    Settings(3)->SetFisheye(TRUE);
+    core->GetDescriptionNotify().Notify();
+    PumpMessages();
+    EXPECT_TRUE(own->IsFisheyePresent());
+    Settings(3)->SetFisheye(FALSE);
+    core->GetDescriptionNotify().Notify();
+    PumpMessages();
+    EXPECT_FALSE(own->IsFisheyePresent());
 }
 
 }  // namespace
