@@ -4,13 +4,13 @@
 
 #include "client/ui/app/MainDlgParts.h"
 #include "client/ui/app/MainDisplay.h"
+#include "client/ui/DomeKeyInput.h"
 #include "client/ui/SelectCameraDlg.h"
 #include "client/ui/ZemcCameraPanel.h"
 #include "client/core/CameraState.h"
 #include "client/core/SystemSettings.h"
 #include "framework/AlarmSound.h"
 #include "framework/GuiModule.h"
-#include "platform/msg/KeyState.h"
 #include "platform/ui/ScreenSaver.h"
 #include "platform/ui/VirtualKeys.h"
 
@@ -42,18 +42,6 @@ QString KeyText(UINT virtualKey)
             return QString(QChar(static_cast<char16_t>(virtualKey)));
         return QString();
     }
-}
-
-// The WM_KEYDOWN/WM_KEYUP lParam: repeat count 1, bit 30 the key was down
-// before, bit 31 released.
-LPARAM KeyLParam(bool down, bool repeat)
-{
-    LPARAM value = 1;
-    if (repeat || !down)
-        value |= LPARAM{1} << 30;
-    if (!down)
-        value |= LPARAM{1} << 31;
-    return value;
 }
 
 POINT PointOf(const QMouseEvent* event)
@@ -188,17 +176,8 @@ bool CZemora_CDlg::CInputPart::OnKey(QWidget* receiver, QKeyEvent* event)
             return true;
         }
     }
-    const UINT vk = VirtualKeyFromQt(event->key(), mods);
-    if (vk && m_pDome) {
-        // The dome input asks GetKeyState for the modifiers of this key.
-        // A modifier key's own event carries the state from before it.
-        SetKeyState(VK_SHIFT, event->key() == Qt::Key_Shift ? down : bool(mods & Qt::ShiftModifier));
-        SetKeyState(VK_CONTROL, event->key() == Qt::Key_Control ? down : bool(mods & Qt::ControlModifier));
-        const MSG msg{m_dlg.GetSafeHwnd(), down ? WM_KEYDOWN : WM_KEYUP, vk, KeyLParam(down, event->isAutoRepeat()),
-                      0};
-        if (m_pDome->PreTranslateInput(&msg))
-            return true;
-    }
+    if (OfferKeyToDomeInput(m_pDome, m_dlg.GetSafeHwnd(), *event))
+        return true;
     // F1 that no binding took asks for help: the manual.
     if (down && event->key() == Qt::Key_F1 &&
         !(mods & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier))) {
