@@ -112,6 +112,12 @@ void CDisplaySurface::SetRepaintRequest(std::function<void()> request)
 {
     CAutoLock lock(m_lock);
     m_repaintRequest = std::move(request);
+    // The request is made only when the dirty area stops being empty. Drawn
+    // while no window listened (or asked of a window that went with the
+    // request still pending), the area would stay dirty and the new window
+    // would never be asked again: it is asked now.
+    if (m_repaintRequest && !IsRectEmpty(&m_dirty))
+        m_repaintRequest();
 }
 
 void CDisplaySurface::SetCameraSettings(int camera, ICameraDisplaySettings* settings)

@@ -407,6 +407,28 @@ TEST_F(SurfaceFixture, APictureRedrawsOnlyItsCamerasCells)
     EXPECT_EQ(m_repaints.load(), 1);
 }
 
+// A window that comes while cells wait to be shown (the one before it went
+// with its request still pending) is asked at once: otherwise the surface
+// would wait for a take that never comes and the new window stay still.
+TEST_F(SurfaceFixture, ANewRepaintRequestIsAskedAtOnceForWhatIsPending)
+{
+    m_surface.TakeDirtyRect();
+    m_surface.SetRepaintRequest(nullptr);
+    m_surface.OnCameraPicture(1);
+    int asked = 0;
+    m_surface.SetRepaintRequest([&asked] { ++asked; });
+    EXPECT_EQ(asked, 1);
+    const RECT cell1 = m_surface.GetCellRect(1, 0);
+    const RECT dirty = m_surface.TakeDirtyRect();
+    EXPECT_TRUE(EqualRect(&dirty, &cell1));
+    m_surface.OnCameraPicture(1);
+    EXPECT_EQ(asked, 2) << "taken: the next picture asks again";
+    m_surface.TakeDirtyRect();
+    m_surface.SetRepaintRequest([&asked] { ++asked; });
+    EXPECT_EQ(asked, 2) << "nothing pending: nothing to ask";
+    m_surface.SetRepaintRequest(nullptr);
+}
+
 TEST_F(SurfaceFixture, DirtyRectsAreTheCellsDrawnEachOnce)
 {
     m_surface.OnCameraPicture(0);
