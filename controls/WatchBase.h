@@ -109,12 +109,14 @@ public:
     static int LayoutTiles(int mode, int width, int height, Item* items, int count);
     static int HitTestTiles(const Item* items, int count, POINT p);
 
-protected:
-    // Hooks of the derived window.
+    // Hooks of the derived window: a click and a double click on a tile,
+    // and the tip of the tile the mouse entered. Public, so that the
+    // window's owner (and a test) can act as the mouse would.
     virtual void OnItemClick(int index);
     virtual void OnItemDoubleClick(int index);
     virtual std::string GetItemTooltip(int index);
 
+protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -75,9 +75,13 @@ public:
     // language libraries and are never used as a format).
     static std::string FormatNumber(const std::string& text, int number);
 
-protected:
+    // A camera is brought into the main window, a sound channel switched
+    // on or off for listening.
     void OnItemClick(int index) override;
+    // "C%02d"/"S%02d", the name and the server, then the state's texts.
     std::string GetItemTooltip(int index) override;
+    // Kind, caption ("C%02d " / "S%02d ") of every item.
+    void FillItemNames();
 
 private:
     struct Target {

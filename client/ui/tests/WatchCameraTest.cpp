@@ -61,6 +61,23 @@ protected:
     std::unique_ptr<CWatchProbe> watch;
 };
 
+// The window's operations are open to its owner: labelling the items again,
+// the click and the tip, as the mouse would ask them.
+TEST_F(WatchCameraTest, TheOwnerRelabelsTheItemsAndActsAsTheMouse)
+{
+    CWatchCamera& plain = *watch;
+    plain.SetItemKind(2049, 0);
+    plain.SetItemText(2049, "x");
+    plain.SetItemText(5, "y");
+    plain.FillItemNames();
+    EXPECT_EQ(plain.GetItemKind(2049), 1);
+    EXPECT_EQ(plain.GetItem(2049).caption, "S02 ");
+    EXPECT_EQ(plain.GetItem(5).caption, "C06 ");
+    EXPECT_EQ(plain.GetItemTooltip(5).rfind("C06", 0), 0u);
+    plain.OnItemClick(5);
+    EXPECT_EQ(surface->GetSelectedCell().camera, 5);
+}
+
 TEST_F(WatchCameraTest, ItemsAreCamerasThenSoundChannelsByConnection)
 {
     struct Case {
