@@ -60,8 +60,8 @@ public:
     using CWatchBase::CreateWatchWindow;
     // Every state word 0 (no group connected).
     void ClearItemStates();
-    // Labels every item from the current language's texts (the camera and
-    // sound-channel numbers); the names the servers gave stay.
+    // Labels every item from the current language's texts: kind and caption
+    // ("C%02d " / "S%02d "); the names the servers gave stay.
     void FillItemNames();
 
     HWND GetSafeHwnd() const { return m_window.GetSafeHwnd(); }
@@ -80,8 +80,6 @@ public:
     void OnItemClick(int index) override;
     // "C%02d"/"S%02d", the name and the server, then the state's texts.
     std::string GetItemTooltip(int index) override;
-    // Kind, caption ("C%02d " / "S%02d ") of every item.
-    void FillItemNames();
 
 private:
     struct Target {
