@@ -14,6 +14,9 @@
 #include "framework/Uuid.h"
 #include "platform/base/Types.h"
 
+struct IFrame;
+struct IFrameAllocator;
+
 // {DCF55BBA-787A-4A2A-A54A-7DAA799F201F}
 inline constexpr IID IID_IVideoCodecFactory = GuidLiteral("dcf55bba-787a-4a2a-a54a-7daa799f201f");
 // {12C00897-F44A-4E88-816E-9EB173211E73}
@@ -44,6 +47,34 @@ struct IVideoCodecObject : IUnknown {
 
 protected:
     ~IVideoCodecObject() = default;
+};
+
+// {693A36C9-6F99-4078-BB8B-A170BC31A177}
+inline constexpr IID IID_IVideoCodecFrames = GuidLiteral("693a36c9-6f99-4078-bb8b-a170bc31a177");
+
+// What a video codec object may offer beyond IVideoCodecObject, reached by
+// QueryInterface on it: decoding straight into frames of the client's
+// allocator, so that the picture need not be copied out of the codec's own
+// memory. Slot order fixed, as above.
+struct IVideoCodecFrames : IUnknown {
+    // Slot 3. The allocator the object takes its picture frames from from now
+    // on (its IFrameAllocatorOverwrite when offered), or null for the codec's
+    // own memory. The allocator must outlive the object and every frame the
+    // object took. Returns 1.
+    virtual LONG SetFrameAllocator(IFrameAllocator* allocator) = 0;
+    // Slot 4. As IVideoCodecObject::Decode (planes in YV12 order, valid until
+    // the object's next call); in addition *frame receives, with one
+    // reference, the frame whose bytes hold the three planes, or null when
+    // they are in the codec's own memory (no allocator, a picture converted
+    // from another sampling). Such a frame is the codec's to write only until
+    // this call returns: the codec may keep a reference to read it as a
+    // reference picture, never to write it again. Its metadata and plane
+    // records are left reset for the caller to fill.
+    virtual LONG DecodeToFrame(const BYTE* data, LONG size, BYTE* planes[3], LONG strides[3], LONG* out1,
+                               LONG* out2, LONG* out3, IFrame** frame) = 0;
+
+protected:
+    ~IVideoCodecFrames() = default;
 };
 
 struct IVideoCodecFactory : IUnknown {

@@ -12,6 +12,10 @@ constexpr int kDeinterlaceField = 1;
 
 LONG RoundUpEven(LONG value) { return value + (value & 1); }
 
+// The plane order: the codec hands out Y, Cr, Cb (YV12); frames hold Y, Cb,
+// Cr by index. The frame index of each codec plane:
+constexpr int kFramePlaneOf[3] = {0, 2, 1};
+
 bool IsVideoType(LONG type)
 {
     return type == kFrameTypeKey || type == kFrameTypeDelta || type == kFrameTypeEncoded;
@@ -126,7 +130,15 @@ IFrame* CopyFrame(IFrameAllocator* allocator, IFrame* frame)
     return out;
 }
 
-CFrameDecoder::CFrameDecoder(IFrameAllocator* allocator) : m_pAllocator(allocator) {}
+CFrameDecoder::CFrameDecoder(IFrameAllocator* allocator) : m_pAllocator(allocator)
+{
+    m_decoder.SetFrameAllocator(allocator);
+}
+
+void CFrameDecoder::SetDecodeIntoFrames(bool on)
+{
+    m_decoder.SetFrameAllocator(on ? m_pAllocator : nullptr);
+}
 
 IFrame* CFrameDecoder::DecodeFrame(IFrame* frame)
 {
@@ -152,7 +164,63 @@ IFrame* CFrameDecoder::DecodeFrame(IFrame* frame)
     }
     if (!m_decoder.Decode(codec, width, height, frame->GetData(), static_cast<LONG>(frame->GetSize())))
         return nullptr;
+    if (IFrame* adopted = AdoptDecodedPicture(meta))
+        return adopted;
     return CopyDecodedPicture(meta);
+}
+
+void CFrameDecoder::DescribePicture(IFrame* out, IFrameMeta* source, LONG width, LONG height) const
+{
+    IFrameMeta* meta = out->GetMeta();
+    meta->CopyFrom(source);
+    meta->SetWidth(width);
+    meta->SetHeight(height);
+    meta->SetFormat(0, kFrameTypePicture);
+    BYTE flags = source->GetPictureFlags();
+    flags = m_decoder.GetWatermark() ? BYTE(flags | kPictureFlagWatermarkOk) : BYTE(flags & ~kPictureFlagWatermarkOk);
+    // The deinterlacing is done by the copy.
+    meta->SetPictureFlags(BYTE(flags & ~kPictureFlagDeinterlace));
+}
+
+// A picture the codec decoded into a frame of ours becomes the result as it
+// is, with the codec's strides: nothing is copied. Pictures of an odd size
+// (padded to even) and those to deinterlace are copied instead, and so is a
+// frame the codec put out before (it already is a picture with its own
+// record, perhaps on screen).
+IFrame* CFrameDecoder::AdoptDecodedPicture(IFrameMeta* source)
+{
+    IFrame* picture = m_decoder.GetPictureFrame();
+    const LONG width = m_decoder.GetPictureWidth();
+    const LONG height = m_decoder.GetPictureHeight();
+    if (!picture || width <= 0 || height <= 0 || (width & 1) || (height & 1) ||
+        (source->GetPictureFlags() & kPictureFlagDeinterlace) || picture->GetMeta()->GetType() != 0)
+        return nullptr;
+    // The planes must lie inside the frame's bytes.
+    const BYTE* base = picture->GetData();
+    const std::size_t size = picture->GetSize();
+    LONG offsets[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const BYTE* plane = m_decoder.GetPlane(i);
+        const LONG stride = m_decoder.GetStride(i);
+        const LONG cols = i == 0 ? width : width / 2;
+        const LONG rows = i == 0 ? height : height / 2;
+        if (!base || !plane || plane < base || stride < cols)
+            return nullptr;
+        const std::size_t offset = static_cast<std::size_t>(plane - base);
+        if (offset > size || (size - offset) / static_cast<std::size_t>(stride) < static_cast<std::size_t>(rows - 1) ||
+            size - offset - static_cast<std::size_t>(rows - 1) * static_cast<std::size_t>(stride) <
+                static_cast<std::size_t>(cols))
+            return nullptr;
+        offsets[i] = static_cast<LONG>(offset);
+    }
+    DescribePicture(picture, source, width, height);
+    IFrameRaw* raw = picture->GetRaw();
+    for (int i = 0; i < 3; ++i) {
+        raw->SetPlane(kFramePlaneOf[i], offsets[i]);
+        raw->SetStride(kFramePlaneOf[i], m_decoder.GetStride(i));
+    }
+    picture->AddRef();
+    return picture;
 }
 
 // The codec's planes stay valid only until its next call: they are copied
@@ -173,17 +241,8 @@ IFrame* CFrameDecoder::CopyDecodedPicture(IFrameMeta* source)
     IFrame* out = NewPlanarFrame(m_pAllocator, width, height, true);
     if (!out)
         return nullptr;
-    IFrameMeta* meta = out->GetMeta();
-    meta->CopyFrom(source);
-    meta->SetWidth(width);
-    meta->SetHeight(height);
-    meta->SetFormat(0, kFrameTypePicture);
-    BYTE flags = source->GetPictureFlags();
-    flags = m_decoder.GetWatermark() ? BYTE(flags | kPictureFlagWatermarkOk) : BYTE(flags & ~kPictureFlagWatermarkOk);
-    const bool deinterlace = (flags & kPictureFlagDeinterlace) != 0;
-    if (deinterlace)
-        flags = BYTE(flags & ~kPictureFlagDeinterlace);
-    meta->SetPictureFlags(flags);
+    const bool deinterlace = (source->GetPictureFlags() & kPictureFlagDeinterlace) != 0;
+    DescribePicture(out, source, width, height);
 
     const PlanarView dst = PlanesOf(out);
     if (deinterlace && srcHeight >= 3) {
@@ -205,10 +264,8 @@ IFrame* CFrameDecoder::CopyDecodedPicture(IFrameMeta* source)
         CopyPlaneBounded(m_decoder.GetPlane(0), m_decoder.GetStride(0), srcWidth, srcHeight, dst.planes[0],
                          dst.strides[0], width, height);
     }
-    // The codec hands out Cr second and Cb third; frames hold Cb at index 1.
     const LONG chromaWidth = (srcWidth + 1) / 2;
     const LONG chromaHeight = (srcHeight + 1) / 2;
-    constexpr int kFramePlaneOf[3] = {0, 2, 1};
     for (int i = 1; i < 3; ++i) {
         const int to = kFramePlaneOf[i];
         CopyPlaneBounded(m_decoder.GetPlane(i), m_decoder.GetStride(i), chromaWidth, chromaHeight, dst.planes[to],

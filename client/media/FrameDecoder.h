@@ -1,17 +1,24 @@
 #pragma once
 // The decoding part of a camera's picture buffer: turns one encoded frame
-// into a new planar picture frame from the frame allocator. Non-video frames
+// into a planar picture frame from the frame allocator. Non-video frames
 // pass through; delta frames of a format other than the last key frame's are
-// refused; the picture is copied out of the codec's planes at once (and
-// deinterlaced when the picture asks for it), so the codec may overwrite
-// them with the next frame while this one is on screen; each picture is
-// marked with whether its data carried a valid watermark.
+// refused; each picture is marked with whether its data carried a valid
+// watermark.
+//
+// A codec object that decodes into the allocator's frames (IVideoCodecFrames)
+// hands out the picture in a frame of its own: that frame becomes the result
+// as it is, with the codec's strides and plane layout, and the codec keeps
+// only a reference to read (never to write) it. Otherwise, and for pictures
+// of an odd size or to deinterlace, the picture is copied out of the codec's
+// planes at once (and deinterlaced when the picture asks for it), so the
+// codec may overwrite them with the next frame while this one is on screen;
+// the copy is packed in the yv12 layout (Y, then Cr, then Cb in memory).
 //
 // The picture's size is what the codec produced, rounded up to even (4:2:0
 // chroma covers pixel pairs); the size in the stream's prefix only selects
 // the codec object. The codec's planes come in YV12 order (Y, Cr, Cb); the
-// frame's are by colour (index 0 Y, 1 Cb, 2 Cr), packed in the yv12 layout
-// (Y, then Cr, then Cb in memory). This is the one place that swaps them.
+// frame's are by colour (index 0 Y, 1 Cb, 2 Cr). This is the one place that
+// swaps them, for the copied pictures and the adopted ones alike.
 //
 // Threads: not locked; the camera buffer calls it under its decode lock.
 
@@ -28,11 +35,17 @@ public:
     IFrame* DecodeFrame(IFrame* frame) override;
     // Drops the codec object; the key-frame format is kept.
     void Reset() override { m_decoder.Reset(); }
+    // Whether the codec objects decode into the allocator's frames (on by
+    // default; off copies every picture out of the codec's own memory).
+    void SetDecodeIntoFrames(bool on);
 
     CVideoDecoder& GetVideoDecoder() { return m_decoder; }
 
 private:
+    IFrame* AdoptDecodedPicture(IFrameMeta* source);
     IFrame* CopyDecodedPicture(IFrameMeta* source);
+    // The picture's record from the encoded frame's, at the given size.
+    void DescribePicture(IFrame* out, IFrameMeta* source, LONG width, LONG height) const;
 
     IFrameAllocator* m_pAllocator;
     LONG m_keyWidth = 0;

@@ -1,6 +1,7 @@
 #include "client/media/VideoDecoder.h"
 
 #include "client/media/CodecRegistry.h"
+#include "client/media/Frame.h"
 #include "framework/ZureIni.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/media/Crc32.h"
@@ -108,6 +109,22 @@ void CVideoDecoder::ClearPlanes()
     m_strides.fill(0);
     m_pictureWidth = 0;
     m_pictureHeight = 0;
+    if (m_pictureFrame) {
+        m_pictureFrame->Release();
+        m_pictureFrame = nullptr;
+    }
+}
+
+void CVideoDecoder::ReleaseCodec()
+{
+    if (m_codecFrames) {
+        m_codecFrames->Release();
+        m_codecFrames = nullptr;
+    }
+    if (m_codec) {
+        m_codec->Release();
+        m_codec = nullptr;
+    }
 }
 
 void CVideoDecoder::Reset()
@@ -116,20 +133,39 @@ void CVideoDecoder::Reset()
     m_height = 0;
     m_watermark = 1;
     ClearPlanes();
-    if (m_codec) {
-        m_codec->Release();
-        m_codec = nullptr;
+    ReleaseCodec();
+}
+
+void CVideoDecoder::SetFrameAllocator(IFrameAllocator* allocator)
+{
+    m_pAllocator = allocator;
+    // The codec object in use learns it now; it takes frames from the next
+    // picture on (or goes back to its own memory).
+    if (m_codecFrames) {
+        m_codecFrames->SetFrameAllocator(allocator);
+        if (!allocator) {
+            m_codecFrames->Release();
+            m_codecFrames = nullptr;
+        }
+    } else if (m_codec && allocator) {
+        void* frames = nullptr;
+        if (SUCCEEDED(m_codec->QueryInterface(IID_IVideoCodecFrames, &frames)) && frames) {
+            m_codecFrames = static_cast<IVideoCodecFrames*>(frames);
+            m_codecFrames->SetFrameAllocator(allocator);
+        }
     }
 }
 
 LONG CVideoDecoder::Decode(LONG codecId, LONG width, LONG height, const BYTE* data, LONG size)
 {
+    // The last picture's planes go with its frame.
+    ClearPlanes();
     if (!m_codec || codecId != m_codecId || width != m_width || height != m_height) {
         IVideoCodecObject* created = CreateVideoDecoder(codecId, width, height, m_extra);
-        if (m_codec)
-            m_codec->Release();
+        ReleaseCodec();
         m_codec = created;
-        ClearPlanes();
+        if (m_codec && m_pAllocator)
+            SetFrameAllocator(m_pAllocator);
     }
     m_codecId = codecId;
     m_width = width;
@@ -140,8 +176,15 @@ LONG CVideoDecoder::Decode(LONG codecId, LONG width, LONG height, const BYTE* da
     m_codec->SetOption3(m_option3);
     m_codec->SetOption5(m_option5);
     LONG keyPicture = 0;
-    const LONG result = m_codec->Decode(data, size, m_planes.data(), m_strides.data(), &m_pictureWidth,
+    const LONG result =
+        m_codecFrames ? m_codecFrames->DecodeToFrame(data, size, m_planes.data(), m_strides.data(), &m_pictureWidth,
+                                                     &m_pictureHeight, &keyPicture, &m_pictureFrame)
+                      : m_codec->Decode(data, size, m_planes.data(), m_strides.data(), &m_pictureWidth,
                                         &m_pictureHeight, &keyPicture);
+    if (!result && m_pictureFrame) {
+        m_pictureFrame->Release();
+        m_pictureFrame = nullptr;
+    }
     m_watermark = CheckVideoWatermark(codecId, data, size > 0 ? static_cast<size_t>(size) : 0);
     return result;
 }

@@ -4,6 +4,10 @@
 // re-created when either changes. Also checks each H.264 picture for the
 // installation's watermark.
 //
+// Given a frame allocator, it hands it to every codec object that can decode
+// into frames (IVideoCodecFrames) and decodes through that; a picture that
+// came out in a frame is then also offered as that frame (GetPictureFrame).
+//
 // Threads: not locked; the camera buffer that owns it calls it under its
 // decode lock.
 
@@ -30,6 +34,9 @@ public:
     LONG Decode(LONG codecId, LONG width, LONG height, const BYTE* data, LONG size);
     // Drops the codec object; the next Decode makes a new one.
     void Reset();
+    // The allocator the codec objects decode into from the next Decode on,
+    // or null for the codecs' own memory. It must outlive this decoder.
+    void SetFrameAllocator(IFrameAllocator* allocator);
 
     // 1 when the last decoded data carried a valid watermark.
     LONG GetWatermark() const { return m_watermark; }
@@ -40,15 +47,23 @@ public:
     BYTE* GetPlane(int index) const { return m_planes[static_cast<size_t>(index)]; }
     LONG GetStride(int index) const { return m_strides[static_cast<size_t>(index)]; }
     IVideoCodecObject* GetCodecObject() const { return m_codec; }
+    // The frame whose bytes hold the planes of the last picture (no
+    // reference added; held until the next call), or null when the planes
+    // are in the codec's own memory.
+    IFrame* GetPictureFrame() const { return m_pictureFrame; }
 
 private:
     void ClearPlanes();
+    void ReleaseCodec();
 
     LONG m_width = 0;
     LONG m_height = 0;
     LONG m_codecId = -1;
     LONG m_extra = 0;
     IVideoCodecObject* m_codec = nullptr; // one reference
+    IVideoCodecFrames* m_codecFrames = nullptr; // the codec's, one reference; null when not offered or no allocator
+    IFrameAllocator* m_pAllocator = nullptr;
+    IFrame* m_pictureFrame = nullptr; // one reference
     LONG m_option3 = 0;
     LONG m_option5 = 0;
     LONG m_scaleDivisor = 1;

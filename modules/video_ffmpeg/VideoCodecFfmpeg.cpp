@@ -2,9 +2,17 @@
 // packet, handed out as planar 4:2:0 in YV12 order (Y, then Cr, then Cb). Codec ids: 0 JPEG,
 // 1, 2 and 5 H.264, 3 MPEG-4 part 2, 4 M-JPEG.
 //
+// Given the client's frame allocator (IVideoCodecFrames), a codec object has
+// libavcodec decode 4:2:0 pictures straight into the allocator's frames: its
+// picture buffer callback hands out a frame's block, laid out with the
+// strides, alignment and padding libavcodec asks for, and the frame goes back
+// to its pool when both libavcodec and the client have let go of it.
+//
 // A codec object belongs to one stream and is called from one thread at a
-// time (the client holds its camera buffer's decode lock).
+// time (the client holds its camera buffer's decode lock); libavcodec runs
+// without threads of its own, so its callbacks come on that thread too.
 
+#include "client/media/FrameAllocatorInterface.h"
 #include "modules/common/CodecModuleBase.h"
 
 extern "C" {
@@ -18,7 +26,9 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -61,6 +71,81 @@ const BYTE* FindPictureStart(AVCodecID codec, const BYTE* data, const BYTE* end)
 
 bool IsPlanar420(int format) { return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P; }
 
+// Frames' blocks are aligned to 64 bytes: planes start on such a boundary,
+// which covers the alignment libavcodec's vector code needs (at most 64).
+constexpr size_t kBlockAlign = 64;
+
+size_t RoundUp(size_t value, size_t to) { return (value + to - 1) / to * to; }
+
+// Where the three planes of a 4:2:0 picture lie in one block, as libavcodec
+// asks for a picture of width x height (its coded size): the size rounded up
+// by avcodec_align_dimensions2 (whole macroblocks, the extra rows some motion
+// compensation reads, room for edge emulation), strides that are multiples
+// of the alignment it names for each plane (all widened together, so that
+// luma's stays twice chroma's), and behind each plane the bytes its vector
+// code may read past the end.
+struct PictureLayout {
+    int stride[3] = {};
+    int rows[3] = {};
+    size_t offset[3] = {};
+    size_t size = 0;
+};
+
+bool LayoutPicture(AVCodecContext* ctx, AVPixelFormat format, int width, int height, PictureLayout& out)
+{
+    int w = width;
+    int h = height;
+    int align[AV_NUM_DATA_POINTERS] = {};
+    avcodec_align_dimensions2(ctx, &w, &h, align);
+    for (int i = 0; i < 3; ++i)
+        if (align[i] <= 0 || static_cast<size_t>(align[i]) > kBlockAlign || kBlockAlign % static_cast<size_t>(align[i]))
+            return false;
+    int linesize[4] = {};
+    for (;;) {
+        if (w <= 0 || av_image_fill_linesizes(linesize, format, w) < 0)
+            return false;
+        bool aligned = true;
+        for (int i = 0; i < 3; ++i)
+            aligned = aligned && linesize[i] % align[i] == 0;
+        if (aligned)
+            break;
+        w += w & -w; // the next width with one more low zero bit
+    }
+    const int chromaRows = (h + 1) / 2;
+    size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+        out.stride[i] = linesize[i];
+        out.rows[i] = i == 0 ? h : chromaRows;
+        out.offset[i] = at;
+        const size_t bytes = static_cast<size_t>(linesize[i]) * static_cast<size_t>(out.rows[i]);
+        at = RoundUp(at + bytes + 16 + static_cast<size_t>(align[i]) - 1, kBlockAlign);
+    }
+    out.size = at;
+    return at <= static_cast<size_t>(INT_MAX);
+}
+
+// Clears every byte of the block but the planes' width x height (of luma;
+// chroma half of each, rounded up), which libavcodec writes for each picture
+// it puts out: stride tails, rows below, padding. A recycled block may hold
+// another stream's picture; none of it stays behind in what libavcodec leaves
+// alone.
+void ClearAround(BYTE* block, const PictureLayout& layout, int width, int height)
+{
+    size_t from = 0;
+    for (int i = 0; i < 3; ++i) {
+        const size_t cols = static_cast<size_t>(i == 0 ? width : (width + 1) / 2);
+        const int rows = std::min(i == 0 ? height : (height + 1) / 2, layout.rows[i]);
+        const size_t stride = static_cast<size_t>(layout.stride[i]);
+        BYTE* plane = block + layout.offset[i];
+        std::memset(block + from, 0, layout.offset[i] - from);
+        if (cols < stride)
+            for (int y = 0; y < rows; ++y)
+                std::memset(plane + static_cast<size_t>(y) * stride + cols, 0, stride - cols);
+        from = layout.offset[i] + static_cast<size_t>(rows) * stride;
+    }
+    std::memset(block + from, 0, layout.size - from);
+}
+
 class CFfmpegVideoDecoder final : public zemx::TRefCounted<IVideoCodecObject> {
 public:
     static CFfmpegVideoDecoder* Create(LONG codecId)
@@ -90,6 +175,22 @@ public:
         return 1;
     }
 
+    HRESULT QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        if (iid == IID_IUnknown) {
+            *out = static_cast<IVideoCodecObject*>(this);
+        } else if (iid == IID_IVideoCodecFrames) {
+            *out = &m_frames;
+        } else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+
     LONG Decode(const BYTE* data, LONG size, BYTE* planes[3], LONG strides[3], LONG* width, LONG* height,
                 LONG* key) override
     {
@@ -116,6 +217,32 @@ public:
     }
 
 private:
+    // IVideoCodecFrames, a member of its own that counts on the object.
+    class CFrames final : public IVideoCodecFrames {
+    public:
+        explicit CFrames(CFfmpegVideoDecoder* owner) : m_pOwner(owner) {}
+        HRESULT QueryInterface(REFIID iid, void** out) override { return m_pOwner->QueryInterface(iid, out); }
+        ULONG AddRef() override { return m_pOwner->AddRef(); }
+        ULONG Release() override { return m_pOwner->Release(); }
+        LONG SetFrameAllocator(IFrameAllocator* allocator) override { return m_pOwner->SetFrameAllocator(allocator); }
+        LONG DecodeToFrame(const BYTE* data, LONG size, BYTE* planes[3], LONG strides[3], LONG* width, LONG* height,
+                           LONG* key, IFrame** frame) override
+        {
+            return m_pOwner->DecodeToFrame(data, size, planes, strides, width, height, key, frame);
+        }
+
+    private:
+        CFfmpegVideoDecoder* m_pOwner;
+    };
+
+    // A frame lent to libavcodec as a picture buffer: the opaque pointer of
+    // its AVBuffer. Free while frame is null. Slots are kept for the object's
+    // life (libavcodec lets go of every buffer when its context is freed), so
+    // a stream's pictures take no memory of their own once it runs.
+    struct PictureSlot {
+        IFrame* frame = nullptr; // one reference, for libavcodec's buffer
+    };
+
     CFfmpegVideoDecoder(LONG codecId, AVCodecID avCodec) : m_codecId(codecId), m_avCodec(avCodec) {}
     ~CFfmpegVideoDecoder() override
     {
@@ -123,7 +250,122 @@ private:
         av_frame_free(&m_frame);
         av_packet_free(&m_packet);
         av_buffer_unref(&m_input);
+        // Gives back every picture buffer libavcodec still holds.
         avcodec_free_context(&m_ctx);
+        SetFrameAllocator(nullptr);
+    }
+
+    LONG SetFrameAllocator(IFrameAllocator* allocator)
+    {
+        if (m_overwrite) {
+            m_overwrite->Release();
+            m_overwrite = nullptr;
+        }
+        if (m_allocator)
+            m_allocator->Release();
+        m_allocator = allocator;
+        if (m_allocator) {
+            m_allocator->AddRef();
+            void* overwrite = nullptr;
+            if (SUCCEEDED(m_allocator->QueryInterface(IID_IFrameAllocatorOverwrite, &overwrite)))
+                m_overwrite = static_cast<IFrameAllocatorOverwrite*>(overwrite);
+        }
+        return 1;
+    }
+
+    LONG DecodeToFrame(const BYTE* data, LONG size, BYTE* planes[3], LONG strides[3], LONG* width, LONG* height,
+                       LONG* key, IFrame** frame)
+    {
+        if (frame)
+            *frame = nullptr;
+        if (!Decode(data, size, planes, strides, width, height, key))
+            return 0;
+        // The planes handed out are libavcodec's own when the picture is
+        // 4:2:0 (Present), and then in one of our frames when its buffer is.
+        if (frame && IsPlanar420(m_frame->format) && m_frame->buf[0] && !m_frame->buf[1]) {
+            if (PictureSlot* slot = SlotOf(m_frame->buf[0]); slot && slot->frame) {
+                slot->frame->AddRef();
+                *frame = slot->frame;
+            }
+        }
+        return 1;
+    }
+
+    PictureSlot* SlotOf(const AVBufferRef* buffer)
+    {
+        void* opaque = av_buffer_get_opaque(buffer);
+        for (const std::unique_ptr<PictureSlot>& slot : m_slots)
+            if (slot.get() == opaque)
+                return slot.get();
+        return nullptr;
+    }
+
+    PictureSlot* FreeSlot()
+    {
+        for (const std::unique_ptr<PictureSlot>& slot : m_slots)
+            if (!slot->frame)
+                return slot.get();
+        m_slots.push_back(std::make_unique<PictureSlot>());
+        return m_slots.back().get();
+    }
+
+    static void ReleasePicture(void* opaque, uint8_t*)
+    {
+        auto* slot = static_cast<PictureSlot*>(opaque);
+        IFrame* frame = std::exchange(slot->frame, nullptr);
+        if (frame)
+            frame->Release();
+    }
+
+    // libavcodec's picture buffer callback: a frame of the allocator for a
+    // 4:2:0 picture of a codec that decodes into buffers it is given, else
+    // libavcodec's own buffer.
+    static int GetPictureBuffer(AVCodecContext* ctx, AVFrame* picture, int flags)
+    {
+        auto* self = static_cast<CFfmpegVideoDecoder*>(ctx->opaque);
+        if (self && self->m_allocator && (ctx->codec->capabilities & AV_CODEC_CAP_DR1) &&
+            IsPlanar420(picture->format) && self->LendFrame(ctx, picture))
+            return 0;
+        return avcodec_default_get_buffer2(ctx, picture, flags);
+    }
+
+    bool LendFrame(AVCodecContext* ctx, AVFrame* picture)
+    {
+        PictureLayout layout;
+        if (picture->width <= 0 || picture->height <= 0 ||
+            !LayoutPicture(ctx, static_cast<AVPixelFormat>(picture->format), picture->width, picture->height, layout))
+            return false;
+        const DWORD bytes = static_cast<DWORD>(layout.size);
+        // Taken for overwrite: libavcodec writes the planes, ClearAround the
+        // rest, so nothing needs clearing first.
+        IFrame* frame = m_overwrite ? m_overwrite->AllocForOverwrite(bytes) : m_allocator->Alloc(bytes);
+        if (!frame)
+            return false;
+        BYTE* block = frame->GetData();
+        if (!block || frame->GetSize() < bytes || reinterpret_cast<std::uintptr_t>(block) % kBlockAlign != 0) {
+            frame->Release();
+            return false;
+        }
+        if (m_overwrite)
+            ClearAround(block, layout, picture->width, picture->height);
+        PictureSlot* slot = FreeSlot();
+        // Read-only to libavcodec: the client may show the picture while
+        // libavcodec holds the only buffer reference, so libavcodec must
+        // never take the buffer for writable and reuse it in place.
+        AVBufferRef* buffer = av_buffer_create(block, static_cast<size_t>(bytes), &ReleasePicture, slot,
+                                               AV_BUFFER_FLAG_READONLY);
+        if (!buffer) {
+            frame->Release();
+            return false;
+        }
+        slot->frame = frame;
+        picture->buf[0] = buffer;
+        for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {
+            picture->data[i] = i < 3 ? block + layout.offset[i] : nullptr;
+            picture->linesize[i] = i < 3 ? layout.stride[i] : 0;
+        }
+        picture->extended_data = picture->data;
+        return true;
     }
 
     bool Open(const AVCodec* codec)
@@ -137,6 +379,9 @@ private:
         // frame threads (each would hold a picture back).
         m_ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
         m_ctx->thread_count = 1;
+        // Picture buffers from the client's frames once it gives an allocator.
+        m_ctx->opaque = this;
+        m_ctx->get_buffer2 = &GetPictureBuffer;
         return avcodec_open2(m_ctx, codec, nullptr) == 0;
     }
 
@@ -222,6 +467,10 @@ private:
     SwsContext* m_sws = nullptr;
     AVBufferRef* m_input = nullptr; // the packets' data, reused (SendPacket)
     std::vector<BYTE> m_converted;
+    CFrames m_frames{this};
+    IFrameAllocator* m_allocator = nullptr;           // one reference
+    IFrameAllocatorOverwrite* m_overwrite = nullptr; // one reference, when offered
+    std::vector<std::unique_ptr<PictureSlot>> m_slots;
     LONG m_option3 = 0;
     LONG m_option5 = 0;
     LONG m_scaleDivisor = 1;

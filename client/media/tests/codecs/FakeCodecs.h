@@ -3,6 +3,7 @@
 // of them.
 
 #include "client/media/CodecModule.h"
+#include "client/media/FrameAllocator.h"
 #include "framework/DllManager.h"
 
 #include <functional>
@@ -51,6 +52,22 @@ private:
     std::vector<LONG> m_ids;
 };
 
+// The fake codecs' picture: luma = row + column, Cb = 100 + row,
+// Cr = 200 - row; planes in YV12 order (Cr second).
+inline void DrawFakePicture(BYTE* const planes[3], const LONG strides[3], LONG width, LONG height)
+{
+    const LONG cw = (width + 1) / 2;
+    const LONG ch = (height + 1) / 2;
+    for (LONG y = 0; y < height; ++y)
+        for (LONG x = 0; x < width; ++x)
+            planes[0][y * strides[0] + x] = static_cast<BYTE>(y + x);
+    for (LONG y = 0; y < ch; ++y)
+        for (LONG x = 0; x < cw; ++x) {
+            planes[2][y * strides[2] + x] = static_cast<BYTE>(100 + y);
+            planes[1][y * strides[1] + x] = static_cast<BYTE>(200 - y);
+        }
+}
+
 // A video codec object whose pictures are exactly width x height (chroma
 // (w+1)/2 x (h+1)/2), each plane in a buffer of exactly its size, so that a
 // copy reaching past them is caught by the address sanitizer.
@@ -80,19 +97,12 @@ public:
         m_planes[0] = std::make_unique<BYTE[]>(static_cast<size_t>(m_width * m_height));
         m_planes[1] = std::make_unique<BYTE[]>(static_cast<size_t>(cw * ch));
         m_planes[2] = std::make_unique<BYTE[]>(static_cast<size_t>(cw * ch));
-        for (LONG y = 0; y < m_height; ++y)
-            for (LONG x = 0; x < m_width; ++x)
-                m_planes[0][static_cast<size_t>(y * m_width + x)] = static_cast<BYTE>(y + x);
-        for (LONG y = 0; y < ch; ++y)
-            for (LONG x = 0; x < cw; ++x) {
-                m_planes[2][static_cast<size_t>(y * cw + x)] = static_cast<BYTE>(100 + y);
-                m_planes[1][static_cast<size_t>(y * cw + x)] = static_cast<BYTE>(200 - y);
-            }
         const LONG s[3] = {m_width, cw, cw};
         for (int i = 0; i < 3; ++i) {
             planes[i] = m_planes[i].get();
             strides[i] = s[i];
         }
+        DrawFakePicture(planes, strides, m_width, m_height);
         *w = m_width;
         *h = m_height;
         return 1;
@@ -114,6 +124,106 @@ private:
     std::unique_ptr<BYTE[]> m_planes[3];
 };
 
+// A video codec object that also decodes into the client's frames
+// (IVideoCodecFrames), as the FFmpeg module does: the same picture as
+// FakeVideoCodec, in a frame of the allocator with padded strides (luma's
+// the width rounded up to 64, plus 64) and the planes Y, Cb, Cr in memory,
+// handed out in YV12 order. It keeps a reference to its last frame, as a
+// decoder keeps its reference picture. repeat: each picture comes out in the
+// frame of the one before (a decoder putting out a picture again).
+class FakeFramesVideoCodec final : public TFakeCodecObject<IVideoCodecObject>, public IVideoCodecFrames {
+public:
+    FakeFramesVideoCodec(LONG width, LONG height, bool repeat, int* alive)
+        : TFakeCodecObject(alive), m_width(width), m_height(height), m_repeat(repeat)
+    {
+    }
+    HRESULT QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid != IID_IVideoCodecFrames)
+            return TFakeCodecObject::QueryInterface(iid, out);
+        AddRef();
+        *out = static_cast<IVideoCodecFrames*>(this);
+        return S_OK;
+    }
+    ULONG AddRef() override { return TFakeCodecObject::AddRef(); }
+    ULONG Release() override { return TFakeCodecObject::Release(); }
+    LONG SetOption3(LONG) override { return 0; }
+    LONG GetOption3() override { return 0; }
+    LONG SetOption5(LONG) override { return 0; }
+    LONG GetOption5() override { return 0; }
+    LONG SetScaleDivisor(LONG) override { return 0; }
+    LONG GetScaleDivisor() override { return 1; }
+    LONG GetCodecId() override { return 1; }
+    LONG Flush() override { return 0; }
+    // Without frames: the picture in a block of its own, packed.
+    LONG Decode(const BYTE* data, LONG size, BYTE* planes[3], LONG strides[3], LONG* w, LONG* h, LONG*) override
+    {
+        if (size <= 0 || !data)
+            return 0;
+        const LONG cw = (m_width + 1) / 2;
+        const LONG ch = (m_height + 1) / 2;
+        m_own.assign(static_cast<size_t>(m_width * m_height + 2 * cw * ch), 0);
+        planes[0] = m_own.data();
+        planes[1] = planes[0] + m_width * m_height;
+        planes[2] = planes[1] + cw * ch;
+        strides[0] = m_width;
+        strides[1] = strides[2] = cw;
+        DrawFakePicture(planes, strides, m_width, m_height);
+        *w = m_width;
+        *h = m_height;
+        return 1;
+    }
+    LONG SetFrameAllocator(IFrameAllocator* allocator) override
+    {
+        m_allocator = allocator;
+        return 1;
+    }
+    LONG DecodeToFrame(const BYTE* data, LONG size, BYTE* planes[3], LONG strides[3], LONG* w, LONG* h, LONG*,
+                       IFrame** frame) override
+    {
+        *frame = nullptr;
+        if (size <= 0 || !data || !m_allocator)
+            return 0;
+        const LONG strideY = (m_width + 63) / 64 * 64 + 64;
+        const LONG strideC = strideY / 2;
+        const LONG ch = (m_height + 1) / 2;
+        if (!m_last || !m_repeat) {
+            IFrame* next = m_allocator->Alloc(static_cast<DWORD>(strideY * m_height + 2 * strideC * ch));
+            if (!next)
+                return 0;
+            if (m_last)
+                m_last->Release();
+            m_last = next;
+        }
+        BYTE* base = m_last->GetData();
+        const LONG offsets[3] = {0, strideY * m_height + strideC * ch, strideY * m_height}; // Y, Cr, Cb
+        for (int i = 0; i < 3; ++i) {
+            planes[i] = base + offsets[i];
+            strides[i] = i == 0 ? strideY : strideC;
+        }
+        DrawFakePicture(planes, strides, m_width, m_height);
+        *w = m_width;
+        *h = m_height;
+        m_last->AddRef();
+        *frame = m_last;
+        return 1;
+    }
+
+private:
+    ~FakeFramesVideoCodec() override
+    {
+        if (m_last)
+            m_last->Release();
+    }
+
+    LONG m_width;
+    LONG m_height;
+    bool m_repeat;
+    IFrameAllocator* m_allocator = nullptr;
+    IFrame* m_last = nullptr; // one reference
+    std::vector<BYTE> m_own;
+};
+
 struct Creation {
     LONG codecId;
     LONG width;
@@ -133,6 +243,8 @@ public:
         // necessarily what the stream header claimed.
         const LONG w = pictureWidth ? pictureWidth : width;
         const LONG h = pictureHeight ? pictureHeight : height;
+        if (intoFrames)
+            return new FakeFramesVideoCodec(w, h, repeatFrame, &alive);
         return new FakeVideoCodec(codecId, w, h, &calls, &alive);
     }
 
@@ -140,6 +252,10 @@ public:
     std::vector<std::string> calls;
     int alive = 0;
     bool refuse = false;
+    // Codec objects that decode into frames (FakeFramesVideoCodec), and
+    // whether they put each picture out in the frame of the one before.
+    bool intoFrames = false;
+    bool repeatFrame = false;
     LONG pictureWidth = 0;
     LONG pictureHeight = 0;
 };

@@ -235,6 +235,111 @@ TEST_F(FrameDecoderTest, CodecFailureOrMissingFactoryGivesNothing)
     EXPECT_FALSE(FramePtr::Adopt(decoder.DecodeFrame(unknown.Get())));
 }
 
+// Codec objects that decode into the allocator's frames: the frame they hand
+// out becomes the picture, with their strides, planes by colour.
+class FrameDecoderIntoFramesTest : public FrameDecoderTest {
+protected:
+    void SetUp() override
+    {
+        FrameDecoderTest::SetUp();
+        factory.intoFrames = true;
+    }
+};
+
+TEST_F(FrameDecoderIntoFramesTest, TheCodecsFrameIsThePictureWithItsPlanesByColour)
+{
+    FramePtr in = Encoded(kFrameTypeKey, 1, 64, 48);
+    auto out = FramePtr::Adopt(decoder.DecodeFrame(in.Get()));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out.Get(), decoder.GetVideoDecoder().GetPictureFrame()) << "adopted, not copied";
+    IFrameMeta* meta = out->GetMeta();
+    EXPECT_EQ(meta->GetType(), kFrameTypePicture);
+    EXPECT_EQ(meta->GetWidth(), 64);
+    EXPECT_EQ(meta->GetHeight(), 48);
+    EXPECT_EQ(meta->GetSource(), 17);
+    EXPECT_EQ(meta->GetTime(), 123456789);
+    EXPECT_EQ(meta->GetFlags(), 0x40);
+    // The fake's layout: luma stride 128, chroma 64; Y, Cb, Cr in memory.
+    const CPlanePointers p = GetFramePicture(out.Get());
+    EXPECT_EQ(p.strideY, 128);
+    EXPECT_EQ(p.strideU, 64);
+    EXPECT_EQ(p.strideV, 64);
+    EXPECT_EQ(p.pY, out->GetData());
+    EXPECT_EQ(p.pU, out->GetData() + 128 * 48) << "Cb at index 1";
+    EXPECT_EQ(p.pV, out->GetData() + 128 * 48 + 64 * 24) << "Cr at index 2";
+    EXPECT_EQ(p.pY[5 * 128 + 7], 12);
+    EXPECT_EQ(p.pU[3 * 64], 103);
+    EXPECT_EQ(p.pV[3 * 64], 197);
+
+    // The buffer shows it as any picture.
+    CSimpleFrameBuffer2 buffer;
+    buffer.SetFrame(out.Get());
+    buffer.LockRead();
+    EXPECT_EQ(buffer.GetPlaneU()[3 * buffer.GetStrideU()], 103);
+    EXPECT_EQ(buffer.GetPlaneV()[3 * buffer.GetStrideV()], 197);
+    buffer.Unlock();
+    buffer.Reset();
+
+    // Frames go back to the pool once the codec and the picture let go.
+    out.Reset();
+    in.Reset();
+    decoder.Reset();
+    EXPECT_EQ(factory.alive, 0);
+    EXPECT_EQ(allocator.GetInUseCount(), 0);
+}
+
+// Where the codec's frame cannot be shown as it is, the picture is copied
+// out of it, exactly as from a codec without frames.
+TEST_F(FrameDecoderIntoFramesTest, CopiedWhereTheFrameCannotBeShownAsItIs)
+{
+    struct Case {
+        const char* what;
+        LONG width, height;
+        BYTE pictureFlags;
+        bool repeat;
+        bool intoFrames;
+    };
+    const Case cases[] = {
+        {"odd size, padded to even", 41, 31, 0, false, true},
+        {"deinterlaced", 40, 30, kPictureFlagDeinterlace, false, true},
+        {"the frame of a picture already put out", 40, 30, 0, true, true},
+        {"decoding into frames turned off", 40, 30, 0, false, false},
+    };
+    FakeVideoFactory plainFactory{{1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        factory.repeatFrame = c.repeat;
+        factory.pictureWidth = plainFactory.pictureWidth = c.width;
+        factory.pictureHeight = plainFactory.pictureHeight = c.height;
+        CFrameDecoder intoFrames(&allocator);
+        intoFrames.SetDecodeIntoFrames(c.intoFrames);
+        FramePtr in = Encoded(kFrameTypeKey, 1, c.width, c.height, c.pictureFlags);
+        auto first = FramePtr::Adopt(intoFrames.DecodeFrame(in.Get()));
+        auto out = FramePtr::Adopt(intoFrames.DecodeFrame(in.Get()));
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(out);
+        EXPECT_NE(out.Get(), intoFrames.GetVideoDecoder().GetPictureFrame());
+
+        // The same frames through a codec that has no frames of its own.
+        ClearVideoCodecRegistry();
+        AddVideoCodecFactory(&plainFactory);
+        CFrameDecoder copying(&allocator);
+        auto reference = FramePtr::Adopt(copying.DecodeFrame(in.Get()));
+        ClearVideoCodecRegistry();
+        AddVideoCodecFactory(&factory);
+        ASSERT_TRUE(reference);
+        ASSERT_EQ(out->GetSize(), reference->GetSize());
+        EXPECT_EQ(std::memcmp(out->GetData(), reference->GetData(), out->GetSize()), 0);
+        EXPECT_EQ(out->GetMeta()->GetPictureFlags(), reference->GetMeta()->GetPictureFlags());
+        EXPECT_EQ(out->GetMeta()->GetWidth(), reference->GetMeta()->GetWidth());
+        if (c.repeat) {
+            // The first picture, already adopted, kept its record.
+            EXPECT_EQ(first.Get(), intoFrames.GetVideoDecoder().GetPictureFrame());
+            EXPECT_EQ(first->GetMeta()->GetType(), kFrameTypePicture);
+        }
+    }
+}
+
 TEST(FrameCopy, CopiesPicturesAndOtherFrames)
 {
     CFrameAllocator allocator;
