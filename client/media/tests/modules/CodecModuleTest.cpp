@@ -198,6 +198,148 @@ TEST_F(CodecModules, Mpeg4Decodes)
     ExpectClipDecodes(3, clip, 176, 144);
 }
 
+// The bytes of a picture's visible planes (width x height of luma, half of
+// each of chroma), row by row.
+std::vector<BYTE> VisiblePlanes(IFrame* frame)
+{
+    const CPlanePointers p = GetFramePicture(frame);
+    const int w = frame->GetMeta()->GetWidth();
+    const int h = frame->GetMeta()->GetHeight();
+    std::vector<BYTE> out;
+    const BYTE* planes[3] = {p.pY, p.pU, p.pV};
+    const LONG strides[3] = {p.strideY, p.strideU, p.strideV};
+    for (int i = 0; i < 3; ++i)
+        for (int y = 0; y < (i ? h / 2 : h); ++y)
+            out.insert(out.end(), planes[i] + y * strides[i], planes[i] + y * strides[i] + (i ? w / 2 : w));
+    return out;
+}
+
+// Decoded into pool frames, every picture shows exactly what the copy out of
+// libavcodec's own buffers shows, from a frame of its own whose planes lie
+// inside its bytes, aligned for libavcodec's vector code; pictures of
+// another sampling are converted and copied as before.
+TEST_F(CodecModules, PicturesDecodedIntoPoolFramesShowWhatTheCopyShows)
+{
+    struct Case {
+        const char* what;
+        LONG codecId;
+        std::vector<Packet> clip;
+        int width, height;
+        bool intoFrames;
+    };
+    const Case cases[] = {
+        {"H.264", 1, EncodeClip("libx264", AV_PIX_FMT_YUV420P, 176, 144, 12), 176, 144, true},
+        {"H.264, cropped", 1, EncodeClip("libx264", AV_PIX_FMT_YUV420P, 200, 120, 6), 200, 120, true},
+        {"MPEG-4", 3, EncodeClip("mpeg4", AV_PIX_FMT_YUV420P, 176, 144, 12), 176, 144, true},
+        {"M-JPEG", 4, EncodeClip("mjpeg", AV_PIX_FMT_YUVJ420P, 128, 64, 3), 128, 64, true},
+        {"JPEG 4:2:2, converted", 0, EncodeClip("mjpeg", AV_PIX_FMT_YUVJ422P, 160, 96, 1), 160, 96, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.clip.empty()) << "encoder missing";
+        CFrameDecoder pooled(&m_allocator);
+        CFrameDecoder copying(&m_allocator);
+        copying.SetDecodeIntoFrames(false);
+        for (size_t n = 0; n < c.clip.size(); ++n) {
+            const Packet& p = c.clip[n];
+            auto in = FramePtr::Adopt(MakeFrameFromPacket(&m_allocator, 3, 1000, c.codecId,
+                                                          p.key ? kFrameTypeKey : kFrameTypeDelta, c.width, c.height,
+                                                          p.data.data(), static_cast<DWORD>(p.data.size()), 0, 0, 0,
+                                                          0, nullptr, 0));
+            auto out = FramePtr::Adopt(pooled.DecodeFrame(in.Get()));
+            auto copy = FramePtr::Adopt(copying.DecodeFrame(in.Get()));
+            ASSERT_TRUE(out) << n;
+            ASSERT_TRUE(copy) << n;
+            EXPECT_EQ(out.Get() == pooled.GetVideoDecoder().GetPictureFrame(), c.intoFrames) << n;
+            ASSERT_EQ(out->GetMeta()->GetWidth(), c.width);
+            ASSERT_EQ(out->GetMeta()->GetHeight(), c.height);
+            EXPECT_TRUE(VisiblePlanes(out.Get()) == VisiblePlanes(copy.Get())) << "picture " << n;
+            const CPlanePointers pic = GetFramePicture(out.Get());
+            const BYTE* end = out->GetData() + out->GetSize();
+            const BYTE* planes[3] = {pic.pY, pic.pU, pic.pV};
+            const LONG strides[3] = {pic.strideY, pic.strideU, pic.strideV};
+            for (int i = 0; i < 3 && c.intoFrames; ++i) {
+                const int rows = i ? c.height / 2 : c.height;
+                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(planes[i]) % 16, 0u) << "plane " << i;
+                EXPECT_EQ(strides[i] % 16, 0) << "plane " << i;
+                EXPECT_LE(planes[i] + (rows - 1) * strides[i] + (i ? c.width / 2 : c.width), end) << "plane " << i;
+            }
+        }
+    }
+}
+
+// The pool's frames go from camera to camera: a frame libavcodec gets may
+// hold another stream's picture. Nothing of it may stay around the picture
+// libavcodec writes (stride tails, rows below, padding), and a picture still
+// shown is never written by the pictures decoded after it; every frame is
+// back in the pool once the codec and the pictures are gone.
+TEST_F(CodecModules, PoolFramesKeepNothingOfEarlierPicturesAndAreNotWrittenWhileShown)
+{
+    // 176 x 144 is whole macroblocks: libavcodec writes exactly the visible
+    // planes, and the strides are wider than the picture.
+    const std::vector<Packet> clip = EncodeClip("libx264", AV_PIX_FMT_YUV420P, 176, 144, 12);
+    ASSERT_GE(clip.size(), 12u);
+    auto frameOf = [&](const Packet& p) {
+        return FramePtr::Adopt(MakeFrameFromPacket(&m_allocator, 3, 1000, 1, p.key ? kFrameTypeKey : kFrameTypeDelta,
+                                                   176, 144, p.data.data(), static_cast<DWORD>(p.data.size()), 0, 0,
+                                                   0, 0, nullptr, 0));
+    };
+    DWORD pictureBytes = 0;
+    {
+        CFrameDecoder decoder(&m_allocator);
+        auto out = FramePtr::Adopt(decoder.DecodeFrame(frameOf(clip[0]).Get()));
+        ASSERT_TRUE(out);
+        pictureBytes = out->GetSize();
+        ASSERT_GT(GetFramePicture(out.Get()).strideY, 176);
+    }
+    ASSERT_EQ(m_allocator.GetInUseCount(), 0);
+    // Every free frame of the pictures' class full of another picture.
+    std::vector<IFrame*> taken;
+    const int pool = CFrameAllocator::ClassIndexForSize(pictureBytes);
+    while (m_allocator.GetPool(pool).GetFreeCount() > 0)
+        taken.push_back(m_allocator.Alloc(pictureBytes));
+    for (int i = 0; i < 8; ++i)
+        taken.push_back(m_allocator.Alloc(pictureBytes));
+    for (IFrame* f : taken) {
+        std::memset(f->GetData(), 0xC3, f->GetCapacity() + CFrame::kSpareBytes);
+        f->Release();
+    }
+
+    auto outsideIsZero = [](IFrame* frame) {
+        const CPlanePointers p = GetFramePicture(frame);
+        std::vector<bool> visible(frame->GetSize(), false);
+        const BYTE* planes[3] = {p.pY, p.pU, p.pV};
+        const LONG strides[3] = {p.strideY, p.strideU, p.strideV};
+        for (int i = 0; i < 3; ++i)
+            for (int y = 0; y < (i ? 72 : 144); ++y)
+                for (int x = 0; x < (i ? 88 : 176); ++x)
+                    visible[static_cast<size_t>(planes[i] + y * strides[i] + x - frame->GetData())] = true;
+        for (size_t at = 0; at < visible.size(); ++at)
+            if (!visible[at] && frame->GetData()[at] != 0)
+                return testing::AssertionFailure() << "byte " << at << " is " << int(frame->GetData()[at]);
+        return testing::AssertionSuccess();
+    };
+    {
+        CFrameDecoder decoder(&m_allocator);
+        FramePtr shown;
+        std::vector<BYTE> shownPlanes;
+        for (size_t n = 0; n < clip.size(); ++n) {
+            auto out = FramePtr::Adopt(decoder.DecodeFrame(frameOf(clip[n]).Get()));
+            ASSERT_TRUE(out) << n;
+            ASSERT_EQ(out.Get(), decoder.GetVideoDecoder().GetPictureFrame()) << n;
+            EXPECT_TRUE(outsideIsZero(out.Get())) << "picture " << n;
+            if (n == 2) {
+                // Held as a screen holds its picture while the stream goes on.
+                shown = out;
+                shownPlanes = VisiblePlanes(shown.Get());
+            }
+        }
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(VisiblePlanes(shown.Get()) == shownPlanes) << "a shown picture was written";
+    }
+    EXPECT_EQ(m_allocator.GetInUseCount(), 0) << "frames still held after the codec and the pictures went";
+}
+
 TEST_F(CodecModules, GarbageGivesNoPictureAndTheStreamGoesOn)
 {
     const std::vector<Packet> clip = EncodeClip("libx264", AV_PIX_FMT_YUV420P, 64, 64, 1);
