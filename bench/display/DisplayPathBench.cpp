@@ -26,6 +26,10 @@
 // server's CPU in the same time when it runs here (Xvfb's picture copies).
 // Needs a display with OpenGL (xvfb-run); without one those cases skip.
 //
+// BM_FrameDecoder decodes one camera's frames through the frame decoder on
+// one thread, copying each picture out of libavcodec's buffers or decoding
+// it into the frame pool's frames: the cost of the hand-over alone.
+//
 // Built as bench_display_allocations (ZEM_COUNT_ALLOCATIONS), it runs the
 // path alone with every heap allocation counted during the measurement and
 // reports them per shown frame, by whose code asked (ours, libavcodec's,
@@ -421,6 +425,66 @@ void BM_BareDecode(benchmark::State& state)
 void BM_BareDecodePaced(benchmark::State& state)
 {
     RunBareDecode(state, true);
+}
+
+// ---------------------------------------------------------------------------
+// The frame decoder alone.
+
+// One camera's frames through the frame decoder (the video codec module and
+// the hand-over into a picture frame), back to back on one thread, each
+// picture kept until the next one comes as a picture buffer keeps it. pool 0:
+// every picture copied out of libavcodec's own buffers; 1: decoded into the
+// frame pool's frames and adopted as they are.
+void BM_FrameDecoder(benchmark::State& state)
+{
+    const bool intoFrames = state.range(0) != 0;
+    const int width = static_cast<int>(state.range(1));
+    const int height = static_cast<int>(state.range(2));
+    const std::vector<Packet>& clip = Clip(width, height);
+    if (clip.empty()) {
+        state.SkipWithError("no H.264 encoder");
+        return;
+    }
+    CFrameAllocator allocator;
+    std::vector<IFrame*> encoded;
+    for (size_t n = 0; n < clip.size(); ++n) {
+        const Packet& p = clip[n];
+        encoded.push_back(MakeFrameFromPacket(&allocator, 0, static_cast<INT64>(n) + 1, kCodecH264,
+                                              p.key ? kFrameTypeKey : kFrameTypeDelta, width, height, p.data.data(),
+                                              static_cast<DWORD>(p.data.size()), 0, 0, 0, 0, nullptr, 0));
+    }
+    INT64 adopted = 0;
+    INT64 pictures = 0;
+    {
+        CFrameDecoder decoder(&allocator);
+        decoder.SetDecodeIntoFrames(intoFrames);
+        IFrame* shown = nullptr;
+        auto step = [&](int n) {
+            IFrame* out = decoder.DecodeFrame(encoded[static_cast<size_t>(n % kClipFrames)]);
+            if (!out)
+                return;
+            ++pictures;
+            if (out == decoder.GetVideoDecoder().GetPictureFrame())
+                ++adopted;
+            if (shown)
+                shown->Release();
+            shown = out;
+        };
+        int n = 0;
+        for (; n < g_warmUpFrames; ++n)
+            step(n);
+        pictures = adopted = 0;
+        for (auto _ : state)
+            step(n++);
+        if (shown)
+            shown->Release();
+    }
+    for (IFrame* frame : encoded)
+        if (frame)
+            frame->Release();
+    state.counters["adopted_pct"] = benchmark::Counter(pictures > 0 ? 100.0 * double(adopted) / double(pictures) : 0.0);
+    if (pictures < static_cast<INT64>(state.iterations()))
+        state.SkipWithError("a frame gave no picture");
 }
 
 // ---------------------------------------------------------------------------
@@ -925,6 +989,16 @@ void RegisterBenchmarks()
     path->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     return;
 #endif
+    auto* decoder = benchmark::RegisterBenchmark("BM_FrameDecoder", BM_FrameDecoder);
+    decoder->ArgNames({"pool", "w", "h"});
+    for (int pool : {0, 1}) {
+        const std::vector<std::pair<int, int>> sizes =
+            g_onlyWidth > 0 ? std::vector<std::pair<int, int>>{{g_onlyWidth, g_onlyHeight}}
+                            : std::vector<std::pair<int, int>>{{176, 144}, {704, 576}, {1280, 720}};
+        for (const auto& [w, h] : sizes)
+            decoder->Args({pool, w, h});
+    }
+    decoder->Unit(benchmark::kMicrosecond);
     RegisterCases(benchmark::RegisterBenchmark("BM_BareDecode", BM_BareDecode));
     RegisterCases(benchmark::RegisterBenchmark("BM_BareDecodePaced", BM_BareDecodePaced));
     RegisterCases(benchmark::RegisterBenchmark("BM_DisplayPath", BM_DisplayPath));
