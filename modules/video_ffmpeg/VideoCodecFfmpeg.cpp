@@ -83,11 +83,14 @@ size_t RoundUp(size_t value, size_t to) { return (value + to - 1) / to * to; }
 // compensation reads, room for edge emulation), strides that are multiples
 // of the alignment it names for each plane (all widened together, so that
 // luma's stays twice chroma's), and behind each plane the bytes its vector
-// code may read past the end.
+// code may read past the end. The block's last 64 bytes hold its stamp.
 struct PictureLayout {
+    int width = 0;
+    int height = 0;
     int stride[3] = {};
     int rows[3] = {};
     size_t offset[3] = {};
+    size_t stampOffset = 0;
     size_t size = 0;
 };
 
@@ -111,6 +114,8 @@ bool LayoutPicture(AVCodecContext* ctx, AVPixelFormat format, int width, int hei
             break;
         w += w & -w; // the next width with one more low zero bit
     }
+    out.width = width;
+    out.height = height;
     const int chromaRows = (h + 1) / 2;
     size_t at = 0;
     for (int i = 0; i < 3; ++i) {
@@ -120,21 +125,67 @@ bool LayoutPicture(AVCodecContext* ctx, AVPixelFormat format, int width, int hei
         const size_t bytes = static_cast<size_t>(linesize[i]) * static_cast<size_t>(out.rows[i]);
         at = RoundUp(at + bytes + 16 + static_cast<size_t>(align[i]) - 1, kBlockAlign);
     }
-    out.size = at;
-    return at <= static_cast<size_t>(INT_MAX);
+    out.stampOffset = at;
+    out.size = at + kBlockAlign;
+    return out.size <= static_cast<size_t>(INT_MAX);
 }
 
-// Clears every byte of the block but the planes' width x height (of luma;
-// chroma half of each, rounded up), which libavcodec writes for each picture
-// it puts out: stride tails, rows below, padding. A recycled block may hold
-// another stream's picture; none of it stays behind in what libavcodec leaves
-// alone.
-void ClearAround(BYTE* block, const PictureLayout& layout, int width, int height)
+// A block's stamp: the layout it was last cleared for. Every byte of a block
+// but the picture (width x height of luma, half of each of chroma, rounded
+// up) and the stamp is zero once ClearAround ran, and stays so while the
+// decoders write pictures of whole macroblocks into it: they write inside
+// the picture and only read around it. A block that comes back from the pool
+// with the stamp of the layout asked for therefore needs no clearing, which
+// spares reading a cache line of every row (the stride tails) from memory for
+// each picture. Any other use of the block in between clears the stamp (a
+// plain frame, or the clearing past a smaller size) or writes over it.
+struct LayoutStamp {
+    BYTE magic[16];
+    std::int32_t width, height;
+    std::int32_t stride[3];
+    std::int32_t rows[3];
+    std::uint64_t size;
+};
+static_assert(sizeof(LayoutStamp) <= kBlockAlign);
+
+constexpr BYTE kStampMagic[16] = {0x5A, 0x45, 0x4D, 0x58, 0x9E, 0x31, 0xC7, 0x0B,
+                                  0x64, 0xF2, 0x1D, 0xA8, 0x53, 0x7C, 0xE0, 0x2F};
+
+LayoutStamp StampOf(const PictureLayout& layout)
 {
+    LayoutStamp stamp{};
+    std::memcpy(stamp.magic, kStampMagic, sizeof stamp.magic);
+    stamp.width = layout.width;
+    stamp.height = layout.height;
+    for (int i = 0; i < 3; ++i) {
+        stamp.stride[i] = layout.stride[i];
+        stamp.rows[i] = layout.rows[i];
+    }
+    stamp.size = layout.size;
+    return stamp;
+}
+
+// Whether decoders write no byte around a picture of this coded size: true
+// for whole macroblocks (H.264 and MPEG-4 always; a JPEG of another size
+// writes whole blocks past its edge).
+bool WritesOnlyThePicture(const PictureLayout& layout) { return layout.width % 16 == 0 && layout.height % 16 == 0; }
+
+// Clears every byte of the block but the picture, which libavcodec writes
+// for each picture it puts out: stride tails, rows below, padding. A
+// recycled block may hold another stream's picture; none of it stays behind
+// in what libavcodec leaves alone. Then stamps the block when the clearing
+// will hold.
+void ClearAround(BYTE* block, const PictureLayout& layout)
+{
+    const LayoutStamp stamp = StampOf(layout);
+    BYTE* stampAt = block + layout.stampOffset;
+    const bool lasting = WritesOnlyThePicture(layout);
+    if (lasting && std::memcmp(stampAt, &stamp, sizeof stamp) == 0)
+        return;
     size_t from = 0;
     for (int i = 0; i < 3; ++i) {
-        const size_t cols = static_cast<size_t>(i == 0 ? width : (width + 1) / 2);
-        const int rows = std::min(i == 0 ? height : (height + 1) / 2, layout.rows[i]);
+        const size_t cols = static_cast<size_t>(i == 0 ? layout.width : (layout.width + 1) / 2);
+        const int rows = std::min(i == 0 ? layout.height : (layout.height + 1) / 2, layout.rows[i]);
         const size_t stride = static_cast<size_t>(layout.stride[i]);
         BYTE* plane = block + layout.offset[i];
         std::memset(block + from, 0, layout.offset[i] - from);
@@ -144,6 +195,8 @@ void ClearAround(BYTE* block, const PictureLayout& layout, int width, int height
         from = layout.offset[i] + static_cast<size_t>(rows) * stride;
     }
     std::memset(block + from, 0, layout.size - from);
+    if (lasting)
+        std::memcpy(stampAt, &stamp, sizeof stamp);
 }
 
 class CFfmpegVideoDecoder final : public zemx::TRefCounted<IVideoCodecObject> {
@@ -347,7 +400,7 @@ private:
             return false;
         }
         if (m_overwrite)
-            ClearAround(block, layout, picture->width, picture->height);
+            ClearAround(block, layout);
         PictureSlot* slot = FreeSlot();
         // Read-only to libavcodec: the client may show the picture while
         // libavcodec holds the only buffer reference, so libavcodec must

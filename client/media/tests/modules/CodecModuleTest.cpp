@@ -269,10 +269,12 @@ TEST_F(CodecModules, PicturesDecodedIntoPoolFramesShowWhatTheCopyShows)
 }
 
 // The pool's frames go from camera to camera: a frame libavcodec gets may
-// hold another stream's picture. Nothing of it may stay around the picture
-// libavcodec writes (stride tails, rows below, padding), and a picture still
-// shown is never written by the pictures decoded after it; every frame is
-// back in the pool once the codec and the pictures are gone.
+// hold another stream's picture, or whatever another taker of the block
+// wrote. Nothing of it may stay around the picture libavcodec writes (stride
+// tails, rows below, padding; the block's last 64 bytes are the module's
+// own), and a picture still shown is never written by the pictures decoded
+// after it; every frame is back in the pool once the codec and the pictures
+// are gone.
 TEST_F(CodecModules, PoolFramesKeepNothingOfEarlierPicturesAndAreNotWrittenWhileShown)
 {
     // 176 x 144 is whole macroblocks: libavcodec writes exactly the visible
@@ -293,18 +295,6 @@ TEST_F(CodecModules, PoolFramesKeepNothingOfEarlierPicturesAndAreNotWrittenWhile
         ASSERT_GT(GetFramePicture(out.Get()).strideY, 176);
     }
     ASSERT_EQ(m_allocator.GetInUseCount(), 0);
-    // Every free frame of the pictures' class full of another picture.
-    std::vector<IFrame*> taken;
-    const int pool = CFrameAllocator::ClassIndexForSize(pictureBytes);
-    while (m_allocator.GetPool(pool).GetFreeCount() > 0)
-        taken.push_back(m_allocator.Alloc(pictureBytes));
-    for (int i = 0; i < 8; ++i)
-        taken.push_back(m_allocator.Alloc(pictureBytes));
-    for (IFrame* f : taken) {
-        std::memset(f->GetData(), 0xC3, f->GetCapacity() + CFrame::kSpareBytes);
-        f->Release();
-    }
-
     auto outsideIsZero = [](IFrame* frame) {
         const CPlanePointers p = GetFramePicture(frame);
         std::vector<bool> visible(frame->GetSize(), false);
@@ -314,12 +304,59 @@ TEST_F(CodecModules, PoolFramesKeepNothingOfEarlierPicturesAndAreNotWrittenWhile
             for (int y = 0; y < (i ? 72 : 144); ++y)
                 for (int x = 0; x < (i ? 88 : 176); ++x)
                     visible[static_cast<size_t>(planes[i] + y * strides[i] + x - frame->GetData())] = true;
-        for (size_t at = 0; at < visible.size(); ++at)
+        for (size_t at = 0; at + 64 < visible.size(); ++at)
             if (!visible[at] && frame->GetData()[at] != 0)
                 return testing::AssertionFailure() << "byte " << at << " is " << int(frame->GetData()[at]);
         return testing::AssertionSuccess();
     };
-    {
+
+    // How another user of the block left it: taken plain (cleared whole) or
+    // for overwrite at the picture's size or just below the block's end, and
+    // then written; or decoded into by a stream of pictures 16 columns wider
+    // (the same strides and block size: its pixels lie in this picture's
+    // stride tails).
+    struct Case {
+        const char* what;
+        bool overwrite;
+        DWORD taken;
+        int otherWidth;
+    };
+    const Case cases[] = {
+        {"taken plain", false, pictureBytes, 0},
+        {"taken for overwrite", true, pictureBytes, 0},
+        {"taken for overwrite, smaller", true, pictureBytes - 64, 0},
+        {"taken for overwrite again", true, pictureBytes, 0},
+        {"decoded into by a wider stream", true, 0, 192},
+    };
+    const int pool = CFrameAllocator::ClassIndexForSize(pictureBytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.otherWidth > 0) {
+            const std::vector<Packet> other = EncodeClip("libx264", AV_PIX_FMT_YUV420P, c.otherWidth, 144, 12);
+            ASSERT_FALSE(other.empty());
+            CFrameDecoder decoder(&m_allocator);
+            std::vector<FramePtr> kept;
+            for (const Packet& p : other) {
+                auto in = FramePtr::Adopt(MakeFrameFromPacket(&m_allocator, 4, 1000, 1,
+                                                              p.key ? kFrameTypeKey : kFrameTypeDelta, c.otherWidth, 144,
+                                                              p.data.data(), static_cast<DWORD>(p.data.size()), 0, 0, 0,
+                                                              0, nullptr, 0));
+                kept.push_back(FramePtr::Adopt(decoder.DecodeFrame(in.Get())));
+                ASSERT_TRUE(kept.back());
+                ASSERT_EQ(kept.back()->GetSize(), pictureBytes) << "not the block size of the pictures here";
+            }
+        }
+        std::vector<IFrame*> taken;
+        while (c.taken > 0 && m_allocator.GetPool(pool).GetFreeCount() > 0)
+            taken.push_back(c.overwrite ? m_allocator.AllocForOverwrite(c.taken) : m_allocator.Alloc(c.taken));
+        for (int i = 0; c.taken > 0 && i < 8; ++i)
+            taken.push_back(c.overwrite ? m_allocator.AllocForOverwrite(c.taken) : m_allocator.Alloc(c.taken));
+        for (IFrame* f : taken) {
+            ASSERT_TRUE(f);
+            std::memset(f->GetData(), 0xC3, c.overwrite ? c.taken : f->GetCapacity() + CFrame::kSpareBytes);
+            f->Release();
+        }
+
         CFrameDecoder decoder(&m_allocator);
         FramePtr shown;
         std::vector<BYTE> shownPlanes;
