@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +59,34 @@ bool IsFolder(const std::string& path)
 bool EnsureFolder(const std::string& path)
 {
     return IsFolder(path) || CreateDirectoryA(path.c_str(), nullptr);
+}
+
+std::string WithoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// The photo folder before a save. The default one lies below the user's
+// pictures folder, which a fresh account does not have yet: it is made with
+// its parents, as the shell makes a special folder it is asked to create.
+// Any other folder gets one missing level at most, so that a folder on a
+// disk that is not mounted stays missing instead of appearing on the root
+// file system.
+bool EnsurePhotoFolder(const std::string& folder)
+{
+    if (IsFolder(folder))
+        return true;
+    const std::string wanted = WithoutTrailingSlashes(folder);
+    if (!wanted.empty() && wanted == WithoutTrailingSlashes(DefaultPhotoFolder())) {
+        const size_t slash = wanted.rfind('/');
+        if (slash != std::string::npos && slash > 0) {
+            std::error_code ec;
+            std::filesystem::create_directories(wanted.substr(0, slash), ec);
+        }
+    }
+    return EnsureFolder(folder);
 }
 
 DWORD ItemMarkKey(DWORD markValue, const UPHOTO_ITEM& item)
@@ -239,7 +268,7 @@ int CPhotoFilter::ListPhotos(std::vector<UPHOTO_ITEM>& list, int skip, int maxim
 bool SavePhoto(const std::string& folder, const UPHOTO_ITEM& item, const BITMAPINFOHEADER& header,
                const BYTE* bits, DWORD markValue)
 {
-    if (!EnsureFolder(folder))
+    if (!EnsurePhotoFolder(folder))
         return false;
     std::vector<BYTE> jpeg;
     int size = 0;

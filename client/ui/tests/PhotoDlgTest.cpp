@@ -232,6 +232,70 @@ TEST_F(PhotoDlgTest, SaveFailureIsReportedAndTheViewerStaysOpen)
     EXPECT_TRUE(openAfterSave);
 }
 
+// Default settings on an account that has no pictures folder yet: the
+// snapshot is saved, no message comes.
+TEST_F(PhotoDlgTest, ASnapshotIsSavedIntoTheDefaultFolderOfAFreshAccount)
+{
+    CFreshAccount account;
+    CPhotoSettings defaults;
+    ASSERT_EQ(defaults.GetFolder(), account.Home() + "/Pictures/zureSnapshots");
+    const TestPicture picture = Solid(64, 48, {30, 120, 220});
+    CPhotoDlg dlg(2, "Gate", kTime, &picture.header, picture.bits.data(), &defaults);
+    CModalScript script;
+    script.Then<CPhotoNameDlg>([](CPhotoNameDlg* name) {
+        QTest::keyClicks(name->NameEdit(), "Gate");
+        name->OkButton()->click();
+    });
+    dlg.OnSave();
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.unexpected.empty()) << "no message: " << script.unexpected.front();
+    CPhotoFilter filter;
+    filter.folder = defaults.GetFolder();
+    std::vector<UPHOTO_ITEM> listed;
+    ASSERT_EQ(filter.ListPhotos(listed, 0, 10), 1);
+    EXPECT_EQ(listed[0].camera, 2);
+    EXPECT_EQ(listed[0].text, "Gate");
+}
+
+// A photo folder the program may not write to: the message comes, the
+// viewer keeps its picture for another try and the photo of that name that
+// was there keeps its bytes.
+TEST_F(PhotoDlgTest, AnUnwritableFolderIsReportedAndItsPhotoKept)
+{
+    namespace fs = std::filesystem;
+    fs::permissions(m_folder.Path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const UPHOTO_ITEM kept = SaveTestPhoto(0, kTime, "x", 0);
+    const std::string path = PhotoFilePath(m_photos, kept);
+    const auto size = fs::file_size(path);
+    const auto written = fs::last_write_time(path);
+    fs::permissions(m_photos, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                  fs::perms::others_exec);
+
+    const TestPicture picture = Solid(64, 48, {30, 120, 220});
+    CPhotoDlg dlg(0, "Gate", kTime, &picture.header, picture.bits.data(), &m_settings);
+    std::string message;
+    CModalScript script;
+    script.Then<CPhotoNameDlg>([](CPhotoNameDlg* name) {
+              QTest::keyClicks(name->NameEdit(), "x");
+              name->OkButton()->click();
+          })
+        .Then<CMessageBox>([&](CMessageBox* box) {
+            message = box->TextLabel()->text().toStdString();
+            box->accept();
+        });
+    {
+        CPermissionsApply permissions;
+        dlg.OnSave();
+    }
+    fs::permissions(m_photos, fs::perms::owner_all);
+    EXPECT_TRUE(script.Done()) << script.Pending();
+    EXPECT_EQ(message, "Can't create file !");
+    ASSERT_NE(dlg.GetFrame().GetHeader(), nullptr) << "the picture stays for another try";
+    EXPECT_EQ(fs::file_size(path), size);
+    EXPECT_EQ(fs::last_write_time(path), written);
+    EXPECT_EQ(m_folder.Entries().size(), 2u) << "the folder and the photo, nothing else";
+}
+
 TEST_F(PhotoDlgTest, NameDialogCutsAt29AndShowsTheNoteOnlyWhenMarked)
 {
     for (const BOOL marked : {TRUE, FALSE}) {

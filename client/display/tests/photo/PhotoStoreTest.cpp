@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -453,6 +454,84 @@ TEST(PhotoStore, DeleteAndExists)
     std::filesystem::create_directory(PhotoFilePath(folder.Path(), folderItem));
     EXPECT_TRUE(PhotoExists(folder.Path(), folderItem));
     EXPECT_FALSE(LoadPhoto(folder.Path(), folderItem, header, bits, 0));
+}
+
+// A fresh account has no pictures folder yet: the first save into the
+// default folder makes it, wherever the account's user-dirs.dirs puts it.
+TEST(PhotoStore, TheFirstSaveMakesTheDefaultFolderAndTheMissingPicturesFolder)
+{
+    struct Case {
+        const char* userDirs;   // the line of user-dirs.dirs; empty: no file
+        const char* expected;   // the default folder below HOME
+        const char* typed;      // what follows the default folder in the settings
+    };
+    const Case cases[] = {
+        {"", "/Pictures/zureSnapshots", ""},
+        {"XDG_PICTURES_DIR=\"$HOME/Bilder/Kamera\"", "/Bilder/Kamera/zureSnapshots", ""},
+        {"", "/Pictures/zureSnapshots", "/"},
+    };
+    const TestPicture picture(32, 24);
+    const UPHOTO_ITEM item = Item(8, "Gate", Time(2016, 3, 5));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.userDirs) + c.typed);
+        CFreshAccount account;
+        if (*c.userDirs)
+            account.WriteUserDirs(c.userDirs);
+        const std::string folder = DefaultPhotoFolder();
+        ASSERT_EQ(folder, account.Home() + c.expected);
+        ASSERT_FALSE(std::filesystem::exists(std::filesystem::path(folder).parent_path()));
+        ASSERT_TRUE(SavePhoto(folder + c.typed, item, picture.header, picture.bits.data(), 0));
+        EXPECT_TRUE(std::filesystem::is_regular_file(PhotoFilePath(folder, item)));
+        BITMAPINFOHEADER header{};
+        std::vector<BYTE> bits;
+        EXPECT_TRUE(LoadPhoto(folder, item, header, bits, 0));
+    }
+
+    // The folder of ZEM_PHOTO_DIR is the default one too.
+    CFreshAccount account;
+    const std::string named = account.Home() + "/demo/photos";
+    setenv("ZEM_PHOTO_DIR", named.c_str(), 1);
+    EXPECT_TRUE(SavePhoto(named, item, picture.header, picture.bits.data(), 0));
+    EXPECT_TRUE(std::filesystem::is_regular_file(PhotoFilePath(named, item)));
+    // Any other folder still gets one missing level at most.
+    EXPECT_FALSE(SavePhoto(account.Home() + "/other/photos", item, picture.header, picture.bits.data(), 0));
+    EXPECT_FALSE(std::filesystem::exists(account.Home() + "/other"));
+}
+
+// A folder the program may not write to: the save fails, the photo that
+// was there keeps its bytes and no temporary file is left; a folder that
+// cannot be made below a locked one is not made.
+TEST(PhotoStore, AnUnwritableFolderFailsTheSaveAndKeepsWhatIsThere)
+{
+    namespace fs = std::filesystem;
+    CPhotoFolder folder;
+    fs::permissions(folder.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    const std::string photos = folder.Path() + "/photos";
+    const std::string locked = folder.Path() + "/locked";
+    fs::create_directory(locked);
+    const TestPicture picture(32, 24);
+    const TestPicture dark(32, 24, 20);
+    const UPHOTO_ITEM item = Item(8, "Gate", Time(2016, 3, 5));
+    ASSERT_TRUE(SavePhoto(photos, item, picture.header, picture.bits.data(), 0));
+    std::ifstream in(PhotoFilePath(photos, item), std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(photos, readOnly);
+    fs::permissions(locked, readOnly);
+    {
+        CPermissionsApply permissions;
+        EXPECT_FALSE(SavePhoto(photos, item, dark.header, dark.bits.data(), 0));
+        EXPECT_FALSE(SavePhoto(photos, Item(9, "New", Time(2016, 3, 5)), dark.header, dark.bits.data(), 0));
+        EXPECT_FALSE(SavePhoto(locked + "/photos", item, dark.header, dark.bits.data(), 0));
+    }
+    fs::permissions(photos, fs::perms::owner_all);
+    fs::permissions(locked, fs::perms::owner_all);
+    std::ifstream again(PhotoFilePath(photos, item), std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"locked", "photos", "photos/" + PhotoFileName(item) + ".jpg"}));
 }
 
 TEST(PhotoStore, DefaultFolderIsInThePicturesFolder)

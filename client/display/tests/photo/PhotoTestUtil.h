@@ -10,7 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <sys/fsuid.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 class CPhotoFolder {
@@ -48,6 +52,74 @@ public:
 
 private:
     std::string m_path;
+};
+
+// A user account that has never run the program: HOME is a new, empty
+// folder (no pictures folder, no user-dirs.dirs) and neither the XDG
+// variables nor ZEM_PHOTO_DIR name a folder. The variables come back as they
+// were at the end.
+class CFreshAccount {
+public:
+    CFreshAccount() : m_home(m_folder.Path() + "/home")
+    {
+        std::filesystem::create_directory(m_home);
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_PICTURES_DIR", "ZEM_PHOTO_DIR"}) {
+            const char* value = std::getenv(name);
+            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+        setenv("HOME", m_home.c_str(), 1);
+    }
+    ~CFreshAccount()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+    CFreshAccount(const CFreshAccount&) = delete;
+    CFreshAccount& operator=(const CFreshAccount&) = delete;
+
+    const std::string& Home() const { return m_home; }
+    // The account's ~/.config/user-dirs.dirs with that one line.
+    void WriteUserDirs(const std::string& line) const
+    {
+        std::filesystem::create_directories(m_home + "/.config");
+        std::ofstream(m_home + "/.config/user-dirs.dirs") << "# written by the test\n" << line << "\n";
+    }
+
+private:
+    CPhotoFolder m_folder;
+    std::string m_home;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+// Permission bits apply to this thread's file accesses while it lives, also
+// when the tests run as root: root's file system identity becomes "nobody"
+// (which drops the override of the permission bits) and comes back at the
+// end. Folders a test makes unwritable must stay searchable for others.
+class CPermissionsApply {
+public:
+    CPermissionsApply()
+    {
+        if (::geteuid() == 0) {
+            ::setfsuid(kNobody);
+            m_switched = static_cast<uid_t>(::setfsuid(kNobody)) == kNobody;
+        }
+    }
+    ~CPermissionsApply()
+    {
+        if (m_switched)
+            ::setfsuid(0);
+    }
+    CPermissionsApply(const CPermissionsApply&) = delete;
+    CPermissionsApply& operator=(const CPermissionsApply&) = delete;
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool m_switched = false;
 };
 
 // A 24-bit bottom-up picture: colour bands that a JPEG round trip keeps
