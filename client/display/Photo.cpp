@@ -68,9 +68,19 @@ std::string WithoutTrailingSlashes(std::string path)
     return path;
 }
 
+// Whether the folder lies below the user's home folder (not the root).
+bool IsBelowHome(const std::string& folder)
+{
+    const std::string home = WithoutTrailingSlashes(GetSpecialFolderPath(CSIDL_PROFILE));
+    return home.size() > 1 && home[0] == '/' && folder.size() > home.size() + 1 &&
+           folder.compare(0, home.size(), home) == 0 && folder[home.size()] == '/';
+}
+
 // The photo folder before a save. The default one lies below the user's
-// pictures folder, which a fresh account does not have yet: it is made with
-// its parents, as the shell makes a special folder it is asked to create.
+// pictures folder, which a fresh account does not have yet, and a folder
+// stored earlier may name a pictures folder that is gone or was never made:
+// the default folder and any folder below the user's home are made with
+// their parents, as the shell makes a special folder it is asked to create.
 // Any other folder gets one missing level at most, so that a folder on a
 // disk that is not mounted stays missing instead of appearing on the root
 // file system.
@@ -79,7 +89,7 @@ bool EnsurePhotoFolder(const std::string& folder)
     if (IsFolder(folder))
         return true;
     const std::string wanted = WithoutTrailingSlashes(folder);
-    if (!wanted.empty() && wanted == WithoutTrailingSlashes(DefaultPhotoFolder())) {
+    if (!wanted.empty() && (wanted == WithoutTrailingSlashes(DefaultPhotoFolder()) || IsBelowHome(wanted))) {
         const size_t slash = wanted.rfind('/');
         if (slash != std::string::npos && slash > 0) {
             std::error_code ec;

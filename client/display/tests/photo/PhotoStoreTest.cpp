@@ -457,7 +457,8 @@ TEST(PhotoStore, DeleteAndExists)
 }
 
 // A fresh account has no pictures folder yet: the first save into the
-// default folder makes it, wherever the account's user-dirs.dirs puts it.
+// default folder makes it, wherever the account's user-dirs.dirs puts it;
+// so does a save into a folder below the home whose parents are missing.
 TEST(PhotoStore, TheFirstSaveMakesTheDefaultFolderAndTheMissingPicturesFolder)
 {
     struct Case {
@@ -493,9 +494,15 @@ TEST(PhotoStore, TheFirstSaveMakesTheDefaultFolderAndTheMissingPicturesFolder)
     setenv("ZEM_PHOTO_DIR", named.c_str(), 1);
     EXPECT_TRUE(SavePhoto(named, item, picture.header, picture.bits.data(), 0));
     EXPECT_TRUE(std::filesystem::is_regular_file(PhotoFilePath(named, item)));
-    // Any other folder still gets one missing level at most.
-    EXPECT_FALSE(SavePhoto(account.Home() + "/other/photos", item, picture.header, picture.bits.data(), 0));
-    EXPECT_FALSE(std::filesystem::exists(account.Home() + "/other"));
+    // A folder stored earlier below the home, whose parents are missing:
+    // the pictures folder that user-dirs.dirs named then is not made yet.
+    const std::string stored = account.Home() + "/Bilder/zureSnapshots";
+    EXPECT_TRUE(SavePhoto(stored, item, picture.header, picture.bits.data(), 0));
+    EXPECT_TRUE(std::filesystem::is_regular_file(PhotoFilePath(stored, item)));
+    // A folder outside the home still gets one missing level at most.
+    const std::string outside = std::filesystem::path(account.Home()).parent_path().string() + "/media/photos";
+    EXPECT_FALSE(SavePhoto(outside, item, picture.header, picture.bits.data(), 0));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(outside).parent_path()));
 }
 
 // A folder the program may not write to: the save fails, the photo that
