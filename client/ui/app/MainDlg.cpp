@@ -351,6 +351,10 @@ void CZemora_CDlg::BuildSubscriptions()
         add(m_pGui->GetActiveMonitorNotify(), kMsgRepaint, 0, 0);
         add(m_pGui->GetRegionalSettings().GetLanguageNotify(), kMsgLanguage, 0, 0);
         add(m_pGui->GetRegionalSettings().GetFormatNotify(), kMsgDateTime, 0, 0);
+        // The display saver blanks and wakes the main surface; the surface's
+        // saver notice carries the new state (1 blanked, 0 awake) as wParam.
+        if (CAppcGuiDisplay* display = m_pGui->GetDisplay(); display && display->GetSurface())
+            add(display->GetSurface()->GetSaverNotify(), kMsgBlanking, 0, 0);
     }
 }
 

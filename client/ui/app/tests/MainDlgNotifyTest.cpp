@@ -11,6 +11,7 @@
 #include "client/core/AppcCoreNetwork.h"
 #include "client/core/AppcCoreVideo.h"
 #include "client/core/AppcGui.h"
+#include "client/core/AppcGuiDisplay.h"
 #include "client/core/CameraSettings.h"
 #include "client/core/CameraState.h"
 #include "client/core/CameraStateView.h"
@@ -180,6 +181,51 @@ TEST_F(MainDlgNotifyTest, TimeLimitAndBlankingGoToThePopupQueue)
     Post(CZemora_CDlg::kMsgBlanking, 0, 0);
     EXPECT_EQ(TakePopups(), (std::vector<std::string>{"|Display restored.|9999"}));
     EXPECT_EQ(m_fakes.beep.beeps, (std::vector<UINT>{0, 0, 0}));
+}
+
+// The display saver's own work reaches the operator: blanking by the idle
+// timer and by a direct call each beep and say so, waking says the display
+// is back. Nobody posts here by hand.
+TEST_F(MainDlgNotifyTest, TheDisplaySaverBlankingAndWakingAreAnnounced)
+{
+    CAppcGuiDisplay* display = m_holder->GetAppc()->GetGui()->GetDisplay();
+    CDisplaySaver* saver = display->GetDisplaySaver();
+    CDisplaySurface* surface = display->GetSurface();
+    ASSERT_FALSE(surface->IsSaverActive()) << "the display starts awake";
+    Drain();
+    TakePopups();
+    const size_t beeps = m_fakes.beep.beeps.size();
+    const std::string off = "|Display was turned off. Double click to restore.|9999";
+
+    // The idle timer: no activity for longer than the timeout.
+    saver->OnActivity();
+    saver->SetTimeout(0);
+    saver->SetEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return surface->IsSaverActive(); }, 10000)) << "the saver's timer blanks";
+    saver->SetEnabled(false);
+    Drain();
+    EXPECT_EQ(TakePopups(), (std::vector<std::string>{off}));
+    EXPECT_EQ(m_fakes.beep.beeps.size(), beeps + 1);
+
+    // Activity wakes it: the queue is emptied and the display is back.
+    Popups().AddMessage("", "older notice", 9999);
+    ASSERT_EQ(saver->OnActivity(), 1);
+    Drain();
+    EXPECT_EQ(TakePopups(), (std::vector<std::string>{"|Display restored.|9999"}));
+    EXPECT_EQ(m_fakes.beep.beeps.size(), beeps + 2);
+
+    // Blanking an already blank display says nothing new.
+    saver->Activate();
+    saver->Activate();
+    Drain();
+    EXPECT_EQ(TakePopups(), (std::vector<std::string>{off}));
+    EXPECT_EQ(m_fakes.beep.beeps.size(), beeps + 3);
+
+    // Gone with the window: a blanking after it posts to nobody.
+    saver->OnActivity();
+    m_dialog.reset();
+    saver->Activate();
+    EXPECT_TRUE(surface->IsSaverActive());
 }
 
 TEST_F(MainDlgNotifyTest, DialUpProgressShowsTheWaitDialogWithItsCancel)
