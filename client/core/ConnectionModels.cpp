@@ -1,6 +1,8 @@
 #include "client/core/ConnectionModels.h"
 
+#include "client/core/AppcCore.h"
 #include "client/core/AppcCoreConnection.h"
+#include "client/core/CameraSettings.h"
 #include "client/net/AnalyticsEvent.h"
 #include "platform/base/Time.h"
 
@@ -157,10 +159,21 @@ BOOL CConnectionVideoModels::DescribeCamera(int camera, DWORD flags, const std::
     CAppcCoreVideoCamera* c = Camera(camera);
     if (!c)
         return FALSE;
-    c->GetState()->SetName(name, FALSE);
+    c->GetState()->SetName(name, TRUE);
+    // The server's text is the cell's caption; bits 5 and 6 say whether the
+    // camera looks through a fisheye lens and whether it hangs upside down.
+    CCameraSettings* settings = c->GetSettings();
+    settings->SetText(name);
+    settings->SetFisheye((flags >> 5) & 1u);
+    settings->SetFisheyeInvert((flags >> 6) & 1u);
     // The dome status: bit 0 steerable, bit 1 the state's value, bit 2 takes
     // a clicked point.
     c->GetDomeDevice()->SetStatusBits(flags & 1u, (flags >> 1) & 1u, (flags >> 2) & 1u);
+    c->GetState()->SetSwitchState((flags >> 3) & 1u, TRUE);
+    // Last: the displays look again for fisheye cameras.
+    CAppcCoreConnection* connection = m_state.GetVideo()->GetConnection();
+    if (CAppcCore* core = connection ? connection->GetCore() : nullptr)
+        core->NotifyCameraDescription();
     return TRUE;
 }
 

@@ -6,6 +6,9 @@
 #include "client/core/Appc.h"
 #include "client/core/AppcCoreConnection.h"
 #include "client/core/AppcCoreNetwork.h"
+#include "client/core/CameraSettings.h"
+#include "client/core/CameraState.h"
+#include "client/dome/DomeControl.h"
 #include "client/core/tests/ModelTestSupport.h"
 #include "framework/RegStorage.h"
 #include "framework/TaskThreadPool.h"
@@ -293,6 +296,48 @@ TEST_F(AppTreeTest, ConnectionProgressTextsAndLocalRecordingSlots)
     EXPECT_EQ(core->GetCamera(0, 3)->GetState()->GetLocalRecordIndex(), 0);
     EXPECT_EQ(core->GetCamera(2, 0)->GetState()->GetLocalRecordIndex(), 1);
     EXPECT_EQ(core->GetCamera(1, 0)->GetState()->GetLocalRecordIndex(), -1);
+}
+
+// A server's camera description (video message 6) fills the camera's name,
+// caption, lens and switch state and its dome status, then tells the core,
+// whose notice makes every display look again for fisheye cameras. A later
+// description without the lens bits clears them.
+TEST_F(AppTreeTest, ACameraDescriptionFillsTheCameraAndTellsTheCore)
+{
+    CAppcHolder holder(&m_environment);
+    CAppcCore* core = holder.GetAppc()->GetCore();
+    IVideoModels& models = core->GetNetwork()->GetConnection(2)->GetState()->GetVideoModels();
+    CAppcCoreVideoCamera* camera = core->GetCamera(2, 4);
+    CFireCounter described(core->GetDescriptionNotify());
+    CFireCounter anyChange(camera->GetState()->GetAnyChangeNotify());
+    struct Case {
+        DWORD flags;
+        const char* name;
+        BOOL fisheye, inverted, switched, dome;
+    };
+    const Case cases[] = {
+        {0x20 | 0x08, "Hall", TRUE, FALSE, TRUE, FALSE},
+        {0x40 | 0x01, "Gate", FALSE, TRUE, FALSE, TRUE},
+        {0x60, "Yard", TRUE, TRUE, FALSE, FALSE},
+        {0x00, "Yard", FALSE, FALSE, FALSE, FALSE},
+    };
+    int fires = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(models.DescribeCamera(4, c.flags, c.name), TRUE);
+        EXPECT_EQ(camera->GetState()->GetName(), c.name);
+        EXPECT_EQ(camera->GetSettings()->GetText(), c.name) << "the caption";
+        EXPECT_EQ(camera->GetSettings()->GetFisheye(), c.fisheye);
+        EXPECT_EQ(camera->GetSettings()->GetFisheyeInvert(), c.inverted);
+        EXPECT_EQ(camera->GetState()->GetSwitchState(), c.switched);
+        EXPECT_EQ(camera->GetDomeDevice()->GetStatusBit0(), static_cast<DWORD>(c.dome));
+        EXPECT_EQ(described.Count(), ++fires) << "the core is told after every description";
+    }
+    EXPECT_EQ(anyChange.Count(), 3 + 2) << "three new names and two switch changes; a repeat is none";
+
+    // No such camera: nothing changes, nobody is told.
+    EXPECT_EQ(models.DescribeCamera(32, 0x20, "None"), FALSE);
+    EXPECT_EQ(described.Count(), fires);
 }
 
 namespace {
