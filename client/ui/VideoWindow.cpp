@@ -30,9 +30,12 @@
 #include "platform/ui/UiServices.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -45,6 +48,24 @@ VideoWindowPanelFactory& PanelFactory()
 }
 
 POINT ToPoint(const QPoint& p) { return POINT{p.x(), p.y()}; }
+
+bool StartSystemMoveResize(QWindow* window, Qt::Edges edges)
+{
+    if (!window)
+        return false;
+    return edges ? window->startSystemResize(edges) : window->startSystemMove();
+}
+
+// Qt's screen that is exactly this monitor, or null: the monitor service
+// may split one screen into several monitors, and maximising would then
+// cover the whole screen.
+QScreen* ScreenOfMonitor(const RECT& monitor)
+{
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->geometry() == ToQRect(monitor))
+            return screen;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -87,6 +108,10 @@ CVideoWindow::CVideoWindow(CAppc* app, int monitor, QWidget* parent)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     SetFrameLines(FALSE);
+    setMinimumSize(kMinWidth, kMinHeight);
+    // Mode 2's edges show their resize pointer as the mouse passes.
+    setMouseTracking(true);
+    m_systemMoveResize = StartSystemMoveResize;
     if (m_pApp) {
         m_pGui = m_pApp->GetGui();
         m_pCore = m_pApp->GetCore();
@@ -312,20 +337,33 @@ void CVideoWindow::SavePlacement()
 
 void CVideoWindow::ApplyMode(int mode)
 {
+    // Leaving a state moves the window (to Qt's own idea of its normal
+    // rectangle) before the geometry below is set: keep ours.
+    const RECT normal = m_normalRect;
     m_displayMode = mode;
+    ShowEdgeCursor({});
+    // A plain window first: a maximised or full-screen one would not take
+    // the geometry below.
+    setWindowState(Qt::WindowNoState);
     if (mode == 2) {
-        setGeometry(ToQRect(m_normalRect));
+        m_normalRect = normal;
+        setGeometry(ToQRect(normal));
         return;
     }
-    // 0 and 1 fill the monitor that holds the normal rectangle (set as the
-    // geometry too: a kiosk or a virtual display may have no window manager
-    // to maximise it).
-    RECT monitor = m_normalRect;
+    // 0 and 1 go to the monitor that holds the normal rectangle and cover
+    // it: that geometry is what stays where no window manager acts on the
+    // request (a kiosk, a bare X server), and on a monitor that is only part
+    // of one of Qt's screens.
+    RECT monitor = normal;
     CMonitorList monitors;
-    const int n = MonitorFromRectNearest(m_normalRect);
+    const int n = MonitorFromRectNearest(normal);
     if (!monitors.GetMonitorRect(n, monitor))
-        monitor = m_normalRect;
+        monitor = normal;
     setGeometry(ToQRect(monitor));
+    if (QScreen* screen = ScreenOfMonitor(monitor)) {
+        setScreen(screen);
+        setWindowState(mode == 0 ? Qt::WindowMaximized : Qt::WindowFullScreen);
+    }
 }
 
 // --- messages ---
@@ -476,24 +514,25 @@ void CVideoWindow::OnLButtonDown(POINT surface, POINT screen)
     if (pair.camera >= 0)
         m_pSurface->SetSelectedCell(pair.camera, pair.view);
     const RECT area = GetSurfaceRect();
-    const POINT client{surface.x + area.left, surface.y + area.top};
-    if (m_displayMode == 2 && client.x >= 2 && client.y >= 2 && client.x < width() - 2 && client.y < height() - 2) {
-        m_dragging = true;
-        m_dragStart = QPoint(screen.x, screen.y);
-        m_dragWindowStart = pos();
+    if (BeginMoveOrResize(POINT{surface.x + area.left, surface.y + area.top}, screen))
         return;
-    }
     if (!m_pSurface->IsMaximized())
         m_pressed = pair;
 }
 
 void CVideoWindow::OnMouseMove(POINT surface, POINT screen)
 {
+    if (m_resizing) {
+        FollowResize(screen);
+        return;
+    }
     if (m_dragging) {
         move(m_dragWindowStart + QPoint(screen.x, screen.y) - m_dragStart);
         return;
     }
     if (m_pressed.camera < 0) {
+        const RECT area = GetSurfaceRect();
+        ShowEdgeCursor(GetResizeEdges(POINT{surface.x + area.left, surface.y + area.top}));
         if (m_pPanel)
             m_pPanel->TrackMouse(screen);
         return;
@@ -504,8 +543,9 @@ void CVideoWindow::OnMouseMove(POINT surface, POINT screen)
 
 void CVideoWindow::OnLButtonUp(POINT surface)
 {
-    if (m_dragging) {
+    if (m_dragging || m_resizing) {
         m_dragging = false;
+        m_resizing = {};
         m_normalRect = RECT{x(), y(), x() + width(), y() + height()};
     }
     if (m_pressed.camera < 0)
@@ -552,9 +592,13 @@ bool CVideoWindow::eventFilter(QObject* watched, QEvent* event)
     auto* mouse = dynamic_cast<QMouseEvent*>(event);
     if (!mouse)
         return false;
-    const POINT at = ToPoint(mouse->position().toPoint());
+    return OnMouseEvent(mouse, ToPoint(mouse->position().toPoint()));
+}
+
+bool CVideoWindow::OnMouseEvent(QMouseEvent* mouse, POINT at)
+{
     const POINT screen = ToPoint(mouse->globalPosition().toPoint());
-    switch (event->type()) {
+    switch (mouse->type()) {
     case QEvent::MouseButtonPress:
         if (mouse->button() == Qt::LeftButton)
             OnLButtonDown(at, screen);
@@ -575,6 +619,133 @@ bool CVideoWindow::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+// --- mode 2's own move and resize ---
+
+void CVideoWindow::SetSystemMoveResize(SystemMoveResize start)
+{
+    m_systemMoveResize = start ? std::move(start) : StartSystemMoveResize;
+}
+
+Qt::Edges CVideoWindow::GetResizeEdges(POINT client) const
+{
+    if (m_displayMode != 2)
+        return {};
+    const int w = width(), h = height();
+    const bool left = client.x < kResizeBand, right = client.x >= w - kResizeBand;
+    const bool top = client.y < kResizeBand, bottom = client.y >= h - kResizeBand;
+    if (!left && !right && !top && !bottom)
+        return {};
+    // Along a side, close to a corner, both of the corner's sides move.
+    Qt::Edges edges;
+    if (left || ((top || bottom) && client.x < kResizeCorner))
+        edges |= Qt::LeftEdge;
+    else if (right || ((top || bottom) && client.x >= w - kResizeCorner))
+        edges |= Qt::RightEdge;
+    if (top || ((left || right) && client.y < kResizeCorner))
+        edges |= Qt::TopEdge;
+    else if (bottom || ((left || right) && client.y >= h - kResizeCorner))
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+bool CVideoWindow::BeginMoveOrResize(POINT client, POINT screen)
+{
+    if (m_displayMode != 2)
+        return false;
+    // Off the edges the press is on the body (at least kResizeBand inside,
+    // so inside the client rectangle less 2 pixels): it moves the window.
+    const Qt::Edges edges = GetResizeEdges(client);
+    if (m_systemMoveResize(windowHandle(), edges))
+        return true;
+    // Nothing to hand it to: the window follows the mouse itself.
+    m_dragStart = QPoint(screen.x, screen.y);
+    m_dragWindowStart = pos();
+    m_dragWindowRect = geometry();
+    if (edges)
+        m_resizing = edges;
+    else
+        m_dragging = true;
+    return true;
+}
+
+void CVideoWindow::FollowResize(POINT screen)
+{
+    const QPoint d = QPoint(screen.x, screen.y) - m_dragStart;
+    const QRect from = m_dragWindowRect;
+    QRect to = from;
+    // The opposite side stays where it was; the window keeps its smallest
+    // size.
+    if (m_resizing & Qt::LeftEdge)
+        to.setLeft(std::min(from.left() + d.x(), from.right() + 1 - kMinWidth));
+    if (m_resizing & Qt::RightEdge)
+        to.setRight(std::max(from.right() + d.x(), from.left() + kMinWidth - 1));
+    if (m_resizing & Qt::TopEdge)
+        to.setTop(std::min(from.top() + d.y(), from.bottom() + 1 - kMinHeight));
+    if (m_resizing & Qt::BottomEdge)
+        to.setBottom(std::max(from.bottom() + d.y(), from.top() + kMinHeight - 1));
+    setGeometry(to);
+}
+
+void CVideoWindow::ShowEdgeCursor(Qt::Edges edges)
+{
+    if (edges == m_cursorEdges)
+        return;
+    m_cursorEdges = edges;
+    const bool horizontal = edges.testAnyFlags(Qt::LeftEdge | Qt::RightEdge);
+    const bool vertical = edges.testAnyFlags(Qt::TopEdge | Qt::BottomEdge);
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (horizontal && vertical) {
+        // "\" for the top-left and bottom-right corners, "/" for the others.
+        const bool falling = edges.testFlag(Qt::LeftEdge) == edges.testFlag(Qt::TopEdge);
+        shape = falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+    } else if (horizontal) {
+        shape = Qt::SizeHorCursor;
+    } else if (vertical) {
+        shape = Qt::SizeVerCursor;
+    }
+    for (QWidget* w : {static_cast<QWidget*>(this), m_pDisplayWidget.get()}) {
+        if (!w)
+            continue;
+        if (edges)
+            w->setCursor(shape);
+        else
+            w->unsetCursor();
+    }
+}
+
+// The window's own 3-pixel margin: the same handlers as the surface's
+// widget, in surface coordinates.
+bool CVideoWindow::OnWindowMouse(QMouseEvent* event)
+{
+    const RECT area = GetSurfaceRect();
+    const QPoint at = event->position().toPoint();
+    return OnMouseEvent(event, POINT{at.x() - area.left, at.y() - area.top});
+}
+
+void CVideoWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (!OnWindowMouse(event))
+        QDialog::mousePressEvent(event);
+}
+
+void CVideoWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!OnWindowMouse(event))
+        QDialog::mouseMoveEvent(event);
+}
+
+void CVideoWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!OnWindowMouse(event))
+        QDialog::mouseReleaseEvent(event);
+}
+
+void CVideoWindow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!OnWindowMouse(event))
+        QDialog::mouseDoubleClickEvent(event);
 }
 
 // --- window ---

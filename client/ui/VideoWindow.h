@@ -9,10 +9,14 @@
 // those streams. Its placement and display mode survive a restart (key
 // "window." + n).
 //
-// Display modes: 0 and 1 cover the monitor without a frame, 2 is a frameless
-// window of its own size with a sizing grip, moved by dragging it. Enter,
-// Escape and the window manager's close do nothing: the window lives as long
-// as the main window (its parent), and saves its state when it goes.
+// Display modes, all without a frame: 0 maximised on its monitor (the
+// desktop's panels stay visible), 1 full screen on it, 2 a window of its own
+// size with resize edges of its own, moved by dragging its body. Both moves
+// and resizes are handed to the window manager; without one (a kiosk, a bare
+// X server) 0 and 1 still cover the monitor's rectangle and 2 is moved and
+// sized by the window itself. Enter, Escape and the window manager's close do
+// nothing: the window lives as long as the main window (its parent), and
+// saves its state when it goes.
 //
 // Keys: the accelerator table the window shares with the main window comes
 // first; a key it does not take goes to the gui node's dome input, so a
@@ -70,8 +74,18 @@ public:
     static constexpr UINT kMsgSelection = WM_APP + 103;
     static constexpr UINT kMsgCells = WM_APP + 104;
     static constexpr UINT kMsgMainSelection = WM_APP + 105;
+    // A server described a camera: the surface looks again for fisheye
+    // cameras among those it shows.
     static constexpr UINT kMsgCameraDescription = WM_APP + 106;
     static constexpr UINT kMsgActiveMonitor = WM_APP + 107;
+    // Mode 2's resize edges: a band this wide along each side of the window
+    // (its 3-pixel margin and the surface's outermost pixels); near a corner
+    // (kResizeCorner along either side) the band sizes both ways.
+    static constexpr int kResizeBand = 6;
+    static constexpr int kResizeCorner = 16;
+    // The smallest size mode 2 can be sized down to.
+    static constexpr int kMinWidth = 160;
+    static constexpr int kMinHeight = 120;
 
     CVideoWindow(CAppc* app, int monitor, QWidget* parent = nullptr);
     ~CVideoWindow() override;
@@ -99,6 +113,9 @@ public:
     QWidget* GetDisplayWidget() const { return m_pDisplayWidget.get(); }
     // Where the surface lies in the window (client coordinates).
     RECT GetSurfaceRect() const;
+    // The resize edges under a point of the window (client coordinates):
+    // none outside mode 2 and away from the sides.
+    Qt::Edges GetResizeEdges(POINT client) const;
     // The rectangle stored as the placement (mode 2's own, else the last
     // normal one).
     RECT GetNormalRect() const { return m_normalRect; }
@@ -117,6 +134,13 @@ public:
     using AcceleratorFunction = std::function<UINT(int key, bool ctrl, bool shift, bool alt)>;
     void SetAcceleratorFunction(AcceleratorFunction find) { m_findAccelerator = std::move(find); }
 
+    // Hands a move (no edges) or a resize (the edges) of the window to the
+    // window manager: QWindow::startSystemMove / startSystemResize by
+    // default. False when the platform has none to hand it to; the window
+    // then follows the mouse itself.
+    using SystemMoveResize = std::function<bool(QWindow* window, Qt::Edges edges)>;
+    void SetSystemMoveResize(SystemMoveResize start);
+
     // Registry names.
     static std::string LayoutGroup(int monitor) { return "video_window" + std::to_string(monitor); }
     static std::string PlacementKey(int monitor) { return "window." + std::to_string(monitor); }
@@ -128,6 +152,10 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -146,6 +174,14 @@ private:
     void LoadPlacement();
     void SavePlacement();
     void ApplyMode(int mode);
+    // Mode 2: a press that moves or sizes the window; false when the point
+    // is for the cells.
+    bool BeginMoveOrResize(POINT client, POINT screen);
+    void FollowResize(POINT screen);
+    void ShowEdgeCursor(Qt::Edges edges);
+    // Window and display widget events in surface coordinates.
+    bool OnMouseEvent(QMouseEvent* mouse, POINT surface);
+    bool OnWindowMouse(QMouseEvent* event);
     void OnCellsChanged();
     void ReportView(int camera);
     void OnConnectionState(int state, int connection);
@@ -171,8 +207,12 @@ private:
     std::unique_ptr<IVideoWindowPanel> m_pPanel;
     CameraView m_pressed{-1, 0};
     bool m_dragging = false;
+    Qt::Edges m_resizing;  // sized by the window itself, from m_dragWindowRect
     QPoint m_dragStart;
     QPoint m_dragWindowStart;
+    QRect m_dragWindowRect;
+    Qt::Edges m_cursorEdges;
+    SystemMoveResize m_systemMoveResize;
     RECT m_normalRect{};
     bool m_initialized = false;
     bool m_destroyed = false;

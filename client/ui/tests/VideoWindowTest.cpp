@@ -19,6 +19,8 @@
 #include "platform/ui/VirtualKeys.h"
 #include "tools/simulator/SimServer.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -370,6 +372,229 @@ TEST_F(VideoWindowTest, ADoubleClickEnlargesTheCellAndPreviewIsDraggedByItsBody)
     window->OnLButtonUp(POINT{100, 100});
     EXPECT_EQ(window->pos(), before + QPoint(40, 20)) << "moved with the mouse";
     EXPECT_EQ(window->GetNormalRect(), (RECT{2040, 120, 2680, 600})) << "kept as its placement";
+}
+
+// Normal and Fullscreen are the window manager's maximised and full-screen
+// states on the monitor when the monitor is one of Qt's screens; Preview is
+// a plain window of its own size. All three are frameless.
+TEST_F(VideoWindowTest, OnAMonitorThatIsAScreenTheModesAreTheWindowStates)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect whole = screen->geometry();
+    m_fakes.monitors.monitors = {
+        MonitorInfo{{-1920, 0, 0, 1080}, {-1920, 0, 0, 1040}, true, "LEFT"},
+        MonitorInfo{FromQRect(whole), FromQRect(screen->availableGeometry()), false, "SCREEN"}};
+    Build();
+    Open();
+    EXPECT_EQ(window->GetDisplayMode(), 1) << "nothing stored";
+    EXPECT_EQ(window->windowState(), Qt::WindowFullScreen);
+    EXPECT_EQ(window->screen(), screen);
+    EXPECT_EQ(window->geometry(), whole);
+
+    struct Case {
+        UINT command;
+        int mode;
+        Qt::WindowStates state;
+    };
+    const Case cases[] = {{32792, 0, Qt::WindowMaximized},
+                          {32793, 1, Qt::WindowFullScreen},
+                          {32794, 2, Qt::WindowNoState},
+                          {32792, 0, Qt::WindowMaximized}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(window->OnCommand(c.command));
+        PumpMessages();
+        EXPECT_EQ(window->GetDisplayMode(), c.mode);
+        EXPECT_EQ(window->windowState(), c.state) << "mode " << c.mode;
+        EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint) << "mode " << c.mode;
+        if (c.mode != 2)
+            EXPECT_EQ(window->geometry(), c.mode == 0 ? screen->availableGeometry() : whole) << "mode " << c.mode;
+    }
+
+    // Preview's own rectangle survives a trip through the other modes.
+    ASSERT_TRUE(window->OnCommand(32794));
+    window->setGeometry(whole.x() + 40, whole.y() + 30, 320, 240);
+    ASSERT_TRUE(window->OnCommand(32793));
+    ASSERT_TRUE(window->OnCommand(32794));
+    EXPECT_EQ(window->windowState(), Qt::WindowNoState);
+    EXPECT_EQ(window->geometry(), QRect(whole.x() + 40, whole.y() + 30, 320, 240));
+}
+
+// A monitor that is only part of a screen (a virtual display the monitor
+// service splits), or no window manager at all: Normal and Fullscreen stay
+// plain windows that cover the monitor's rectangle.
+TEST_F(VideoWindowTest, OnAMonitorThatIsNoScreenTheModesCoverItsRectangle)
+{
+    Build();
+    Open();
+    for (UINT command : {32792u, 32793u}) {
+        ASSERT_TRUE(window->OnCommand(command));
+        EXPECT_EQ(window->windowState(), Qt::WindowNoState);
+        EXPECT_EQ(window->geometry(), QRect(1920, 0, 1920, 1080));
+    }
+}
+
+// Preview hands a press on its edges to the window manager as a resize
+// along those edges, and one on its body as a move; the pointer shows the
+// edge it is over. The other modes do neither.
+TEST_F(VideoWindowTest, PreviewsEdgesResizeAndItsBodyMovesThroughTheWindowManager)
+{
+    Build();
+    Open();
+    std::vector<Qt::Edges> handed;
+    std::vector<QWindow*> handedWindows;
+    window->SetSystemMoveResize([&](QWindow* w, Qt::Edges edges) {
+        handed.push_back(edges);
+        handedWindows.push_back(w);
+        return true;
+    });
+    ASSERT_TRUE(window->OnCommand(32794));
+    const QRect at(2000, 100, 640, 480);
+    window->setGeometry(at);
+    PumpMessages();
+    const int w = at.width(), h = at.height();
+    const Qt::Edges none;
+    struct Case {
+        QPoint point;  // in the window
+        Qt::Edges edges;
+        Qt::CursorShape cursor;
+    };
+    const Case cases[] = {
+        {{200, 200}, none, Qt::ArrowCursor},
+        {{1, 200}, Qt::LeftEdge, Qt::SizeHorCursor},
+        {{4, 200}, Qt::LeftEdge, Qt::SizeHorCursor},  // on the surface, inside the band
+        {{w - 1, 200}, Qt::RightEdge, Qt::SizeHorCursor},
+        {{200, 0}, Qt::TopEdge, Qt::SizeVerCursor},
+        {{200, h - 5}, Qt::BottomEdge, Qt::SizeVerCursor},
+        {{2, 2}, Qt::TopEdge | Qt::LeftEdge, Qt::SizeFDiagCursor},
+        {{10, 1}, Qt::TopEdge | Qt::LeftEdge, Qt::SizeFDiagCursor},  // along the top, near the corner
+        {{w - 3, h - 3}, Qt::BottomEdge | Qt::RightEdge, Qt::SizeFDiagCursor},
+        {{w - 1, 10}, Qt::TopEdge | Qt::RightEdge, Qt::SizeBDiagCursor},
+        {{10, h - 1}, Qt::BottomEdge | Qt::LeftEdge, Qt::SizeBDiagCursor},
+        {{CVideoWindow::kResizeBand, 200}, none, Qt::ArrowCursor},
+    };
+    const RECT area = window->GetSurfaceRect();
+    for (const Case& c : cases) {
+        const QPoint p = c.point;
+        const bool onSurface = p.x() >= area.left && p.y() >= area.top && p.x() < area.right && p.y() < area.bottom;
+        QWidget* target = onSurface ? window->GetDisplayWidget() : window.get();
+        const QPoint local = onSurface ? p - QPoint(area.left, area.top) : p;
+        EXPECT_EQ(window->GetResizeEdges(POINT{p.x(), p.y()}), c.edges) << p.x() << "," << p.y();
+        // From the body onto the point: the pointer changes on the way.
+        QTest::mouseMove(window->GetDisplayWidget(), QPoint(150, 150));
+        QTest::mouseMove(target, local);
+        EXPECT_EQ(window->cursor().shape(), c.cursor) << p.x() << "," << p.y();
+        handed.clear();
+        QTest::mousePress(target, Qt::LeftButton, {}, local);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, local);
+        ASSERT_EQ(handed.size(), 1u) << p.x() << "," << p.y();
+        EXPECT_EQ(handed[0], c.edges) << p.x() << "," << p.y();
+        EXPECT_EQ(handedWindows.back(), window->windowHandle());
+        EXPECT_EQ(window->geometry(), at) << "the window manager moves it, not the press";
+    }
+
+    // Full screen: no edges, no move; the press picks a cell up as usual.
+    ASSERT_TRUE(window->OnCommand(32793));
+    handed.clear();
+    QTest::mouseMove(window.get(), QPoint(1, 200));
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(1, 200));
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(1, 200));
+    EXPECT_TRUE(handed.empty());
+}
+
+// Without a window manager to hand them to, Preview follows the mouse
+// itself: an edge sizes the window (never below its smallest size, the
+// other side staying put), the body moves it, and the result is kept as
+// its placement.
+TEST_F(VideoWindowTest, WithoutAWindowManagerPreviewSizesAndMovesItself)
+{
+    Build();
+    Open();
+    window->SetSystemMoveResize([](QWindow*, Qt::Edges) { return false; });
+    ASSERT_TRUE(window->OnCommand(32794));
+    const RECT area = window->GetSurfaceRect();
+    // Handler points are surface points; the window's margin lies before 0.
+    auto drag = [&](QPoint from, QPoint by) {
+        const QPoint screenFrom = window->pos() + from;
+        const POINT surface{from.x() - area.left, from.y() - area.top};
+        window->OnLButtonDown(surface, POINT{screenFrom.x(), screenFrom.y()});
+        const QPoint screenTo = screenFrom + by;
+        window->OnMouseMove(surface, POINT{screenTo.x(), screenTo.y()});
+        window->OnLButtonUp(surface);
+    };
+    struct Case {
+        const char* name;
+        QPoint from;
+        QPoint by;
+        QRect expect;
+    };
+    const Case cases[] = {
+        {"left edge out", {1, 200}, {-50, 30}, QRect(1950, 100, 690, 480)},
+        {"bottom-right corner in", {639 + 50, 479}, {-100, -80}, QRect(1950, 100, 590, 400)},
+        {"top edge below the smallest size", {300, 0}, {0, 1000}, QRect(1950, 380, 590, CVideoWindow::kMinHeight)},
+        {"the body", {300, 60}, {25, -15}, QRect(1975, 365, 590, CVideoWindow::kMinHeight)},
+    };
+    window->setGeometry(2000, 100, 640, 480);
+    for (const Case& c : cases) {
+        drag(c.from, c.by);
+        EXPECT_EQ(window->geometry(), c.expect) << c.name;
+        const QRect g = window->geometry();
+        EXPECT_EQ(window->GetNormalRect(), (RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}))
+            << c.name << ": kept as its placement";
+    }
+}
+
+// A server's camera description reaches the window: its surface finds the
+// fisheye camera among those it shows (the main display node does the same
+// for its own).
+TEST_F(VideoWindowTest, ACameraDescriptionMakesTheWindowLookForFisheyeCameras)
+{
+    Build();
+    Open();
+    CDisplaySurface* own = window->GetSurface();
+    own->SetConnectionCameraCount(1, 32);
+    own->SetConnectionCameraMask(1, 0xFFFFFFFFu);
+    Settings(32 + 7)->SetFisheye(TRUE);
+    PumpMessages();
+    EXPECT_FALSE(own->IsFisheyePresent()) << "nobody has said yet";
+    core->NotifyCameraDescription();
+    PumpMessages();
+    EXPECT_TRUE(own->IsFisheyePresent());
+    Settings(32 + 7)->SetFisheye(FALSE);
+    core->NotifyCameraDescription();
+    PumpMessages();
+    EXPECT_FALSE(own->IsFisheyePresent());
+
+    window->OnDestroy();
+    Settings(32 + 7)->SetFisheye(TRUE);
+    core->NotifyCameraDescription();
+    PumpMessages();
+    EXPECT_FALSE(own->IsFisheyePresent()) << "no longer listening";
+}
+
+// End to end: a simulated server describes camera 2 with the fisheye bit;
+// the window's surface then has a fisheye camera to dewarp.
+TEST_F(VideoWindowTest, AServersFisheyeCameraIsFoundByTheWindow)
+{
+    zem::sim::ServerConfig cfg;
+    cfg.name = "Dome";
+    cfg.users[kSimOperator] = kSimPassword;
+    cfg.SetCameraCount(4);
+    cfg.cameras[2].flags = 0x20;
+    zem::sim::SimServer server(cfg);
+    ASSERT_TRUE(server.Start());
+    Build();
+    Open();
+    CDisplaySurface* own = window->GetSurface();
+    EXPECT_FALSE(own->IsFisheyePresent());
+    Slot(0)->ConnectTo(SimServerRecord(server, "Dome"));
+    EXPECT_TRUE(PumpUntil([&] { return own->IsFisheyePresent(); }));
+    EXPECT_TRUE(Settings(2)->GetFisheye());
+    EXPECT_FALSE(Settings(1)->GetFisheye());
+    window.reset();
+    Slot(0)->Disconnect();
+    server.Stop();
 }
 
 // The camera tool panel is made through the installed factory and follows
