@@ -5,6 +5,7 @@
 #include "client/ui/app/MainDlgParts.h"
 #include "client/ui/app/MainDisplay.h"
 #include "client/ui/DomeKeyInput.h"
+#include "client/ui/MainMenu.h"
 #include "client/ui/SelectCameraDlg.h"
 #include "client/ui/ZemcCameraPanel.h"
 #include "client/core/CameraState.h"
@@ -19,9 +20,6 @@
 #include <QWheelEvent>
 
 namespace {
-
-// "Help ...": the manual, also by F1.
-constexpr UINT kHelpCommand = 33059;
 
 // The text a synthetic key types, as the keyboard would.
 QString KeyText(UINT virtualKey)
@@ -181,7 +179,7 @@ bool CZemora_CDlg::CInputPart::OnKey(QWidget* receiver, QKeyEvent* event)
     // F1 that no binding took asks for help: the manual.
     if (down && event->key() == Qt::Key_F1 &&
         !(mods & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier))) {
-        m_dlg.OnCommand(kHelpCommand);
+        m_dlg.OnCommand(MenuId::kHelp);
         return true;
     }
     // The window never closes by Enter or Escape.
