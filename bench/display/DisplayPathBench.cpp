@@ -114,6 +114,8 @@ constexpr auto kPaintInterval = std::chrono::microseconds(1000000 / 60);
 
 double g_streamSeconds = 3.0;
 int g_cameraFps = 25;
+// The first frame's time (100 ns units since 1601): 18 December 2026, 09:00.
+constexpr INT64 kFirstFrameTime = 134420580000000000;
 // One picture size for the whole run (--picture), or 0: the default sizes.
 int g_onlyWidth = 0;
 int g_onlyHeight = 0;
@@ -501,7 +503,9 @@ class CSyntheticCamera final : public IVideoCamera {
 public:
     CSyntheticCamera(CFrameAllocator* allocator, int number)
         : m_buffer(nullptr, allocator, std::make_unique<CFrameDecoder>(allocator)),
-          m_caption("Camera " + std::to_string(number + 1))
+          // Number, name, clock and date, as a wall usually shows them; the
+          // name longer than a short string's inline room.
+          m_caption("Camera " + std::to_string(number + 1) + " at the north gate", 3)
     {
     }
     CEncodedFrameBuffer* GetPictureBuffer() override { return &m_buffer; }
@@ -814,7 +818,10 @@ void RunDisplayPath(benchmark::State& state, int glMode)
         std::atomic<INT64> queued{0};
         std::atomic<INT64> refused{0};
         auto receive = [&](CSyntheticCamera& cam, int c, int n, const Packet& p, bool paced) {
-            IFrame* frame = MakeFrameFromPacket(&allocator, c, n + 1, kCodecH264, p.key ? kFrameTypeKey : kFrameTypeDelta,
+            // Frames carry the times a camera gives them, so each camera's
+            // clock caption turns over once a second, as on a live wall.
+            const INT64 time = kFirstFrameTime + (INT64(n) * cameras + c) * 10'000'000 / (INT64(g_cameraFps) * cameras);
+            IFrame* frame = MakeFrameFromPacket(&allocator, c, time, kCodecH264, p.key ? kFrameTypeKey : kFrameTypeDelta,
                                                 args.width, args.height, p.data.data(), static_cast<DWORD>(p.data.size()), 0, 0,
                                                 0, 0, nullptr, 0);
             if (!frame)
@@ -839,12 +846,18 @@ void RunDisplayPath(benchmark::State& state, int glMode)
                 cam.m_filter.ClearPass();
             }
         };
-        auto play = [&](int from, int to, bool paced) {
+        auto play = [&](int from, int to, bool paced, bool measured) {
             std::atomic<bool> sent{false};
             const auto start = Clock::now();
             std::thread receiver([&] {
 #ifdef ZEM_COUNT_ALLOCATIONS
                 alloccount::SetThreadKind(alloccount::kReceivingThread);
+                // Counted from here: starting this thread is the benchmark's
+                // own allocation, not the path's.
+                if (measured)
+                    alloccount::Start();
+#else
+                (void)measured;
 #endif
                 for (int n = from; n < to; ++n) {
                     const Packet& p = clip[static_cast<size_t>(n % kClipFrames)];
@@ -866,7 +879,7 @@ void RunDisplayPath(benchmark::State& state, int glMode)
             return shown;
         };
 
-        play(0, g_warmUpFrames, false);
+        play(0, g_warmUpFrames, false, false);
         const INT64 shown0 = shownSoFar();
         const INT64 refused0 = refused.load();
         const INT64 paints0 = wall.GetPaints();
@@ -874,10 +887,7 @@ void RunDisplayPath(benchmark::State& state, int glMode)
         const double xCpu0 = XServerCpuSeconds(xServer);
         const double cpu0 = ProcessCpuSeconds();
         const auto t0 = Clock::now();
-#ifdef ZEM_COUNT_ALLOCATIONS
-        alloccount::Start();
-#endif
-        play(g_warmUpFrames, g_warmUpFrames + perCamera, true);
+        play(g_warmUpFrames, g_warmUpFrames + perCamera, true, true);
 #ifdef ZEM_COUNT_ALLOCATIONS
         alloccount::Stop();
 #endif

@@ -117,6 +117,13 @@ void CCameraSettings::Change(T& field, T value)
     }
 
 ZEM_LOCKED_GET(std::string, GetText, m_text)
+
+void CCameraSettings::CopyText(std::string& text)
+{
+    CAutoLock lock(m_lock);
+    text.assign(m_text);
+}
+
 ZEM_LOCKED_GET(int, GetTextColor, m_textColor)
 ZEM_LOCKED_GET(DWORD, GetFlags, m_flags)
 ZEM_LOCKED_GET(int, GetSecondIndex, m_secondIndex)

@@ -61,6 +61,7 @@ public:
     CCameraSettings& operator=(const CCameraSettings&) = delete;
 
     std::string GetText() override;
+    void CopyText(std::string& text) override;
     int GetTextColor() override;
     DWORD GetFlags() override;
     int GetSecondIndex();

@@ -17,6 +17,9 @@
 struct ICameraDisplaySettings {
     // The camera's caption text (empty when the server sent none).
     virtual std::string GetText() = 0;
+    // The same into a string the caller keeps, so that reading it for every
+    // picture allocates nothing once the string has room.
+    virtual void CopyText(std::string& text) { text = GetText(); }
     // Index into the caption colour table (0..9).
     virtual int GetTextColor() = 0;
     // Bit 0 number and name, bit 1 clock and date, bit 2 frame rate.
@@ -45,6 +48,7 @@ struct CCameraCaption final : ICameraDisplaySettings {
     }
 
     std::string GetText() override { return name; }
+    void CopyText(std::string& text) override { text.assign(name); }
     int GetTextColor() override { return textColour; }
     DWORD GetFlags() override { return flags; }
     int GetPictureFormat() override { return pictureFormat; }

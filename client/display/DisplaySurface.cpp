@@ -432,7 +432,7 @@ void CDisplaySurface::FillDrawInfo(int camera, int view, CCellDrawInfo& info, st
     CameraRecord& record = Camera(camera);
     ICameraDisplaySettings* settings = record.settings;
     if (settings) {
-        name = settings->GetText();
+        settings->CopyText(name);
         info.captionColor = settings->GetTextColor();
         info.captionFlags = settings->GetFlags();
         const double rate = settings->GetFrameRate();
@@ -518,7 +518,9 @@ void CDisplaySurface::DrawCell(int camera, int view, bool present, bool force)
     CameraRecord& record = Camera(camera);
     record.fps.Tick();
     CCellDrawInfo info;
-    std::string name;
+    // Kept by the surface: cells are drawn one at a time under its lock.
+    std::string& name = m_drawName;
+    name.clear();
     FillDrawInfo(camera, view, info, name);
 
     CMultiFrameBuffer& buffers = *ConnectionOf(camera).main;

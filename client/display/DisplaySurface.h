@@ -306,6 +306,7 @@ private:
     CameraView m_selected{0, 0};
     std::vector<BYTE> m_adjustWork;  // only grows
     std::vector<BYTE> m_fisheyeWork; // only grows
+    std::string m_drawName;          // the caption name of the cell being drawn (DrawCell)
     int m_enabledCameras = 0;
     std::vector<CameraRecord> m_cameras;
     bool m_fisheyePresent = false;

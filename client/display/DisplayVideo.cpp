@@ -2,6 +2,7 @@
 
 #include "framework/DateTimeText.h"
 #include "framework/ZureIni.h"
+#include "platform/base/CodePage.h"
 #include "platform/media/ImagePlane.h"
 #include "platform/ui/DrawContext.h"
 #include "platform/ui/Region.h"
@@ -83,6 +84,9 @@ CDisplayVideo::CDisplayVideo(const CRenderTarget& target, COLORREF background, c
       m_fpsFormat(fpsFormat && IsFrameRateFormat(fpsFormat) ? fpsFormat : "%d")
 {
     m_logo = ScaleLogo(logo ? *logo : QImage());
+    for (size_t i = 0; i < kCaptionColors.size(); ++i)
+        m_captionPens[i] = QPen(ToQColor(kCaptionColors[i]));
+    m_captionPens[kCaptionColors.size()] = QPen(ToQColor(kShadow));
     m_cellSizeX = ReadAtLeastOne("display.cell.size.x", 150);
     m_cellSizeY = ReadAtLeastOne("display.cell.size.y", 15);
     m_fontSizes = {ReadAtLeastOne("display.font.size.1", 15), ReadAtLeastOne("display.font.size.2", 15),
@@ -207,34 +211,104 @@ void CDisplayVideo::SetCaptionCache(bool on)
     m_captions.clear();
 }
 
+CDisplayVideo::CCaptionCanvas& CDisplayVideo::CaptionCanvas(int fontIndex, const QPaintDevice* target, int width,
+                                                             int height)
+{
+    CCaptionCanvas& canvas = m_captionCanvases[static_cast<size_t>(fontIndex - 1)];
+    const auto* image = target && target->devType() == QInternal::Image ? static_cast<const QImage*>(target) : nullptr;
+    // Kept for a target picture's resolution; another kind of target gets
+    // new metrics every time.
+    const QPoint resolution = image ? QPoint(image->dotsPerMeterX(), image->dotsPerMeterY()) : QPoint(-1, -1);
+    if (!canvas.metrics || resolution != canvas.resolution || !image) {
+        canvas.metrics.emplace(m_fonts[static_cast<size_t>(fontIndex - 1)], const_cast<QPaintDevice*>(target));
+        canvas.resolution = resolution;
+        if (canvas.painter.isActive())
+            canvas.painter.end();
+        canvas.image = QImage();
+    }
+    if (width < 0)
+        return canvas;
+    if (canvas.image.isNull() || canvas.image.width() != width || canvas.image.height() != height) {
+        if (canvas.painter.isActive())
+            canvas.painter.end();
+        canvas.image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        if (canvas.image.isNull())
+            return canvas;
+        if (image) {
+            canvas.image.setDotsPerMeterX(image->dotsPerMeterX());
+            canvas.image.setDotsPerMeterY(image->dotsPerMeterY());
+        }
+        // The painter stays open on the picture from caption to caption,
+        // with CDrawContext's settings for text: no antialiasing, the font,
+        // drawing over, a transparent background.
+        if (!canvas.painter.begin(&canvas.image)) {
+            canvas.image = QImage();
+            return canvas;
+        }
+        canvas.painter.setRenderHint(QPainter::Antialiasing, false);
+        canvas.painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        canvas.painter.setFont(m_fonts[static_cast<size_t>(fontIndex - 1)]);
+        canvas.painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        canvas.painter.setBackgroundMode(Qt::TransparentMode);
+    }
+    // Premultiplied transparent is all zero.
+    std::memset(canvas.image.bits(), 0, static_cast<size_t>(canvas.image.sizeInBytes()));
+    return canvas;
+}
+
 void CDisplayVideo::RenderCaption(CCaption& caption, const QPaintDevice* target)
 {
+    // What ShadowText draws through a CDrawContext on a transparent picture,
+    // with the picture, painter, metrics and pens kept from caption to
+    // caption: a clock turning over each second draws its text and copies
+    // the drawn box, and allocates nothing of its own.
     caption.usable = false;
-    caption.image = QImage();
-    const QFont& font = m_fonts[static_cast<size_t>(caption.font - 1)];
-    const QFontMetrics fm(font, const_cast<QPaintDevice*>(target));
+    const QFontMetrics& fm = *CaptionCanvas(caption.font, target, -1, -1).metrics;
     // Room for any glyph's overhang around the text's box, and for the
     // shadow; the picture is cut to the drawn pixels afterwards.
     const int pad = fm.height() + 4;
     const int width = fm.maxWidth() * (static_cast<int>(caption.text.size()) + 1) + 2 * pad;
     const int height = 3 * fm.height() + 2 * pad;
-    QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (canvas.isNull())
+    CCaptionCanvas& canvas = CaptionCanvas(caption.font, target, width, height);
+    if (canvas.image.isNull() || !canvas.painter.isActive()) {
+        caption.image = QImage();
         return;
-    if (target && target->devType() == QInternal::Image) {
-        const auto* image = static_cast<const QImage*>(target);
-        canvas.setDotsPerMeterX(image->dotsPerMeterX());
-        canvas.setDotsPerMeterY(image->dotsPerMeterY());
     }
-    canvas.fill(Qt::transparent);
     const int anchorX = (caption.align & TA_CENTER) == TA_RIGHT ? width - pad : pad;
     const int anchorY = (caption.align & TA_BASELINE) == TA_BOTTOM ? pad + 2 * fm.height() : pad;
-    {
-        CDrawContext dc(canvas);
-        dc.SelectFont(font);
-        dc.SetTextAlign(caption.align);
-        dc.SetBkMode(TRANSPARENT);
-        ShadowText(dc, anchorX, anchorY, caption.text, caption.colour);
+    AnsiToWideInto(caption.text, m_captionWide);
+    const QString text =
+        QString::fromRawData(reinterpret_cast<const QChar*>(m_captionWide.data()), static_cast<qsizetype>(m_captionWide.size()));
+    // Placed as CDrawContext::TextOut places text with the alignment.
+    const UINT horizontal = caption.align & TA_CENTER;
+    const UINT vertical = caption.align & TA_BASELINE;
+    const int advance = horizontal == TA_CENTER || horizontal == TA_RIGHT ? fm.horizontalAdvance(text) : 0;
+    const auto place = [&](int x, int y) {
+        if (horizontal == TA_CENTER)
+            x -= advance / 2;
+        else if (horizontal == TA_RIGHT)
+            x -= advance;
+        if (vertical == TA_BASELINE)
+            y -= fm.ascent();
+        else if (vertical == TA_BOTTOM)
+            y -= fm.height();
+        return QPoint(x, y + fm.ascent());
+    };
+    canvas.painter.setPen(m_captionPens[static_cast<size_t>(std::clamp(caption.colour, 0, 9))]);
+    canvas.painter.drawText(place(anchorX, anchorY), text);
+    // The shadow is the same text one pixel right and down, under it. Text
+    // drawn without antialiasing at whole pixels only moves when moved by a
+    // whole pixel, so the shadow is the text's pixels shifted, where the text
+    // itself is not: one shaping pass instead of two. From the last pixel
+    // back, so that each pixel's upper-left neighbour is still as drawn.
+    QImage& drawn = canvas.image;
+    const QRgb shadow = qRgb(GetRValue(kShadow), GetGValue(kShadow), GetBValue(kShadow));
+    for (int y = height - 1; y > 0; --y) {
+        auto* row = reinterpret_cast<QRgb*>(drawn.scanLine(y));
+        const auto* above = reinterpret_cast<const QRgb*>(drawn.constScanLine(y - 1));
+        for (int x = width - 1; x > 0; --x)
+            if (qAlpha(row[x]) == 0 && qAlpha(above[x - 1]) != 0)
+                row[x] = shadow;
     }
     // Keep the drawn box. Text drawn without antialiasing covers a pixel
     // wholly or not at all; a partly covered pixel (a font that smooths
@@ -242,13 +316,15 @@ void CDisplayVideo::RenderCaption(CCaption& caption, const QPaintDevice* target)
     // drawn every time.
     int left = width, top = height, right = -1, bottom = -1;
     for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        const auto* row = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
         for (int x = 0; x < width; ++x) {
             const int alpha = qAlpha(row[x]);
             if (alpha == 0)
                 continue;
-            if (alpha != 255)
+            if (alpha != 255) {
+                caption.image = QImage();
                 return;
+            }
             left = std::min(left, x);
             right = std::max(right, x);
             top = std::min(top, y);
@@ -257,11 +333,26 @@ void CDisplayVideo::RenderCaption(CCaption& caption, const QPaintDevice* target)
     }
     // A caption that draws no pixel at all but does not touch the edge is
     // fine too: an empty picture.
-    if (right >= 0 && (left == 0 || top == 0 || right == width - 1 || bottom == height - 1))
+    if (right >= 0 && (left == 0 || top == 0 || right == width - 1 || bottom == height - 1)) {
+        caption.image = QImage();
         return;
+    }
     if (right >= 0) {
-        caption.image = canvas.copy(left, top, right - left + 1, bottom - top + 1);
+        const int boxWidth = right - left + 1;
+        const int boxHeight = bottom - top + 1;
+        // The last text's picture is written over when the box has its size
+        // (the next second of a clock mostly has).
+        if (caption.image.width() == boxWidth && caption.image.height() == boxHeight &&
+            caption.image.format() == drawn.format()) {
+            for (int y = 0; y < boxHeight; ++y)
+                std::memcpy(caption.image.scanLine(y), drawn.constScanLine(top + y) + static_cast<size_t>(left) * 4,
+                            static_cast<size_t>(boxWidth) * 4);
+        } else {
+            caption.image = drawn.copy(left, top, boxWidth, boxHeight);
+        }
         caption.origin = QPoint(left - anchorX, top - anchorY);
+    } else {
+        caption.image = QImage();
     }
     caption.usable = true;
 }
@@ -308,38 +399,86 @@ int CDisplayVideo::CaptionLines(int camera, const RECT& cell, const CCellDrawInf
         return 0;
     const int font = FontIndexFor(WindowWidth(), cell.right - cell.left);
     const int lineStep = GetFontSize(font) * m_cellSizeY / GetFontSize(1) + 5;
+    // The texts are written into the lines' own strings, which keep their
+    // room from picture to picture: a caption costs no allocation per frame.
     int count = 0;
+    const auto put = [&](int x, int y, UINT align, int number) -> std::string& {
+        CCaptionLine& line = lines[static_cast<size_t>(count++)];
+        line.x = x;
+        line.y = y;
+        line.align = align;
+        line.line = number;
+        return line.text;
+    };
     if (info.captionFlags & 1) {
-        const std::string name = info.cameraName ? info.cameraName : "";
-        lines[static_cast<size_t>(count++)] = {cell.left + 5, cell.top + 5,
-                                               "C" + std::to_string(camera % 32 + 1) + " " + name, TA_LEFT | TA_TOP, 0};
+        char number[16] = {};
+        std::snprintf(number, sizeof number, "C%d ", camera % 32 + 1);
+        std::string& text = put(cell.left + 5, cell.top + 5, TA_LEFT | TA_TOP, 0);
+        text.assign(number);
+        text.append(info.cameraName ? info.cameraName : "");
     }
     if (info.captionFlags & 2) {
         char clock[64] = {};
         char date[64] = {};
         FileTimeToTimeText(FileTimeToU64(info.time), clock, sizeof clock);
         FileTimeToDateText(FileTimeToU64(info.time), date, sizeof date);
-        lines[static_cast<size_t>(count++)] = {cell.right - 5, cell.top + 5, clock, TA_RIGHT | TA_TOP, 1};
-        lines[static_cast<size_t>(count++)] = {cell.right - 5, cell.top + lineStep, date, TA_RIGHT | TA_TOP, 2};
+        put(cell.right - 5, cell.top + 5, TA_RIGHT | TA_TOP, 1).assign(clock);
+        put(cell.right - 5, cell.top + lineStep, TA_RIGHT | TA_TOP, 2).assign(date);
     }
     if ((info.captionFlags & 4) && info.frameRate > 0.0) {
         char fps[50] = {};
         std::snprintf(fps, sizeof fps, m_fpsFormat.c_str(), static_cast<int>(info.frameRate + 0.5));
-        lines[static_cast<size_t>(count++)] = {cell.left + 10, cell.bottom - 5, fps, TA_LEFT | TA_BOTTOM, 3};
+        put(cell.left + 10, cell.bottom - 5, TA_LEFT | TA_BOTTOM, 3).assign(fps);
     }
     return count;
 }
 
-bool CDisplayVideo::CopyCaptionsOnly(CDibImage& canvas, const RECT& clip, int camera, int view, const RECT& cell,
-                                     const CCellDrawInfo& info, BOOL hasPicture)
+namespace {
+
+// Fills r, cut to bounds, with an opaque colour: what a painter's fillRect
+// without antialiasing gives in a 32-bit picture.
+void FillCanvasRect(CDibImage& canvas, const RECT& r, const RECT& bounds, COLORREF colour)
 {
-    // Only a picture with nothing on it but captions: no overlay text, dot,
-    // frame or rectangle (those need the painter).
+    RECT part{};
+    if (!IntersectRect(&part, &r, &bounds))
+        return;
+    const QRgb pixel = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    for (int y = part.top; y < part.bottom; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(canvas.PixelAddress(part.left, y));
+        std::fill(row, row + (part.right - part.left), pixel);
+    }
+}
+
+// CDrawContext::FrameRect's one-pixel frame inside r.
+void FrameCanvasRect(CDibImage& canvas, const RECT& r, const RECT& bounds, COLORREF colour)
+{
+    if (IsRectEmpty(&r))
+        return;
+    FillCanvasRect(canvas, RECT{r.left, r.top, r.right, r.top + 1}, bounds, colour);
+    FillCanvasRect(canvas, RECT{r.left, r.bottom - 1, r.right, r.bottom}, bounds, colour);
+    FillCanvasRect(canvas, RECT{r.left, r.top, r.left + 1, r.bottom}, bounds, colour);
+    FillCanvasRect(canvas, RECT{r.right - 1, r.top, r.right, r.bottom}, bounds, colour);
+}
+
+} // namespace
+
+void CDisplayVideo::FillRectWithoutPainter(CDibImage& canvas, const RECT& r, const RECT& clip, COLORREF colour)
+{
+    RECT bounds{};
+    const RECT whole{0, 0, canvas.Width(), canvas.Height()};
+    if (canvas.BitCount() == 32 && IntersectRect(&bounds, &clip, &whole))
+        FillCanvasRect(canvas, r, bounds, colour);
+}
+
+bool CDisplayVideo::DecorateWithoutPainter(CDibImage& canvas, const RECT& clip, int camera, int view, const RECT& cell,
+                                           const CCellDrawInfo& info, BOOL hasPicture)
+{
+    // A picture whose decorations are kept captions and frames: no overlay
+    // text or dot (those need the painter).
     if (!hasPicture || !info.cameraEnabled || !m_captionCache || canvas.BitCount() != 32 || info.indicator ||
-        info.selected || info.highlight || (info.overlayText && info.overlayTextLength > 0) ||
-        !IsRectEmpty(&info.viewRect) || !IsRectEmpty(&info.zoomRect))
+        (info.overlayText && info.overlayTextLength > 0))
         return false;
-    std::array<CCaptionLine, 4> lines;
+    std::array<CCaptionLine, 4>& lines = m_lines;
     const int count = CaptionLines(camera, cell, info, lines);
     const int colour = std::clamp(info.captionColor % 10, 0, 9);
     const int font = FontIndexFor(WindowWidth(), cell.right - cell.left);
@@ -374,6 +513,18 @@ bool CDisplayVideo::CopyCaptionsOnly(CDibImage& canvas, const RECT& clip, int ca
                     *dst = *src;
         }
     }
+    // The frames over the captions, in DrawCellDecorations' order.
+    if (info.selected)
+        FrameCanvasRect(canvas, cell, bounds, kRed);
+    if (info.highlight)
+        FrameCanvasRect(canvas, cell, bounds, kGrey);
+    const RECT area = PictureArea(cell, info.pictureFormat);
+    const RECT viewRect = MapFromTenThousandths(info.viewRect, area);
+    const RECT zoomRect = MapFromTenThousandths(info.zoomRect, area);
+    if (!IsRectEmpty(&info.viewRect) && !IsRectEmpty(&viewRect))
+        FrameCanvasRect(canvas, viewRect, bounds, kWhite);
+    if (!IsRectEmpty(&info.zoomRect) && !IsRectEmpty(&zoomRect))
+        FrameCanvasRect(canvas, zoomRect, bounds, kYellow);
     return true;
 }
 
@@ -395,7 +546,7 @@ void CDisplayVideo::DrawCellDecorations(CDrawContext& dc, int camera, int view, 
     if (hasPicture && info.cameraEnabled) {
         // Captions on a transparent background are kept as pictures; a key
         // colour behind them (overlay renderers) draws them every time.
-        std::array<CCaptionLine, 4> lines;
+        std::array<CCaptionLine, 4>& lines = m_lines;
         const int count = CaptionLines(camera, cell, info, lines);
         // With a key colour, what the captions leave of the cell becomes the
         // key, so that the picture behind shows there and captions drawn

@@ -13,8 +13,13 @@
 #include "platform/ui/GdiTypes.h"
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -142,6 +147,15 @@ public:
     int GetFontSize(int index) const { return m_fontSizes[static_cast<size_t>(index - 1)]; }
     const QFont& GetFont(int index) const { return m_fonts[static_cast<size_t>(index - 1)]; }
 
+    // How many kept captions are copied rather than drawn (for tests).
+    int CountCopiedCaptions() const
+    {
+        int count = 0;
+        for (const auto& [key, caption] : m_captions)
+            count += caption.usable ? 1 : 0;
+        return count;
+    }
+
 protected:
     int WindowWidth() const { return m_target.rect.right - m_target.rect.left; }
     int WindowHeight() const { return m_target.rect.bottom - m_target.rect.top; }
@@ -163,11 +177,16 @@ protected:
     // transparent background.
     void CaptionText(CDrawContext& dc, const CCaptionLine& line, int colourIndex, int fontIndex, int camera, int view);
     // For a cell showing a picture whose decorations are only captions kept
-    // as pictures (no frame, dot, rectangle or overlay text): copies them
-    // into the 32-bit canvas, clipped to clip, and answers true, so no
-    // painter is needed. False, having drawn nothing, otherwise.
-    bool CopyCaptionsOnly(CDibImage& canvas, const RECT& clip, int camera, int view, const RECT& cell,
-                          const CCellDrawInfo& info, BOOL hasPicture);
+    // as pictures and frames (no dot or overlay text): copies the captions
+    // into the 32-bit canvas and draws the frames there, clipped to clip,
+    // and answers true, so no painter is opened for a live picture. False,
+    // having drawn nothing, otherwise. The pixels are those of
+    // DrawCellDecorations.
+    bool DecorateWithoutPainter(CDibImage& canvas, const RECT& clip, int camera, int view, const RECT& cell,
+                                const CCellDrawInfo& info, BOOL hasPicture);
+    // Fills r, cut to clip, in a 32-bit canvas as a painter's solid fill
+    // does; nothing for another pixel form.
+    static void FillRectWithoutPainter(CDibImage& canvas, const RECT& r, const RECT& clip, COLORREF colour);
     // Forgets the kept captions (a new layout shows other cameras).
     void ClearCaptionCache() { m_captions.clear(); }
 
@@ -194,11 +213,31 @@ protected:
     bool m_captionCache = true;
     std::unordered_map<int, CCaption> m_captions;
     void RenderCaption(CCaption& caption, const QPaintDevice* target);
+    // What draws kept captions, one per font: a picture of the size the last
+    // caption in that font needed with its painter kept open, and the font's
+    // metrics for the target's resolution.
+    struct CCaptionCanvas {
+        QImage image;
+        QPainter painter; // ends before the picture goes
+        std::optional<QFontMetrics> metrics;
+        QPoint resolution{-1, -1};
+    };
+    // The canvas of the font for the target, its picture width x height and
+    // cleared (width < 0: only the metrics); a null picture when none could
+    // be made.
+    CCaptionCanvas& CaptionCanvas(int fontIndex, const QPaintDevice* target, int width, int height);
+    std::array<CCaptionCanvas, 3> m_captionCanvases;
+    std::array<QPen, kCaptionColors.size() + 1> m_captionPens; // the caption colours, then the shadow
+    std::u16string m_captionWide;
     // The kept caption of that line, drawn anew when what it shows changed.
     CCaption& KeptCaption(const CCaptionLine& line, int colourIndex, int fontIndex, int camera, int view,
                           const QPaintDevice* target);
 
     std::array<QFont, 3> m_fonts;
+    // The caption lines of the cell being drawn; their strings keep their
+    // room from picture to picture (cells are drawn one at a time, under
+    // the surface's lock).
+    std::array<CCaptionLine, 4> m_lines;
     std::array<int, 3> m_fontSizes{};
     int m_cellSizeX = 150;
     int m_cellSizeY = 15;

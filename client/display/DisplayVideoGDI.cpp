@@ -71,10 +71,10 @@ void CDisplayVideoGDI::DrawPicture(int camera, int view, int width, int height, 
     if (hasPicture)
         ScalePicture(canvas, area, width, height, planes, strides, info->pictureFormat);
     // Without grid and areas, a picture whose only decorations are kept
-    // captions gets them copied: no painter opened for it.
+    // captions and frames gets them copied and drawn: no painter opened for it.
     const RECT clip = inPlace ? area : RECT{0, 0, m_memory.Width(), m_memory.Height()};
     if (m_grid.flags != 0 || !m_areas.empty() ||
-        !CopyCaptionsOnly(canvas, clip, camera, view, area, *info, hasPicture ? TRUE : FALSE)) {
+        !DecorateWithoutPainter(canvas, clip, camera, view, area, *info, hasPicture ? TRUE : FALSE)) {
         CDrawContext decor(canvas);
         if (inPlace)
             decor.IntersectClipRect(area);
@@ -120,9 +120,14 @@ void CDisplayVideoGDI::ScalePicture(CDibImage& canvas, const RECT& cell, int wid
                 cell.top + RoundUpEven(cell.bottom - cell.top)};
     const RECT limit{0, 0, std::min<LONG>(cell.right, canvas.Width()), std::min<LONG>(cell.bottom, canvas.Height())};
     if (pictureFormat != 0) {
-        CDrawContext dc(canvas);
-        dc.IntersectClipRect(limit);
-        dc.FillSolidRect(target, 0x000000);
+        // The bars beside a picture that does not fill the cell.
+        if (canvas.BitCount() == 32) {
+            FillRectWithoutPainter(canvas, target, limit, 0x000000);
+        } else {
+            CDrawContext dc(canvas);
+            dc.IntersectClipRect(limit);
+            dc.FillSolidRect(target, 0x000000);
+        }
         target = PictureArea(target, pictureFormat);
     }
     if (target.right <= target.left || target.bottom <= target.top)

@@ -150,12 +150,17 @@ UINT GetACP() { return Table().number; }
 
 std::u16string AnsiToWide(std::string_view ansi)
 {
-    const auto& t = Table();
     std::u16string out;
-    out.reserve(ansi.size());
-    for (char c : ansi)
-        out.push_back(t.toWide[static_cast<unsigned char>(c)]);
+    AnsiToWideInto(ansi, out);
     return out;
+}
+
+void AnsiToWideInto(std::string_view ansi, std::u16string& wide)
+{
+    const auto& t = Table();
+    wide.resize(ansi.size());
+    for (size_t i = 0; i < ansi.size(); ++i)
+        wide[i] = t.toWide[static_cast<unsigned char>(ansi[i])];
 }
 
 std::string WideToAnsi(std::u16string_view wide)

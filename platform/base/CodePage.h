@@ -23,6 +23,8 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* src, int srcLen
 
 // Convenience forms over the same tables.
 std::u16string AnsiToWide(std::string_view ansi);
+// The same into a string the caller keeps (its room is reused).
+void AnsiToWideInto(std::string_view ansi, std::u16string& wide);
 std::string WideToAnsi(std::u16string_view wide);
 std::u16string Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::u16string_view wide);

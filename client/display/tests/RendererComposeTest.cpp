@@ -133,6 +133,7 @@ struct Case {
     int pattern; // index in zemx_display_4x3.ini
     int cells;
     bool grid;
+    bool captions; // the cells are large enough to show captions
 };
 
 class RendererCompose : public ::testing::TestWithParam<Case> {
@@ -179,6 +180,10 @@ TEST_P(RendererCompose, InPlaceGivesTheMemoryPicturesPixels)
             if (fast.window.GetPixel(x, y) != plain.window.GetPixel(x, y) && differing++ == 0)
                 firstX = x, firstY = y;
     EXPECT_EQ(differing, 0) << "first at " << firstX << "," << firstY;
+    // Where cells are large enough for captions, the comparison covers
+    // copied ones.
+    if (c.captions)
+        EXPECT_GT(fast.renderer.CountCopiedCaptions(), 0);
     // The drawing reached every cell (the pictures are not black, the marker
     // is gone from each cell's middle).
     RECT cells[kMaxCells]{};
@@ -190,8 +195,8 @@ TEST_P(RendererCompose, InPlaceGivesTheMemoryPicturesPixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RendererCompose,
-                         ::testing::Values(Case{1021, 767, 7, 16, false}, Case{1024, 768, 10, 64, false},
-                                           Case{641, 479, 0, 1, true}, Case{333, 251, 7, 16, true},
-                                           Case{1279, 719, 1, 4, false}, Case{1024, 768, 2, 6, false}));
+                         ::testing::Values(Case{1021, 767, 7, 16, false, true}, Case{1024, 768, 10, 64, false, false},
+                                           Case{641, 479, 0, 1, true, true}, Case{333, 251, 7, 16, true, false},
+                                           Case{1279, 719, 1, 4, false, true}, Case{1024, 768, 2, 6, false, true}));
 
 } // namespace
