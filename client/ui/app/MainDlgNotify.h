@@ -210,6 +210,12 @@ public:
     }
     void ConnectKeptGroup() override
     {
+        // Only a group that names a line waits for one. A dial left running
+        // when the operator chose a group without a line may still report
+        // the line up: that group is connected already and must not be torn
+        // down and connected again.
+        if (d->m_group.GetDialupEntry().empty())
+            return;
         if (CMultiServerConnector* connector = Connector())
             connector->ConnectGroup(d->m_group, d->m_groupServers);
     }
