@@ -100,6 +100,11 @@ void CRasDialer::HangUp()
     {
         std::lock_guard<std::mutex> guard(m_lock);
         connection = m_hConn;
+        // From here on the line's reports are no longer passed on: one
+        // already under way when the operator cancelled must not report the
+        // line up (and so connect the servers) after all.
+        if (connection)
+            m_hungUp = connection;
     }
     if (!connection)
         return;
@@ -112,7 +117,6 @@ void CRasDialer::HangUp()
         Sleep(500);
     }
     std::lock_guard<std::mutex> guard(m_lock);
-    m_hungUp = connection;
     if (m_hConn == connection)
         m_hConn = nullptr;
 }
@@ -189,9 +193,12 @@ DWORD CRasDialer::OnRasEvent(ULONG_PTR callbackId, DWORD /*subEntry*/, HRASCONN 
 {
     auto* self = reinterpret_cast<CRasDialer*>(callbackId);
     {
-        // The service may report before RasDialA has returned the handle.
         std::lock_guard<std::mutex> guard(self->m_lock);
-        if (!self->m_hConn && connection != self->m_hungUp)
+        // A line this dialer has hung up has nothing more to say.
+        if (connection == self->m_hungUp)
+            return 0;
+        // The service may report before RasDialA has returned the handle.
+        if (!self->m_hConn)
             self->m_hConn = connection;
     }
     if (error != 0) {

@@ -2,6 +2,7 @@
 // window on this thread, the texts, the credentials and the hang-ups.
 #include "framework/RasDialer.h"
 
+#include "platform/base/Errors.h"
 #include "platform/dialup/FakeDialup.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/msg/Window.h"
@@ -160,6 +161,88 @@ TEST_F(RasDialerTest, HangUpByEntryNameEndsEveryConnectionOfTheEntry)
     RasEnumConnectionsA(active, 256);
     ASSERT_EQ(active.size(), 1u);
     EXPECT_EQ(active[0].entryName, "branch");
+}
+
+// A dial-up service whose reports the test makes by hand, so that a report
+// can arrive after the line was hung up, as one already under way on the
+// service's thread does.
+class CHandDialup final : public IDialupService {
+public:
+    DWORD Dial(const RASDIALPARAMSA&, RasDialFunc2 callback, ULONG_PTR callbackId, HRASCONN* connection) override
+    {
+        m_callback = callback;
+        m_id = callbackId;
+        m_up = true;
+        // Every dial is a new connection, as with the real service.
+        m_line = reinterpret_cast<HRASCONN>(reinterpret_cast<uintptr_t>(m_line) + 1);
+        *connection = m_line;
+        return 0;
+    }
+    DWORD HangUp(HRASCONN connection) override
+    {
+        const bool was = m_up && connection == m_line;
+        m_up = false;
+        return was ? 0 : ERROR_INVALID_HANDLE;
+    }
+    DWORD GetConnectStatus(HRASCONN connection, RASCONNSTATUSA* status) override
+    {
+        if (!m_up || connection != m_line)
+            return ERROR_INVALID_HANDLE;
+        status->state = m_state;
+        return 0;
+    }
+    DWORD GetCredentials(const std::string&, RASCREDENTIALSA*) override { return 0; }
+    DWORD EnumConnections(std::vector<RASCONNA>& out, size_t) override
+    {
+        out.clear();
+        if (m_up)
+            out.push_back(RASCONNA{m_line, "line"});
+        return 0;
+    }
+    DWORD EnumEntries(std::vector<std::string>& out, size_t) override
+    {
+        out = {"line"};
+        return 0;
+    }
+    // Reports a state of the line, whether or not it is still up.
+    void Report(RASCONNSTATE state)
+    {
+        m_state = state;
+        m_callback(m_id, 0, m_line, 0, state, 0, 0);
+    }
+
+private:
+    HRASCONN m_line = nullptr;
+    RasDialFunc2 m_callback = nullptr;
+    ULONG_PTR m_id = 0;
+    bool m_up = false;
+    RASCONNSTATE m_state = RASCS_OpenPort;
+};
+
+// The operator cancels a dial (the dialer is reset) while the service is
+// still reporting: what the line reports afterwards, up or down, reaches
+// nobody, so no server group is connected over a line that was given up.
+TEST(RasDialerLateReports, ALineHungUpReportsNothingMore)
+{
+    CHandDialup service;
+    CScopedDialupService scope(&service);
+    CCodeWindow window;
+    CRasDialer dialer;
+    dialer.SetNotifyWindow(window.Hwnd(), kProgressMessage);
+    for (const RASCONNSTATE late : {RASCS_Connected, RASCS_Disconnected}) {
+        SCOPED_TRACE(CRasDialer::StateName(late));
+        window.codes.clear();
+        dialer.Dial("line", "", "", TRUE);
+        service.Report(RASCS_OpenPort);
+        dialer.Reset();
+        service.Report(late);
+        // Posted behind whatever the dialer posted.
+        PostMessage(window.Hwnd(), kProgressMessage, 99, 0);
+        ASSERT_TRUE(window.WaitFor(99));
+        EXPECT_EQ(window.codes, (std::vector<int>{1, 2, 99}));
+        EXPECT_EQ(dialer.GetConnection(), nullptr);
+        EXPECT_EQ(dialer.GetLogText(), "");
+    }
 }
 
 TEST(RasDialerNames, StateNamesAndPhoneBook)
