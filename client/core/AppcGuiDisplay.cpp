@@ -310,15 +310,23 @@ void CAppcGuiDisplay::ShowServerEventCameras(int connection)
         ShowServerCameras(connection);
 }
 
+std::optional<CDisplayLayout> CAppcGuiDisplay::MakeConnectionLayout(CAppcCore* core, int connection)
+{
+    CAppcCoreConnection* slot = core ? core->GetNetwork()->GetConnection(connection) : nullptr;
+    if (!slot)
+        return std::nullopt;
+    CAppcCoreVideo* video = slot->GetState()->GetVideo();
+    return CDisplayLayout::MakeForConnection(connection, video->GetAvailableCameraCount(),
+                                             video->GetAvailableCameraMask());
+}
+
 void CAppcGuiDisplay::ShowServerCameras(int connection)
 {
-    CAppcCoreConnection* slot = m_pCore ? m_pCore->GetNetwork()->GetConnection(connection) : nullptr;
     CDisplaySurface* surface = m_pGui->GetSpotSurface();
-    if (!slot || !surface)
+    const std::optional<CDisplayLayout> layout = MakeConnectionLayout(m_pCore, connection);
+    if (!layout || !surface)
         return;
-    CAppcCoreVideo* video = slot->GetState()->GetVideo();
-    surface->SetLayout(0, CDisplayLayout::MakeForConnection(connection, video->GetAvailableCameraCount(),
-                                                            video->GetAvailableCameraMask()));
+    surface->SetLayout(0, *layout);
 }
 
 void CAppcGuiDisplay::ShowAllServersCameras()

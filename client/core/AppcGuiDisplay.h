@@ -25,6 +25,7 @@
 
 #include "client/core/AppObject.h"
 #include "client/core/CameraStateView.h"
+#include "client/display/DisplayLayout.h"
 #include "client/display/DisplaySaver.h"
 #include "client/display/DisplaySequencer.h"
 #include "client/display/LayoutList.h"
@@ -33,6 +34,7 @@
 #include "framework/NotifyWnd.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CAppcCore;
@@ -115,6 +117,10 @@ public:
     // The connection's available cameras replace layout 0 of the spot
     // surface.
     void ShowServerCameras(int connection);
+    // The automatic layout of one connection, the one way every window makes
+    // it: the connection's available cameras in camera order, in the pattern
+    // for their number. Nothing for a slot that does not exist.
+    static std::optional<CDisplayLayout> MakeConnectionLayout(CAppcCore* core, int connection);
     // Every slot's available cameras, in slot and camera order, replace
     // layout 0 of the spot surface; cells past the last camera are empty.
     void ShowAllServersCameras();

@@ -3,13 +3,11 @@
 #include "client/core/AppcCore.h"
 #include "client/core/AppcCoreConnection.h"
 #include "client/core/AppcCoreNetwork.h"
-#include "client/core/AppcCoreVideo.h"
+#include "client/core/AppcGuiDisplay.h"
 #include "client/core/ConnectionStatus.h"
 #include "client/display/DisplayLayout.h"
 #include "client/display/DisplaySurface.h"
 #include "client/display/GlDisplayWidget.h"
-
-#include <bit>
 
 CMainDisplay::CMainDisplay(CAppcCore* core, CDisplaySurface& surface, int displayMode, QWidget* parent)
     : m_pCore(core), m_surface(surface)
@@ -73,16 +71,14 @@ void CMainDisplay::OnConnectionState(int connection, int state)
 {
     if (state != CConnectionStatus::kStateConnected || !m_pCore)
         return;
-    CAppcCoreConnection* node = m_pCore->GetNetwork()->GetConnection(connection);
-    if (!node)
-        return;
     if (m_shownConnection >= 0 && m_shownConnection != connection)
         return;
-    const DWORD mask = node->GetState()->GetVideo()->GetAvailableCameraMask();
-    const int count = mask ? 32 - std::countl_zero(mask) : 0;
+    const std::optional<CDisplayLayout> layout = CAppcGuiDisplay::MakeConnectionLayout(m_pCore, connection);
+    if (!layout)
+        return;
     m_shownConnection = connection;
     // The display node tells the cameras of the new cells that they are on
     // screen when the cell map changes.
-    m_surface.SetLayout(0, CDisplayLayout::MakeForConnection(connection, count, mask));
+    m_surface.SetLayout(0, *layout);
     m_surface.SelectLayout(0);
 }

@@ -315,13 +315,11 @@ public:
     void StartRemoteArchive(int connection) override { d->RunArchivePart(49000 + static_cast<UINT>(connection)); }
     void ShowConnectionLayout(int connection) override
     {
-        CAppcCoreConnection* c = d->m_pNetwork ? d->m_pNetwork->GetConnection(connection) : nullptr;
-        CAppcCoreVideo* video = c ? c->GetState()->GetVideo() : nullptr;
         CDisplaySurface* surface = TargetSurface();
-        if (!video || !surface)
+        const std::optional<CDisplayLayout> layout = CAppcGuiDisplay::MakeConnectionLayout(d->m_pCore, connection);
+        if (!layout || !surface)
             return;
-        surface->SetLayout(0, CDisplayLayout::MakeForConnection(connection, video->GetAvailableCameraCount(),
-                                                                video->GetAvailableCameraMask()));
+        surface->SetLayout(0, *layout);
         surface->SelectLayout(0);
     }
     void SelectSurfaceLayout(int layout) override

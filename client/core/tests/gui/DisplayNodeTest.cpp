@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <filesystem>
 #include <optional>
 
@@ -216,6 +217,40 @@ TEST_F(DisplayNodeTest, ServerEventShowsOneServerOrAll)
         m_holder->Uninit();
         m_holder.reset();
     }
+}
+
+// The automatic layout of one connection, as the first login, the Layout
+// menu and a server's event show it: the available cameras packed from the
+// first cell in camera order, the pattern chosen by how many there are (not
+// by the highest camera number); nothing for a slot that does not exist.
+TEST_F(DisplayNodeTest, AConnectionsLayoutPacksItsAvailableCameras)
+{
+    Build();
+    struct Case {
+        int connection;
+        DWORD mask;
+        int pattern;
+        std::vector<int> first; // the first cells' cameras
+    };
+    const Case cases[] = {
+        {2, 0x00100001u, 1, {64, 64 + 20}}, // two cameras far apart: four cells, not twenty-five
+        {0, 0x0000FFFFu, 7, {0, 1, 2, 3}},  // sixteen
+        {5, 0x0u, 1, {}},                   // none yet
+        {1, 0x4u, 0, {34}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.connection);
+        Slot(c.connection)->GetState()->GetVideo()->SetAvailableMask(c.mask);
+        const std::optional<CDisplayLayout> layout = CAppcGuiDisplay::MakeConnectionLayout(core, c.connection);
+        ASSERT_TRUE(layout.has_value());
+        EXPECT_EQ(layout->GetPatternIndex(), c.pattern);
+        for (size_t k = 0; k < c.first.size(); ++k)
+            EXPECT_EQ(layout->GetCell(static_cast<int>(k)), (CameraView{c.first[k], 0})) << k;
+        EXPECT_TRUE(*layout == CDisplayLayout::MakeForConnection(c.connection, std::popcount(c.mask), c.mask));
+    }
+    EXPECT_FALSE(CAppcGuiDisplay::MakeConnectionLayout(core, 64).has_value());
+    EXPECT_FALSE(CAppcGuiDisplay::MakeConnectionLayout(core, -1).has_value());
+    EXPECT_FALSE(CAppcGuiDisplay::MakeConnectionLayout(nullptr, 0).has_value());
 }
 
 TEST_F(DisplayNodeTest, SelectionMovesTheFirstStreamFlagOnlyBetweenCameras)
