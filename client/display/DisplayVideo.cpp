@@ -354,6 +354,22 @@ void CDisplayVideo::RenderCaption(CCaption& caption, const QPaintDevice* target)
     } else {
         caption.image = QImage();
     }
+    // The drawn runs, so that a copy is a few row copies; the list keeps its
+    // room from text to text.
+    caption.spans.clear();
+    for (int y = 0; y < caption.image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(caption.image.constScanLine(y));
+        for (int x = 0; x < caption.image.width();) {
+            if (qAlpha(row[x]) == 0) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < caption.image.width() && qAlpha(row[x]) != 0)
+                ++x;
+            caption.spans.push_back({y, start, x});
+        }
+    }
     caption.usable = true;
 }
 
@@ -443,8 +459,9 @@ void FillCanvasRect(CDibImage& canvas, const RECT& r, const RECT& bounds, COLORR
     if (!IntersectRect(&part, &r, &bounds))
         return;
     const QRgb pixel = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    BYTE* first = canvas.PixelAddress(part.left, part.top);
     for (int y = part.top; y < part.bottom; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(canvas.PixelAddress(part.left, y));
+        auto* row = reinterpret_cast<QRgb*>(first + static_cast<std::ptrdiff_t>(y - part.top) * canvas.Stride());
         std::fill(row, row + (part.right - part.left), pixel);
     }
 }
@@ -495,22 +512,25 @@ bool CDisplayVideo::DecorateWithoutPainter(CDibImage& canvas, const RECT& clip, 
         return true;
     // The kept pixels are opaque (text or shadow) or fully transparent:
     // opaque ones replace the cell's pixel, as drawing them over it does.
+    // The pixels are reached from the first row's address: asking the
+    // picture for each row would check it for sharing every time.
+    BYTE* const pixels = canvas.Bits();
+    const std::ptrdiff_t stride = canvas.Stride();
     for (int i = 0; i < count; ++i) {
         const CCaption& caption = *kept[static_cast<size_t>(i)];
         if (caption.image.isNull())
             continue;
         const int left = lines[static_cast<size_t>(i)].x + caption.origin.x();
         const int top = lines[static_cast<size_t>(i)].y + caption.origin.y();
-        const int x0 = std::max<int>(left, bounds.left);
-        const int x1 = std::min<int>(left + caption.image.width(), bounds.right);
-        const int y0 = std::max<int>(top, bounds.top);
-        const int y1 = std::min<int>(top + caption.image.height(), bounds.bottom);
-        for (int y = y0; y < y1; ++y) {
-            const auto* src = reinterpret_cast<const QRgb*>(caption.image.constScanLine(y - top)) + (x0 - left);
-            auto* dst = reinterpret_cast<QRgb*>(canvas.PixelAddress(x0, y));
-            for (int x = x0; x < x1; ++x, ++src, ++dst)
-                if (qAlpha(*src) != 0)
-                    *dst = *src;
+        for (const CCaption::CSpan& span : caption.spans) {
+            const int y = top + span.y;
+            const int x0 = std::max<int>(left + span.left, bounds.left);
+            const int x1 = std::min<int>(left + span.right, bounds.right);
+            if (y < bounds.top || y >= bounds.bottom || x0 >= x1)
+                continue;
+            std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x0) * 4,
+                        caption.image.constScanLine(span.y) + static_cast<size_t>(x0 - left) * 4,
+                        static_cast<size_t>(x1 - x0) * 4);
         }
     }
     // The frames over the captions, in DrawCellDecorations' order.

@@ -209,6 +209,11 @@ protected:
         bool usable = false; // false: the text is drawn, not copied
         QImage image;
         QPoint origin;
+        // The runs of drawn pixels in image, row by row: what a copy writes.
+        struct CSpan {
+            int y, left, right; // right exclusive
+        };
+        std::vector<CSpan> spans;
     };
     bool m_captionCache = true;
     std::unordered_map<int, CCaption> m_captions;

@@ -105,8 +105,10 @@ void CDisplayVideoGDI::BlitCell(const RECT& cell)
     if (right <= left || bottom <= top)
         return;
     const size_t bytes = static_cast<size_t>(right - left) * static_cast<size_t>(m_memory.BitCount() / 8);
-    for (int y = top; y < bottom; ++y)
-        std::memcpy(window.PixelAddress(left, y), m_memory.PixelAddress(left - cell.left, y - cell.top), bytes);
+    BYTE* to = window.PixelAddress(left, top);
+    const BYTE* from = m_memory.PixelAddress(left - cell.left, top - cell.top);
+    for (int y = top; y < bottom; ++y, to += window.Stride(), from += m_memory.Stride())
+        std::memcpy(to, from, bytes);
 }
 
 void CDisplayVideoGDI::ScalePicture(CDibImage& canvas, const RECT& cell, int width, int height,
