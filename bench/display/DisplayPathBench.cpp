@@ -38,8 +38,8 @@
 //
 // Own flags, before Google Benchmark's: --stream_seconds=S (default 3),
 // --camera_fps=N (default 25) and --picture=WxH (default: QCIF, 4CIF and
-// 720p in turn; 720p at 16 and 64 cameras only, 256 would need more cores
-// than the decode alone can have here).
+// 720p in turn, each at 16, 64 and 256 cameras; 256 720p cameras need more
+// cores than most machines have, and the dropped frames say so).
 
 #include "client/display/DisplayFactory.h"
 #include "client/display/DisplaySurface.h"
@@ -972,11 +972,8 @@ void RegisterCases(benchmark::internal::Benchmark* b)
         g_onlyWidth > 0 ? std::vector<std::pair<int, int>>{{g_onlyWidth, g_onlyHeight}}
                         : std::vector<std::pair<int, int>>{{176, 144}, {704, 576}, {1280, 720}};
     for (const auto& [w, h] : sizes)
-        for (int cameras : {16, 64, 256}) {
-            if (g_onlyWidth == 0 && w * h > 704 * 576 && cameras > 64)
-                continue;
+        for (int cameras : {16, 64, 256})
             b->Args({cameras, w, h});
-        }
     b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
