@@ -757,9 +757,12 @@ void ReportAllocations(benchmark::State& state, INT64 shown)
                  static_cast<long long>(state.range(2)), static_cast<long long>(shown),
                  static_cast<unsigned long long>(report.total));
     int listed = 0;
+    // The busiest places, and every place in this program or the codec
+    // module however rare (ours should be none).
     for (const auto& [count, place] : report.places) {
-        if (++listed > 25)
-            break;
+        const bool own = place.find("bench_display") != std::string::npos || place.find("zemx_") != std::string::npos;
+        if (++listed > 25 && !own)
+            continue;
         std::fprintf(stderr, "  %8.3f per frame  %s\n", double(count) / frames, place.c_str());
     }
 }
@@ -963,8 +966,7 @@ void BM_DisplayPathGL(benchmark::State& state)
     RunDisplayPath(state, static_cast<int>(state.range(3)));
 }
 
-// The cases of one benchmark: each picture size at 16, 64 and 256 cameras
-// (720p at 16 and 64 only).
+// The cases of one benchmark: each picture size at 16, 64 and 256 cameras.
 void RegisterCases(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"cameras", "w", "h"});
@@ -994,6 +996,12 @@ void RegisterBenchmarks()
         }
     }
     path->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    // The same with the OpenGL renderer of display mode 2 (skipped without
+    // a display that has OpenGL): the video threads' staging and Qt's paints.
+    auto* glPath = benchmark::RegisterBenchmark("BM_DisplayPathGLAllocations", BM_DisplayPathGL);
+    glPath->ArgNames({"cameras", "w", "h", "mode"});
+    glPath->Args({16, g_onlyWidth > 0 ? g_onlyWidth : 704, g_onlyWidth > 0 ? g_onlyHeight : 576, 2});
+    glPath->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     return;
 #endif
     auto* decoder = benchmark::RegisterBenchmark("BM_FrameDecoder", BM_FrameDecoder);
@@ -1074,10 +1082,8 @@ int main(int argc, char** argv)
     benchmark::AddCustomContext("stream_seconds", std::to_string(g_streamSeconds));
     benchmark::AddCustomContext("video_threads", std::to_string(VideoThreadCount()));
     benchmark::AddCustomContext("pictures", "H.264, GOP " + std::to_string(kGop));
-#ifndef ZEM_COUNT_ALLOCATIONS
     g_glOk = CGlCanvas::Probe(g_glRenderer);
     benchmark::AddCustomContext("gl_renderer", g_glOk ? g_glRenderer : "none (" + g_glRenderer + ")");
-#endif
     RegisterBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

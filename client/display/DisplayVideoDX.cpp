@@ -7,17 +7,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
 bool IsPosition(int position) { return position >= 0 && position < kMaxCells; }
-
-void AppendRect(std::string& key, const RECT& r)
-{
-    key += std::to_string(r.left) + ',' + std::to_string(r.top) + ',' + std::to_string(r.right) + ',' +
-           std::to_string(r.bottom) + ';';
-}
 
 } // namespace
 
@@ -143,43 +138,44 @@ void CDisplayVideoDX::DrawPicture(int camera, int view, int width, int height, c
             stage.tile.pictureChanged = true;
         }
     }
-    std::string key = DecorationKey(camera, view, cell, *info, hasPicture);
-    if (key != stage.decorations) {
+    DecorationKey(camera, view, cell, *info, hasPicture, m_key);
+    if (m_key != stage.decorations) {
         DrawLayer(stage, camera, view, cell, *info, hasPicture);
-        stage.decorations = std::move(key);
+        stage.decorations.assign(m_key);
     }
 }
 
-std::string CDisplayVideoDX::DecorationKey(int camera, int view, const RECT& cell, const CCellDrawInfo& info,
-                                           bool hasPicture) const
+void CDisplayVideoDX::DecorationKey(int camera, int view, const RECT& cell, const CCellDrawInfo& info, bool hasPicture,
+                                    std::string& key)
 {
-    std::string key;
-    key.reserve(160);
-    key += std::to_string(camera) + ':' + std::to_string(view) + ':' + (hasPicture ? '1' : '0');
-    const int flags[] = {info.captionColor, info.indicator, info.highlight, info.selected,
-                         static_cast<int>(info.captionFlags), info.cameraEnabled, info.pictureFormat};
-    for (int f : flags)
-        key += ',' + std::to_string(f);
-    key += ';';
-    AppendRect(key, cell);
-    AppendRect(key, info.viewRect);
-    AppendRect(key, info.zoomRect);
+    // Written into a string the renderer keeps: a picture costs no
+    // allocation once the string has the room of the longest key.
+    key.clear();
+    char numbers[384];
+    const int written = std::snprintf(
+        numbers, sizeof numbers, "%d:%d:%c,%d,%d,%d,%d,%d,%d,%d;%ld,%ld,%ld,%ld;%ld,%ld,%ld,%ld;%ld,%ld,%ld,%ld;", camera,
+        view, hasPicture ? '1' : '0', info.captionColor, info.indicator, info.highlight, info.selected,
+        static_cast<int>(info.captionFlags), info.cameraEnabled, info.pictureFormat, static_cast<long>(cell.left),
+        static_cast<long>(cell.top), static_cast<long>(cell.right), static_cast<long>(cell.bottom),
+        static_cast<long>(info.viewRect.left), static_cast<long>(info.viewRect.top),
+        static_cast<long>(info.viewRect.right), static_cast<long>(info.viewRect.bottom),
+        static_cast<long>(info.zoomRect.left), static_cast<long>(info.zoomRect.top),
+        static_cast<long>(info.zoomRect.right), static_cast<long>(info.zoomRect.bottom));
+    key.append(numbers, static_cast<size_t>(std::clamp(written, 0, static_cast<int>(sizeof numbers) - 1)));
     key += info.cameraName ? info.cameraName : "";
     key += '\x1f';
     key += info.pictureText ? info.pictureText : "";
     key += '\x1f';
     // The caption texts as they would be drawn: the clock and the frame
     // rate change them, a new picture of the same second does not.
-    std::array<CCaptionLine, 4> lines;
-    const int count = hasPicture ? CaptionLines(camera, cell, info, lines) : 0;
+    const int count = hasPicture ? CaptionLines(camera, cell, info, m_lines) : 0;
     for (int i = 0; i < count; ++i) {
-        key += lines[static_cast<size_t>(i)].text;
+        key += m_lines[static_cast<size_t>(i)].text;
         key += '\x1f';
     }
     if (hasPicture && info.overlayText && info.overlayTextLength > 0)
         key.append(reinterpret_cast<const char*>(info.overlayText),
                    static_cast<size_t>(std::min(info.overlayTextLength, kMaxOverlayBytes)));
-    return key;
 }
 
 void CDisplayVideoDX::DrawLayer(CStage& stage, int camera, int view, const RECT& cell, const CCellDrawInfo& info,

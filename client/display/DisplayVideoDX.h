@@ -67,9 +67,10 @@ private:
         SIZE texture{kInitialPictureWidth, kInitialPictureHeight};
         std::string decorations; // what the layer shows; empty: nothing drawn yet
     };
-    // Everything the decorations of a cell depend on, as one comparable text.
-    std::string DecorationKey(int camera, int view, const RECT& cell, const CCellDrawInfo& info,
-                              bool hasPicture) const;
+    // Everything the decorations of a cell depend on, as one comparable text,
+    // into key.
+    void DecorationKey(int camera, int view, const RECT& cell, const CCellDrawInfo& info, bool hasPicture,
+                       std::string& key);
     void DrawLayer(CStage& stage, int camera, int view, const RECT& cell, const CCellDrawInfo& info,
                    bool hasPicture);
     void ResetStages();
@@ -78,6 +79,7 @@ private:
     std::uint64_t m_generation = 1;
     CCellMap m_cellMap{1};
     std::array<CStage, kMaxCells> m_stages;
+    std::string m_key; // the decoration key of the cell being drawn
     int m_decorationDraws = 0;
 };
 

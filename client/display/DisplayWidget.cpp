@@ -1,6 +1,7 @@
 #include "client/display/DisplayWidget.h"
 
 #include "client/display/DisplaySurface.h"
+#include "client/display/RepaintEvent.h"
 #include "platform/ui/GdiTypes.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,7 @@ CDisplayWidget::CDisplayWidget(CDisplaySurface& surface, QWidget* parent) : QWid
     setAttribute(Qt::WA_NoSystemBackground);
     // Runs on a video thread under the surface's lock: posting is the only
     // thing a worker may do with a widget.
-    m_surface.SetRepaintRequest([this] { QCoreApplication::postEvent(this, new QEvent(RepaintEventType())); });
+    m_surface.SetRepaintRequest([this] { QCoreApplication::postEvent(this, new CRepaintEvent(RepaintEventType())); });
 }
 
 CDisplayWidget::~CDisplayWidget()

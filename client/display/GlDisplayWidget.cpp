@@ -1,6 +1,7 @@
 #include "client/display/GlDisplayWidget.h"
 
 #include "client/display/DisplaySurface.h"
+#include "client/display/RepaintEvent.h"
 #include "client/display/DisplayWidget.h"
 #include "framework/LogWrapper.h"
 #include "platform/ui/GdiTypes.h"
@@ -17,7 +18,7 @@ CDisplayGLWidget::CDisplayGLWidget(CDisplaySurface& surface, QWidget* parent)
 {
     std::string reason;
     CGlCanvas::Probe(reason);
-    m_surface.SetRepaintRequest([this] { QCoreApplication::postEvent(this, new QEvent(RepaintEventType())); });
+    m_surface.SetRepaintRequest([this] { QCoreApplication::postEvent(this, new CRepaintEvent(RepaintEventType())); });
     m_surface.SetGlWindow(this);
 }
 
@@ -60,8 +61,9 @@ bool CDisplayGLWidget::event(QEvent* e)
         AssertGuiThread();
         // Taking the rectangles re-arms the surface's request. The GPU
         // redraws the whole window from its textures: the rectangles
-        // themselves are not needed.
-        m_surface.TakeDirtyRects();
+        // themselves are not needed, so they are only cleared and the
+        // surface keeps their storage.
+        m_surface.TakeDirtyRect();
         update();
         return true;
     }

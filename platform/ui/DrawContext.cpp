@@ -20,8 +20,8 @@ CDrawContext::CDrawContext(QImage& image)
     if (image.isNull())
         return;  // nothing to draw on: every operation is a no-op
     m_image = &image;
-    m_owned = std::make_unique<QPainter>(&image);
-    m_painter = m_owned.get();
+    m_owned.emplace(&image);
+    m_painter = &*m_owned;
     m_state.font = MakeFont(FontSpec{});
     Init();
 }
@@ -113,20 +113,36 @@ int CDrawContext::SetStretchBltMode(int mode)
     return std::exchange(m_state.stretchMode, mode);
 }
 
+CDrawContext::State& CDrawContext::Saved(int index)
+{
+    return index < kInlineSaves ? *m_savedInline[static_cast<size_t>(index)]
+                                : m_savedMore[static_cast<size_t>(index - kInlineSaves)];
+}
+
 int CDrawContext::SaveDC()
 {
-    m_saved.push_back(m_state);
-    return static_cast<int>(m_saved.size());
+    if (m_savedDepth < kInlineSaves)
+        m_savedInline[static_cast<size_t>(m_savedDepth)].emplace(m_state);
+    else
+        m_savedMore.push_back(m_state);
+    return ++m_savedDepth;
 }
 
 bool CDrawContext::RestoreDC(int saved)
 {
-    const int depth = static_cast<int>(m_saved.size());
+    const int depth = m_savedDepth;
     const int target = saved < 0 ? depth + saved + 1 : saved;
     if (target < 1 || target > depth)
         return false;
-    m_state = m_saved[target - 1];
-    m_saved.resize(target - 1);
+    m_state = Saved(target - 1);
+    // Every state from the restored one up is dropped.
+    for (int i = depth - 1; i >= target - 1; --i) {
+        if (i < kInlineSaves)
+            m_savedInline[static_cast<size_t>(i)].reset();
+        else
+            m_savedMore.pop_back();
+    }
+    m_savedDepth = target - 1;
     if (IsValid()) {
         m_painter->setFont(m_state.font);
         m_painter->setBackground(QBrush(ToQColor(m_state.bkColor)));

@@ -20,6 +20,7 @@
 #include <QFont>
 #include <QPainter>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -223,9 +224,18 @@ private:
     void Text(int x, int y, const QString& text);
     int DrawTextQ(const QString& text, RECT& r, UINT format);
 
-    std::unique_ptr<QPainter> m_owned;
+    // The saved state at depth index (0 = the first SaveDC).
+    State& Saved(int index);
+
+    std::optional<QPainter> m_owned; // a context on an image paints with its own
     QPainter* m_painter = nullptr;
     QImage* m_image = nullptr;
     State m_state;
-    std::vector<State> m_saved;
+    // Saved states: the first few in the context itself (drawing code saves
+    // and restores once or twice, and a context made for each picture
+    // then costs no allocation for them), deeper ones on the heap.
+    static constexpr int kInlineSaves = 4;
+    std::array<std::optional<State>, kInlineSaves> m_savedInline;
+    std::vector<State> m_savedMore;
+    int m_savedDepth = 0;
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -166,6 +168,33 @@ TEST_F(DrawContextTest, SaveAndRestoreBringBackClipAndColours)
     EXPECT_FALSE(dc.RestoreDC(-1)) << "nothing left to restore";
     dc.FillSolidRect(RECT{10, 10, 11, 11}, kRed);
     EXPECT_EQ(dc.GetPixel(10, 10), kRed);
+}
+
+// Nested saves deeper than a context keeps in itself: each level comes back
+// as it was, a relative restore counts from the top, and restoring a level
+// drops every level above it.
+TEST_F(DrawContextTest, DeepSavesRestoreEachLevel)
+{
+    CDrawContext dc(image);
+    const COLORREF colours[] = {0x000001, 0x000002, 0x000003, 0x000004, 0x000005, 0x000006, 0x000007};
+    std::vector<int> levels;
+    for (COLORREF c : colours) {
+        dc.SetTextColor(c);
+        levels.push_back(dc.SaveDC());
+    }
+    EXPECT_EQ(levels.back(), 7);
+    dc.SetTextColor(kBlack);
+    EXPECT_TRUE(dc.RestoreDC(-1));
+    EXPECT_EQ(dc.SetTextColor(kBlack), colours[6]);
+    EXPECT_TRUE(dc.RestoreDC(levels[4]));
+    EXPECT_EQ(dc.SetTextColor(kBlack), colours[4]);
+    EXPECT_FALSE(dc.RestoreDC(levels[5])) << "dropped with the level below it";
+    EXPECT_TRUE(dc.RestoreDC(-2));
+    EXPECT_EQ(dc.SetTextColor(kBlack), colours[2]);
+    EXPECT_EQ(dc.SaveDC(), 3) << "saving again takes the next level";
+    EXPECT_TRUE(dc.RestoreDC(1));
+    EXPECT_EQ(dc.SetTextColor(kBlack), colours[0]);
+    EXPECT_FALSE(dc.RestoreDC(-1));
 }
 
 TEST(Region, RoundRectCutsItsCornersSymmetrically)

@@ -6,6 +6,7 @@
 #include "client/display/DisplayFactory.h"
 #include "client/display/DisplaySurface.h"
 #include "client/display/DisplayWidget.h"
+#include "client/display/RepaintEvent.h"
 #include "platform/ui/GdiTypes.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,7 @@ TEST_F(DisplayWidgetTest, PicturesOfSeveralThreadsPostOneRepaintUntilTheGuiThrea
         all |= ToQRect(surface.GetCellRect(c, 0));
     ASSERT_TRUE(WaitForPaintOf(all));
     EXPECT_EQ(widget->userEvents, 1) << "800 pictures while the GUI thread was busy: one request";
+    EXPECT_EQ(CRepaintEvent::BlocksInUse(), 0) << "the delivered request's event went back to the store";
     const QImage shown = OnScreen();
     for (int c = 0; c < kCameras; ++c)
         EXPECT_NEAR(Luma(shown.pixel(Centre(surface.GetCellRect(c, 0)))), 60 + 40 * c, 12) << "camera " << c;
@@ -290,6 +292,30 @@ TEST_F(DisplayWidgetTest, WidgetGoesWhileAVideoThreadKeepsDrawing)
     video.join();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+    EXPECT_EQ(CRepaintEvent::BlocksInUse(), 0) << "a request posted to the gone widget went back to the store";
+}
+
+// The requests' events come from a fixed store while it lasts and from the
+// heap beyond it; both kinds go back where they came from.
+TEST(RepaintEventStore, EventsBeyondTheStoreComeFromTheHeapAndAllGoBack)
+{
+    const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    std::vector<CRepaintEvent*> events;
+    for (int i = 0; i < 70; ++i)
+        events.push_back(new CRepaintEvent(type));
+    EXPECT_EQ(CRepaintEvent::BlocksInUse(), 64);
+    for (CRepaintEvent* e : events)
+        EXPECT_EQ(e->type(), type);
+    // Returned out of order, heap ones among them.
+    for (size_t i = 0; i < events.size(); i += 2)
+        delete events[i];
+    EXPECT_EQ(CRepaintEvent::BlocksInUse(), 32);
+    CRepaintEvent* again = new CRepaintEvent(type);
+    EXPECT_EQ(CRepaintEvent::BlocksInUse(), 33) << "a freed block is handed out again";
+    delete again;
+    for (size_t i = 1; i < events.size(); i += 2)
+        delete events[i];
+    EXPECT_EQ(CRepaintEvent::BlocksInUse(), 0);
 }
 
 } // namespace
