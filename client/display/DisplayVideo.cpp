@@ -211,13 +211,12 @@ void CDisplayVideo::SetCaptionCache(bool on)
     m_captions.clear();
 }
 
-CDisplayVideo::CCaptionCanvas& CDisplayVideo::CaptionCanvas(int fontIndex, const QPaintDevice* target, int width,
-                                                             int height)
+const QFontMetrics& CDisplayVideo::CaptionMetrics(int fontIndex, const QPaintDevice* target)
 {
     CCaptionCanvas& canvas = m_captionCanvases[static_cast<size_t>(fontIndex - 1)];
     const auto* image = target && target->devType() == QInternal::Image ? static_cast<const QImage*>(target) : nullptr;
     // Kept for a target picture's resolution; another kind of target gets
-    // new metrics every time.
+    // new metrics every time. The canvas goes with the old resolution.
     const QPoint resolution = image ? QPoint(image->dotsPerMeterX(), image->dotsPerMeterY()) : QPoint(-1, -1);
     if (!canvas.metrics || resolution != canvas.resolution || !image) {
         canvas.metrics.emplace(m_fonts[static_cast<size_t>(fontIndex - 1)], const_cast<QPaintDevice*>(target));
@@ -226,8 +225,14 @@ CDisplayVideo::CCaptionCanvas& CDisplayVideo::CaptionCanvas(int fontIndex, const
             canvas.painter.end();
         canvas.image = QImage();
     }
-    if (width < 0)
-        return canvas;
+    return *canvas.metrics;
+}
+
+CDisplayVideo::CCaptionCanvas& CDisplayVideo::CaptionCanvas(int fontIndex, const QPaintDevice* target, int width,
+                                                             int height)
+{
+    CCaptionCanvas& canvas = m_captionCanvases[static_cast<size_t>(fontIndex - 1)];
+    const auto* image = target && target->devType() == QInternal::Image ? static_cast<const QImage*>(target) : nullptr;
     if (canvas.image.isNull() || canvas.image.width() != width || canvas.image.height() != height) {
         if (canvas.painter.isActive())
             canvas.painter.end();
@@ -263,7 +268,7 @@ void CDisplayVideo::RenderCaption(CCaption& caption, const QPaintDevice* target)
     // caption: a clock turning over each second draws its text and copies
     // the drawn box, and allocates nothing of its own.
     caption.usable = false;
-    const QFontMetrics& fm = *CaptionCanvas(caption.font, target, -1, -1).metrics;
+    const QFontMetrics& fm = CaptionMetrics(caption.font, target);
     // Room for any glyph's overhang around the text's box, and for the
     // shadow; the picture is cut to the drawn pixels afterwards.
     const int pad = fm.height() + 4;
@@ -280,22 +285,9 @@ void CDisplayVideo::RenderCaption(CCaption& caption, const QPaintDevice* target)
     const QString text =
         QString::fromRawData(reinterpret_cast<const QChar*>(m_captionWide.data()), static_cast<qsizetype>(m_captionWide.size()));
     // Placed as CDrawContext::TextOut places text with the alignment.
-    const UINT horizontal = caption.align & TA_CENTER;
-    const UINT vertical = caption.align & TA_BASELINE;
-    const int advance = horizontal == TA_CENTER || horizontal == TA_RIGHT ? fm.horizontalAdvance(text) : 0;
-    const auto place = [&](int x, int y) {
-        if (horizontal == TA_CENTER)
-            x -= advance / 2;
-        else if (horizontal == TA_RIGHT)
-            x -= advance;
-        if (vertical == TA_BASELINE)
-            y -= fm.ascent();
-        else if (vertical == TA_BOTTOM)
-            y -= fm.height();
-        return QPoint(x, y + fm.ascent());
-    };
+    const int advance = CDrawContext::TextAlignNeedsWidth(caption.align) ? fm.horizontalAdvance(text) : 0;
     canvas.painter.setPen(m_captionPens[static_cast<size_t>(std::clamp(caption.colour, 0, 9))]);
-    canvas.painter.drawText(place(anchorX, anchorY), text);
+    canvas.painter.drawText(CDrawContext::TextBaseline(fm, caption.align, anchorX, anchorY, advance), text);
     // The shadow is the same text one pixel right and down, under it. Text
     // drawn without antialiasing at whole pixels only moves when moved by a
     // whole pixel, so the shadow is the text's pixels shifted, where the text
@@ -533,19 +525,29 @@ bool CDisplayVideo::DecorateWithoutPainter(CDibImage& canvas, const RECT& clip, 
                         static_cast<size_t>(x1 - x0) * 4);
         }
     }
-    // The frames over the captions, in DrawCellDecorations' order.
+    // The frames over the captions.
+    std::array<CCellFrame, 4> frames;
+    const int frameCount = CellFrames(cell, info, frames);
+    for (int i = 0; i < frameCount; ++i)
+        FrameCanvasRect(canvas, frames[static_cast<size_t>(i)].rect, bounds, frames[static_cast<size_t>(i)].colour);
+    return true;
+}
+
+int CDisplayVideo::CellFrames(const RECT& cell, const CCellDrawInfo& info, std::array<CCellFrame, 4>& frames)
+{
+    int count = 0;
     if (info.selected)
-        FrameCanvasRect(canvas, cell, bounds, kRed);
+        frames[static_cast<size_t>(count++)] = {cell, kRed};
     if (info.highlight)
-        FrameCanvasRect(canvas, cell, bounds, kGrey);
+        frames[static_cast<size_t>(count++)] = {cell, kGrey};
     const RECT area = PictureArea(cell, info.pictureFormat);
     const RECT viewRect = MapFromTenThousandths(info.viewRect, area);
     const RECT zoomRect = MapFromTenThousandths(info.zoomRect, area);
     if (!IsRectEmpty(&info.viewRect) && !IsRectEmpty(&viewRect))
-        FrameCanvasRect(canvas, viewRect, bounds, kWhite);
+        frames[static_cast<size_t>(count++)] = {viewRect, kWhite};
     if (!IsRectEmpty(&info.zoomRect) && !IsRectEmpty(&zoomRect))
-        FrameCanvasRect(canvas, zoomRect, bounds, kYellow);
-    return true;
+        frames[static_cast<size_t>(count++)] = {zoomRect, kYellow};
+    return count;
 }
 
 void CDisplayVideo::DrawCellDecorations(CDrawContext& dc, int camera, int view, const RECT& cell,
@@ -627,16 +629,9 @@ void CDisplayVideo::DrawCellDecorations(CDrawContext& dc, int camera, int view, 
             dc.BitBlt(cell.left, cell.top, logo.width(), logo.height(), logo, 0, 0);
     }
 
-    if (info.selected)
-        dc.FrameRect(cell, CBrush::Solid(kRed));
-    if (info.highlight)
-        dc.FrameRect(cell, CBrush::Solid(kGrey));
-    const RECT area = PictureArea(cell, info.pictureFormat);
-    const RECT viewRect = MapFromTenThousandths(info.viewRect, area);
-    const RECT zoomRect = MapFromTenThousandths(info.zoomRect, area);
-    if (!IsRectEmpty(&info.viewRect) && !IsRectEmpty(&viewRect))
-        dc.FrameRect(viewRect, CBrush::Solid(kWhite));
-    if (!IsRectEmpty(&info.zoomRect) && !IsRectEmpty(&zoomRect))
-        dc.FrameRect(zoomRect, CBrush::Solid(kYellow));
+    std::array<CCellFrame, 4> frames;
+    const int frameCount = CellFrames(cell, info, frames);
+    for (int i = 0; i < frameCount; ++i)
+        dc.FrameRect(frames[static_cast<size_t>(i)].rect, CBrush::Solid(frames[static_cast<size_t>(i)].colour));
     dc.RestoreDC(saved);
 }

@@ -184,6 +184,13 @@ protected:
     // DrawCellDecorations.
     bool DecorateWithoutPainter(CDibImage& canvas, const RECT& clip, int camera, int view, const RECT& cell,
                                 const CCellDrawInfo& info, BOOL hasPicture);
+    // The one-pixel frames drawn over a cell, in drawing order: the selected
+    // cell's, the highlighted cell's, the view and the zoom rectangles.
+    struct CCellFrame {
+        RECT rect;
+        COLORREF colour;
+    };
+    static int CellFrames(const RECT& cell, const CCellDrawInfo& info, std::array<CCellFrame, 4>& frames);
     // Fills r, cut to clip, in a 32-bit canvas as a painter's solid fill
     // does; nothing for another pixel form.
     static void FillRectWithoutPainter(CDibImage& canvas, const RECT& r, const RECT& clip, COLORREF colour);
@@ -227,9 +234,12 @@ protected:
         std::optional<QFontMetrics> metrics;
         QPoint resolution{-1, -1};
     };
-    // The canvas of the font for the target, its picture width x height and
-    // cleared (width < 0: only the metrics); a null picture when none could
-    // be made.
+    // The font's metrics for the target's resolution (a new resolution drops
+    // the canvas's picture).
+    const QFontMetrics& CaptionMetrics(int fontIndex, const QPaintDevice* target);
+    // The font's canvas with its picture width x height, cleared and its
+    // painter open; a null picture when none could be made. CaptionMetrics
+    // first, for the same target.
     CCaptionCanvas& CaptionCanvas(int fontIndex, const QPaintDevice* target, int width, int height);
     std::array<CCaptionCanvas, 3> m_captionCanvases;
     std::array<QPen, kCaptionColors.size() + 1> m_captionPens; // the caption colours, then the shadow

@@ -469,26 +469,38 @@ void CDrawContext::Text(int x, int y, const QString& text)
     if (!IsValid())
         return;
     const QFontMetrics fm(m_state.font, m_painter->device());
-    const UINT horizontal = m_state.textAlign & TA_CENTER;
     // The text's width costs a shaping pass of its own: it is measured only
     // when the alignment or an opaque background needs it (captions drawn
     // left-aligned on a picture, many a second, do not).
-    const bool needsWidth = horizontal == TA_CENTER || horizontal == TA_RIGHT || m_state.bkMode == OPAQUE;
-    const int width = needsWidth ? fm.horizontalAdvance(text) : 0;
+    const int width = TextAlignNeedsWidth(m_state.textAlign) || m_state.bkMode == OPAQUE ? fm.horizontalAdvance(text) : 0;
+    const QPoint baseline = TextBaseline(fm, m_state.textAlign, x, y, width);
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (m_state.bkMode == OPAQUE)
+        m_painter->fillRect(QRect(baseline.x(), baseline.y() - fm.ascent(), width, fm.height()),
+                            ToQColor(m_state.bkColor));
+    m_painter->setPen(ToQColor(m_state.textColor));
+    m_painter->drawText(baseline, text);
+}
+
+bool CDrawContext::TextAlignNeedsWidth(UINT align)
+{
+    const UINT horizontal = align & TA_CENTER;
+    return horizontal == TA_CENTER || horizontal == TA_RIGHT;
+}
+
+QPoint CDrawContext::TextBaseline(const QFontMetrics& fm, UINT align, int x, int y, int width)
+{
+    const UINT horizontal = align & TA_CENTER;
     if (horizontal == TA_CENTER)
         x -= width / 2;
     else if (horizontal == TA_RIGHT)
         x -= width;
-    const UINT vertical = m_state.textAlign & TA_BASELINE;
+    const UINT vertical = align & TA_BASELINE;
     if (vertical == TA_BASELINE)
         y -= fm.ascent();
     else if (vertical == TA_BOTTOM)
         y -= fm.height();
-    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (m_state.bkMode == OPAQUE)
-        m_painter->fillRect(QRect(x, y, width, fm.height()), ToQColor(m_state.bkColor));
-    m_painter->setPen(ToQColor(m_state.textColor));
-    m_painter->drawText(QPoint(x, y + fm.ascent()), text);
+    return QPoint(x, y + fm.ascent());
 }
 
 void CDrawContext::TextOut(int x, int y, std::string_view text)

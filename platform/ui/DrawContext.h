@@ -18,6 +18,7 @@
 #include "platform/ui/Region.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <array>
@@ -172,6 +173,11 @@ public:
     // bottom instead.
     int DrawText(std::string_view text, RECT& r, UINT format);
     int DrawText(std::u16string_view text, RECT& r, UINT format);
+    // Where TextOut puts the baseline of a text width pixels wide drawn at
+    // (x, y) with the alignment; the width matters only when
+    // TextAlignNeedsWidth (centred or right-aligned).
+    static QPoint TextBaseline(const QFontMetrics& fm, UINT align, int x, int y, int width);
+    static bool TextAlignNeedsWidth(UINT align);
 
     // --- bitmaps; the source is a picture, copied with its pixels (SRCCOPY) ---
     void BitBlt(int x, int y, int width, int height, const QImage& src, int srcX, int srcY);
