@@ -86,6 +86,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -648,19 +649,41 @@ public:
             QCoreApplication::processEvents();
             return;
         }
-        Clock::time_point next = Clock::now() + std::chrono::milliseconds(5);
+        // As the program's event loop: asleep until a repaint request comes
+        // or a window with one may be painted again, never woken for
+        // nothing. Only once the frames are all sent does it look at done()
+        // every 5 ms, for the video threads' last pictures.
+        std::optional<Clock::time_point> next;
         for (;;) {
             const bool last = done();
             if (!last) {
                 std::unique_lock<std::mutex> guard(m_mutex);
-                m_wake.wait_until(guard, next, [&] { return m_newRequest; });
+                if (m_sent)
+                    next = std::min(next.value_or(Clock::time_point::max()), Clock::now() + std::chrono::milliseconds(5));
+                if (next)
+                    m_wake.wait_until(guard, *next, [&] { return m_newRequest; });
+                else
+                    m_wake.wait(guard, [&] { return m_newRequest || m_sent; });
                 m_newRequest = false;
             }
             next = PaintPending(last);
-            if (last)
+            if (last) {
+                // AllSent came before done() could hold.
+                std::lock_guard<std::mutex> guard(m_mutex);
+                m_sent = false;
                 return;
+            }
         }
     }
+    // Called when the receiving side has sent its last frame: from then on
+    // the loop looks at its done condition.
+    void AllSent()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_sent = true;
+        m_wake.notify_one();
+    }
+
     INT64 GetPaints() const { return m_paints; }
 
 private:
@@ -676,18 +699,19 @@ private:
     }
 
     // Paints every window with a request whose last paint is old enough (all
-    // of them when final); returns when to look again.
-    Clock::time_point PaintPending(bool final)
+    // of them when final); returns when a window waiting for its turn may be
+    // painted, if one does.
+    std::optional<Clock::time_point> PaintPending(bool final)
     {
         const auto now = Clock::now();
-        Clock::time_point next = now + std::chrono::milliseconds(5);
+        std::optional<Clock::time_point> next;
         for (size_t i = 0; i < m_surfaces.size(); ++i) {
             {
                 std::lock_guard<std::mutex> guard(m_mutex);
                 if (!m_pending[i])
                     continue;
                 if (!final && now - m_lastPaint[i] < kPaintInterval) {
-                    next = std::min(next, m_lastPaint[i] + kPaintInterval);
+                    next = std::min(next.value_or(Clock::time_point::max()), m_lastPaint[i] + kPaintInterval);
                     continue;
                 }
                 m_pending[i] = false;
@@ -717,6 +741,7 @@ private:
     std::condition_variable m_wake;
     std::vector<bool> m_pending;
     bool m_newRequest = false;
+    bool m_sent = false;
 };
 
 // Counts the frames the video threads have finished with (the frame
@@ -849,10 +874,13 @@ void RunDisplayPath(benchmark::State& state, int glMode)
                 cam.m_filter.ClearPass();
             }
         };
+        double receivingCpu = 0.0; // the last play's receiving thread
         auto play = [&](int from, int to, bool paced, bool measured) {
             std::atomic<bool> sent{false};
             const auto start = Clock::now();
             std::thread receiver([&] {
+                // Named apart from the video threads in the CPU by thread.
+                pthread_setname_np(pthread_self(), "receiving");
 #ifdef ZEM_COUNT_ALLOCATIONS
                 alloccount::SetThreadKind(alloccount::kReceivingThread);
                 // Counted from here: starting this thread is the benchmark's
@@ -870,6 +898,12 @@ void RunDisplayPath(benchmark::State& state, int glMode)
                         receive(*cams[static_cast<size_t>(c)], c, n, p, paced);
                     }
                 }
+                // Its CPU, for the CPU by thread: the thread is gone when
+                // the threads are counted.
+                timespec own{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &own);
+                receivingCpu = double(own.tv_sec) + double(own.tv_nsec) * 1e-9;
+                wall.AllSent();
                 sent = true;
             });
             wall.RunGuiLoop([&] { return sent.load() && handled.Get() >= queued.load(); });
@@ -897,7 +931,8 @@ void RunDisplayPath(benchmark::State& state, int glMode)
         const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
         const double cpu = ProcessCpuSeconds() - cpu0;
         const double xCpu = XServerCpuSeconds(xServer) - xCpu0;
-        const auto byThread = CpuByThreadName(threads0, SnapshotThreads());
+        auto byThread = CpuByThreadName(threads0, SnapshotThreads());
+        byThread["receiving"] = receivingCpu;
         const INT64 shown = shownSoFar() - shown0;
 #ifdef ZEM_COUNT_ALLOCATIONS
         ReportAllocations(state, shown);
@@ -946,13 +981,13 @@ void RunDisplayPath(benchmark::State& state, int glMode)
                     benchmark::Counter(100.0 * ((cpu - driver) / double(shown) / found->second - 1.0));
             if (xServer > 0)
                 state.counters["xserver_cpu_us_per_frame"] = benchmark::Counter(xCpu / double(shown) * 1e6);
-            std::fprintf(stderr, "display mode %d, %d cameras, %dx%d: CPU by thread (ms):", glMode, cameras, args.width,
-                         args.height);
-            for (const auto& [name, seconds] : byThread)
-                if (seconds >= 0.0005)
-                    std::fprintf(stderr, " %s %.0f%s", name.c_str(), seconds * 1e3, IsDriverThread(name) ? "*" : "");
-            std::fprintf(stderr, " (* the driver's)\n");
         }
+        std::fprintf(stderr, "display mode %d, %d cameras, %dx%d: CPU by thread (ms):", glMode, cameras, args.width,
+                     args.height);
+        for (const auto& [name, seconds] : byThread)
+            if (seconds >= 0.0005)
+                std::fprintf(stderr, " %s %.0f%s", name.c_str(), seconds * 1e3, IsDriverThread(name) ? "*" : "");
+        std::fprintf(stderr, glMode > 0 ? " (* the driver's)\n" : "\n");
     }
 }
 

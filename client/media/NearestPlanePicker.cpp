@@ -124,7 +124,16 @@ bool CNearestPlanePicker::Pick(const BYTE* src, int srcStride, int srcWidth, int
     Prepare(srcWidth, dstWidth);
     const std::int32_t step = FixedStep(srcHeight, dstHeight);
     std::int32_t y = CentreStart(step);
-    for (int i = 0; i < dstHeight; ++i, y += step)
+    for (int i = 0; i < dstHeight; ++i, y += step) {
+        // The picked rows lie apart, so the processor's own prefetch does not
+        // see the next one coming: its cache lines are asked for while this
+        // row is picked.
+        if (i + 1 < dstHeight) {
+            const BYTE* next = src + static_cast<std::ptrdiff_t>((y + step) >> 16) * srcStride;
+            for (int offset = 0; offset < srcWidth; offset += 64)
+                __builtin_prefetch(next + offset);
+        }
         PickRow(src + static_cast<std::ptrdiff_t>(y >> 16) * srcStride, dst + static_cast<std::ptrdiff_t>(i) * dstStride);
+    }
     return true;
 }
