@@ -341,7 +341,10 @@ TEST_F(ConnectionNodeTest, WrongPasswordIsRetriedAfterADoublingWait)
         EXPECT_FALSE(tick()) << "tick " << t << " waits";
     EXPECT_TRUE(tick());
     ASSERT_TRUE(Pump([&] { return Connected(); }));
-    EXPECT_EQ(slot.GetRetry().GetNextBackoffTicks(), 1);
+    // The status turns connected on the link's thread; the slot hears of it
+    // by a posted notification, which resets the wait.
+    EXPECT_TRUE(Pump([&] { return slot.GetRetry().GetNextBackoffTicks() == 1; }))
+        << "the wait after the login: " << slot.GetRetry().GetNextBackoffTicks();
     EXPECT_TRUE(slot.GetRetry().IsArmed());
 }
 
