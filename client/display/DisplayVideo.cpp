@@ -211,10 +211,20 @@ void CDisplayVideo::SetCaptionCache(bool on)
     m_captions.clear();
 }
 
+namespace {
+
+// The target as a picture, when it is one (its resolution is then known).
+const QImage* TargetImage(const QPaintDevice* target)
+{
+    return target && target->devType() == QInternal::Image ? static_cast<const QImage*>(target) : nullptr;
+}
+
+} // namespace
+
 const QFontMetrics& CDisplayVideo::CaptionMetrics(int fontIndex, const QPaintDevice* target)
 {
     CCaptionCanvas& canvas = m_captionCanvases[static_cast<size_t>(fontIndex - 1)];
-    const auto* image = target && target->devType() == QInternal::Image ? static_cast<const QImage*>(target) : nullptr;
+    const QImage* image = TargetImage(target);
     // Kept for a target picture's resolution; another kind of target gets
     // new metrics every time. The canvas goes with the old resolution.
     const QPoint resolution = image ? QPoint(image->dotsPerMeterX(), image->dotsPerMeterY()) : QPoint(-1, -1);
@@ -232,7 +242,7 @@ CDisplayVideo::CCaptionCanvas& CDisplayVideo::CaptionCanvas(int fontIndex, const
                                                              int height)
 {
     CCaptionCanvas& canvas = m_captionCanvases[static_cast<size_t>(fontIndex - 1)];
-    const auto* image = target && target->devType() == QInternal::Image ? static_cast<const QImage*>(target) : nullptr;
+    const QImage* image = TargetImage(target);
     if (canvas.image.isNull() || canvas.image.width() != width || canvas.image.height() != height) {
         if (canvas.painter.isActive())
             canvas.painter.end();

@@ -22,7 +22,6 @@
 #include <QPainter>
 
 #include <array>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
