@@ -23,7 +23,8 @@
 #include "client/core/AppcCoreConnection.h"
 #include "client/core/MultiServerConnector.h"
 #include "client/core/NetworkModel.h"
-#include "client/net/EventReceiverSettings.h"
+#include "client/core/EventReceiverSettings.h"
+#include "client/core/SynopticView.h"
 #include "client/net/NetworkEventList.h"
 #include "framework/NotifyWnd.h"
 #include "framework/RasDialer.h"
@@ -89,6 +90,8 @@ public:
     CMultiServerConnector* GetConnector() { return m_pConnector.get(); }
     CNetworkModel* GetModel() { return &m_model; }
     CSynopticTable* GetSynopticTable() { return m_pSynoptic.get(); }
+    // The reachability table as the windows see it.
+    CSynopticView GetSynoptic() { return CSynopticView(m_pSynoptic.get()); }
     // Null for a connection outside 0..63 or a camera outside 0..31.
     CAppcCoreVideoCamera* GetCamera(int connection, int camera);
 

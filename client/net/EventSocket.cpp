@@ -1,6 +1,6 @@
 #include "client/net/EventSocket.h"
 
-#include "client/net/EventReceiverSettings.h"
+#include "client/core/EventReceiverSettings.h"
 #include "client/net/MessageHeader.h"
 #include "client/net/NetworkEventList.h"
 

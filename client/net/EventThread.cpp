@@ -1,6 +1,6 @@
 #include "client/net/EventThread.h"
 
-#include "client/net/EventReceiverSettings.h"
+#include "client/core/EventReceiverSettings.h"
 #include "client/net/EventSocket.h"
 
 CEventThread::CEventThread(CNetworkEventList& list, CEventReceiverSettings& settings, size_t maxConnections)

@@ -7,7 +7,7 @@
 #include "client/core/AppcCoreConnection.h"
 #include "client/media/FrameAllocator.h"
 #include "client/media/FrameQueueEx.h"
-#include "client/net/tests/PumpUntil.h"
+#include "platform/msg/tests/PumpUntil.h"
 #include "framework/NotifyWnd.h"
 #include "tools/simulator/JpegEncoder.h"
 #include "client/core/tests/SimServerRecord.h"

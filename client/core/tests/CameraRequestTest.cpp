@@ -7,7 +7,7 @@
 
 #include "client/core/AppcCoreConnection.h"
 #include "client/net/MessageHeader.h"
-#include "client/net/tests/PumpUntil.h"
+#include "platform/msg/tests/PumpUntil.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "client/core/AppcCoreConnection.h"
 #include "client/net/NetworkEventList.h"
-#include "client/net/tests/PumpUntil.h"
+#include "platform/msg/tests/PumpUntil.h"
 
 #include <gtest/gtest.h>
 

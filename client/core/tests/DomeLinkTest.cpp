@@ -9,7 +9,7 @@
 #include "client/core/AppcCoreConnection.h"
 #include "client/core/tests/SimServerRecord.h"
 #include "client/core/tests/StateWatch.h"
-#include "client/net/tests/PumpUntil.h"
+#include "platform/msg/tests/PumpUntil.h"
 #include "client/dome/DomeControlInput.h"
 #include "client/dome/DomeInputGlobals.h"
 #include "framework/NotifyWnd.h"

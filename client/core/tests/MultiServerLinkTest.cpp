@@ -10,7 +10,7 @@
 #include "client/core/AppcCoreNetwork.h"
 #include "client/core/MultiServerConnector.h"
 #include "client/display/AllServersLayout.h"
-#include "client/net/tests/PumpUntil.h"
+#include "platform/msg/tests/PumpUntil.h"
 #include "framework/NotifyWnd.h"
 #include "framework/RegStorage.h"
 #include "framework/tests/SettingsTestEnv.h"

@@ -4,7 +4,7 @@
 // handled; the test's message pump wakes on each one and re-reads the status.
 
 #include "client/core/AppcCoreConnection.h"
-#include "client/net/tests/PumpUntil.h"
+#include "platform/msg/tests/PumpUntil.h"
 #include "framework/NotifyWnd.h"
 
 #include <vector>

@@ -2,7 +2,7 @@
 // path of an event connection: the fixed-size header check, the message
 // reader and the event body reader into the event list. Nothing may be read
 // past what is stored, and no more than one event's bytes may ever wait.
-#include "client/net/EventReceiverSettings.h"
+#include "client/core/EventReceiverSettings.h"
 #include "client/net/EventSocket.h"
 #include "client/net/MessageHeader.h"
 #include "client/net/NetworkEventList.h"

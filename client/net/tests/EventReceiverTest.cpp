@@ -1,6 +1,6 @@
 // The event receiver against the simulator's event sender over loopback:
 // the listener thread, its connections and the event list together.
-#include "client/net/EventReceiverSettings.h"
+#include "client/core/EventReceiverSettings.h"
 #include "client/net/EventSocket.h"
 #include "client/net/EventThread.h"
 #include "client/net/MessageHeader.h"

@@ -1,6 +1,6 @@
 #include "client/net/MessageHeader.h"
 #include "client/net/MsgSocket.h"
-#include "client/net/tests/PumpUntil.h"
+#include "platform/msg/tests/PumpUntil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "client/net/SocketControl.h"
-#include "client/net/tests/PumpUntil.h"
+#include "platform/msg/tests/PumpUntil.h"
 #include "client/net/tests/RecordingLink.h"
 
 #include <gtest/gtest.h>

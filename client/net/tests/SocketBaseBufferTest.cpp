@@ -1,7 +1,7 @@
 #include "client/net/MessageHeader.h"
 #include "client/net/MsgSocket.h"
 #include "client/net/SocketBaseBuffer.h"
-#include "client/net/tests/PumpUntil.h"
+#include "platform/msg/tests/PumpUntil.h"
 #include "platform/sync/Thread.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "client/net/SynopticSocket.h"
 
 #include "client/net/ConnectionLink.h"
-#include "client/net/tests/PumpUntil.h"
+#include "platform/msg/tests/PumpUntil.h"
 #include "tools/simulator/SimServer.h"
 
 #include <gtest/gtest.h>

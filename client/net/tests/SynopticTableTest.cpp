@@ -2,7 +2,7 @@
 // stalled simulator stays silent, a port without a listener refuses. Hosts
 // 127.0.0.x are all this machine, which gives many distinct servers.
 #include "client/net/SynopticTable.h"
-#include "client/net/tests/PumpUntil.h"
+#include "platform/msg/tests/PumpUntil.h"
 #include "framework/RegStorage.h"
 #include "framework/tests/SettingsTestEnv.h"
 #include "tools/simulator/SimServer.h"

@@ -12,7 +12,7 @@
 #include "client/core/PhotoSettings.h"
 #include "client/core/SystemSettings.h"
 #include "client/display/DisplayFactory.h"
-#include "client/ui/ArchLocationDlg.h"
+#include "client/ui/dialogs/camera/ArchLocationDlg.h"
 #include "controls/MessageBox.h"
 #include "framework/DateTimeText.h"
 #include "framework/IpcProcess.h"

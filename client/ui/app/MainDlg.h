@@ -22,7 +22,7 @@
 #include "client/ui/app/AutoShow.h"
 #include "client/ui/app/MainCommands.h"
 #include "client/ui/app/MainNotify.h"
-#include "client/ui/MenuModel.h"
+#include "client/ui/main/MenuModel.h"
 #include "client/ui/app/MainWindowLayout.h"
 #include "client/ui/app/WaitDlg.h"
 #include "framework/DllManager.h"

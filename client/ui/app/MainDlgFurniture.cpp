@@ -6,9 +6,9 @@
 
 #include "client/core/Appc.h"
 #include "client/core/AppcCore.h"
-#include "client/ui/ZEMCInputs.h"
-#include "client/ui/ZEMCOutputs.h"
-#include "client/ui/ZEMCTools.h"
+#include "client/ui/main/ZEMCInputs.h"
+#include "client/ui/main/ZEMCOutputs.h"
+#include "client/ui/main/ZEMCTools.h"
 #include "framework/GuiModule.h"
 #include "framework/ModuleManager.h"
 

@@ -9,7 +9,7 @@
 #include "client/core/CameraState.h"
 #include "client/core/ConnectionStatus.h"
 #include "client/core/UserState.h"
-#include "client/net/EventReceiverSettings.h"
+#include "client/core/EventReceiverSettings.h"
 #include "controls/PanelManagerModel.h"
 #include "framework/AlarmSound.h"
 #include "framework/GuiModule.h"

@@ -7,9 +7,9 @@
 #include "client/dome/DomeControlInput.h"
 #include "client/dome/ui/AppcDomePanelSite.h"
 #include "client/dome/ui/DomeControlPanel.h"
-#include "client/ui/InputAlarmListDlg.h"
-#include "client/ui/PanelAEvents.h"
-#include "client/ui/PanelPhotos.h"
+#include "client/ui/dialogs/alarm/InputAlarmListDlg.h"
+#include "client/ui/main/PanelAEvents.h"
+#include "client/ui/dialogs/photos/PanelPhotos.h"
 #include "client/ui/app/MainCommands.h"
 #include "client/ui/app/MainDlg.h"
 

@@ -4,7 +4,7 @@
 #include "client/ui/app/MainDlgParts.h"
 #include "client/ui/app/PanelStripPart.h"
 
-#include "client/ui/PanelManager1.h"
+#include "client/ui/main/PanelManager1.h"
 #include "controls/Branding.h"
 #include "controls/TrayIcon.h"
 #include "platform/msg/Window.h"

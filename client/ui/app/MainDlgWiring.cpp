@@ -10,9 +10,9 @@
 #include "client/ui/app/MainFurniture.h"
 
 #include "client/dome/ui/DomeControlPanel.h"
-#include "client/ui/PanelManager1.h"
-#include "client/ui/WatchCamera.h"
-#include "client/ui/ZEMCInputs.h"
+#include "client/ui/main/PanelManager1.h"
+#include "client/ui/main/WatchCamera.h"
+#include "client/ui/main/ZEMCInputs.h"
 #include "controls/PanelManagerPopup.h"
 #include "controls/TrayIcon.h"
 

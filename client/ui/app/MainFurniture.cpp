@@ -3,12 +3,12 @@
 #include "client/core/Appc.h"
 #include "client/core/AppcGui.h"
 #include "client/core/AppcGuiDisplay.h"
-#include "client/ui/FurnitureResources.h"
-#include "client/ui/ZEMCDivision.h"
-#include "client/ui/ZEMCInputs.h"
-#include "client/ui/ZEMCOutputs.h"
-#include "client/ui/ZEMCPanel.h"
-#include "client/ui/ZEMCTools.h"
+#include "client/ui/main/FurnitureResources.h"
+#include "client/ui/main/ZEMCDivision.h"
+#include "client/ui/main/ZEMCInputs.h"
+#include "client/ui/main/ZEMCOutputs.h"
+#include "client/ui/main/ZEMCPanel.h"
+#include "client/ui/main/ZEMCTools.h"
 #include "controls/Branding.h"
 
 // A box as the window layout sees it.

@@ -4,7 +4,7 @@
 //
 // GUI thread only.
 
-#include "client/ui/PanelManager1.h"
+#include "client/ui/main/PanelManager1.h"
 #include "client/ui/app/MainWindowLayout.h"
 
 class CPanelStripPart final : public IPanelStripPart {

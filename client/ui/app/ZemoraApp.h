@@ -15,7 +15,7 @@
 #include "client/core/AppObject.h"
 #include "client/media/CodecLibraries.h"
 #include "client/media/FrameAllocator.h"
-#include "client/ui/AppCmdLine.h"
+#include "client/ui/app/AppCmdLine.h"
 #include "framework/LogWrapper.h"
 #include "framework/ModuleManager.h"
 

@@ -16,7 +16,7 @@
 #include "client/display/DisplayWidget.h"
 #include "client/media/CodecLibraries.h"
 #include "client/media/FrameAllocator.h"
-#include "client/net/tests/PumpUntil.h"
+#include "platform/msg/tests/PumpUntil.h"
 #include "tools/simulator/SimServer.h"
 
 #include <gtest/gtest.h>

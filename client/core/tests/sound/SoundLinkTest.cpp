@@ -14,7 +14,7 @@
 #include "client/core/AppcGuiSound.h"
 #include "client/core/tests/SimServerRecord.h"
 #include "client/media/CodecLibraries.h"
-#include "client/net/tests/PumpUntil.h"
+#include "platform/msg/tests/PumpUntil.h"
 #include "framework/tests/SettingsTestEnv.h"
 #include "platform/media/tests/sound/ToneAnalysis.h"
 #include "tools/simulator/ProtocolCheck.h"

@@ -9,7 +9,7 @@
 #include "client/core/tests/StateWatch.h"
 #include "client/dome/ui/DomeUiIds.h"
 #include "client/dome/ui/tests/DomeUiFixture.h"
-#include "client/net/tests/PumpUntil.h"
+#include "platform/msg/tests/PumpUntil.h"
 #include "controls/CustomButton.h"
 #include "tools/simulator/SimServer.h"
 

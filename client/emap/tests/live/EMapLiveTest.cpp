@@ -12,7 +12,7 @@
 #include "client/emap/EMapExt.h"
 #include "client/emap/EMapImplActionS.h"
 #include "client/emap/EMapImplCenterS.h"
-#include "client/net/tests/PumpUntil.h"
+#include "platform/msg/tests/PumpUntil.h"
 #include "framework/tests/SettingsTestEnv.h"
 #include "tools/simulator/EmapFile.h"
 #include "tools/simulator/SimServer.h"

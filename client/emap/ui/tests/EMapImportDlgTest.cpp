@@ -14,7 +14,7 @@
 #include "client/emap/ui/EMapImportDlg.h"
 #include "client/emap/ui/EMapView1.h"
 #include "client/emap/ui/EMapUi.h"
-#include "client/net/tests/PumpUntil.h"
+#include "platform/msg/tests/PumpUntil.h"
 #include "controls/testing/ProgramTheme.h"
 #include "framework/tests/SettingsTestEnv.h"
 #include "tools/simulator/EmapFile.h"

@@ -6,7 +6,7 @@
 #include "client/ui/app/MainDlgInput.h"
 #include "client/ui/app/tests/MainDlgTestTree.h"
 #include "client/ui/app/tests/ZemcRunHelpers.h"
-#include "client/ui/ZemcCameraPanel.h"
+#include "client/ui/main/ZemcCameraPanel.h"
 #include "client/display/CellViewParams.h"
 
 #include "client/core/Appc.h"
@@ -22,7 +22,7 @@
 #include "client/display/CellMap.h"
 #include "client/display/DisplaySurface.h"
 #include "client/dome/DomeControlInput.h"
-#include "client/ui/ClientResources.h"
+#include "client/ui/resources/ClientResources.h"
 #include "controls/Theme.h"
 #include "framework/GuiModule.h"
 #include "framework/ModuleManager.h"

@@ -5,10 +5,10 @@
 #include "client/ui/app/MainDlg.h"
 #include "client/ui/app/tests/MainDlgTestTree.h"
 #include "client/ui/app/ProgramWindows.h"
-#include "client/ui/SettingsAccess.h"
-#include "client/ui/SynopticListDlg.h"
+#include "client/ui/dialogs/settings/SettingsAccess.h"
+#include "client/ui/dialogs/connection/SynopticListDlg.h"
 
-#include "client/ui/MainMenu.h"
+#include "client/ui/main/MainMenu.h"
 #include "client/ui/app/ArchivePrograms.h"
 #include "framework/IpcProcess.h"
 
@@ -20,7 +20,7 @@
 #include "client/core/NetworkModel.h"
 #include "client/display/DisplayFactory.h"
 #include "client/display/DisplaySurface.h"
-#include "client/ui/ClientResources.h"
+#include "client/ui/resources/ClientResources.h"
 #include "controls/Theme.h"
 #include "framework/InterfaceIds.h"
 #include "framework/ModuleManager.h"

@@ -7,7 +7,7 @@
 // the tree down in the reverse order.
 
 #include "client/core/Appc.h"
-#include "client/ui/ClientResources.h"
+#include "client/ui/resources/ClientResources.h"
 #include "client/ui/app/MainDlg.h"
 #include "controls/Theme.h"
 #include "framework/ModuleManager.h"

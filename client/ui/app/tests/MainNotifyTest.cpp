@@ -5,7 +5,7 @@
 #include "client/ui/app/MainNotify.h"
 
 #include "client/net/NetworkEventList.h"
-#include "client/ui/ClientResources.h"
+#include "client/ui/resources/ClientResources.h"
 #include "framework/DateTimeText.h"
 #include "framework/SystemUtil.h"
 

@@ -1,7 +1,7 @@
 // The program file carries its version note, so the launcher reads ZEM-C's
 // version without running it, and the note agrees with the version the
 // program's own resources give the about box.
-#include "client/ui/ClientResources.h"
+#include "client/ui/resources/ClientResources.h"
 #include "platform/sys/FileVersion.h"
 
 #include <gtest/gtest.h>

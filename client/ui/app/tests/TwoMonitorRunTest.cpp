@@ -14,7 +14,7 @@
 #include "client/core/AppcCore.h"
 #include "client/core/AppcGui.h"
 #include "client/display/DisplaySurface.h"
-#include "client/ui/VideoWindow.h"
+#include "client/ui/windows/VideoWindow.h"
 #include "client/ui/app/MainDlg.h"
 #include "client/ui/app/ZemoraApp.h"
 #include "framework/tests/SettingsTestEnv.h"

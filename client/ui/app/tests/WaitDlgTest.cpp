@@ -1,6 +1,6 @@
 #include "client/ui/app/WaitDlg.h"
 
-#include "client/ui/ClientResources.h"
+#include "client/ui/resources/ClientResources.h"
 #include "controls/Theme.h"
 #include "framework/ThemeColors.h"
 #include "framework/NotifyWnd.h"

@@ -22,7 +22,7 @@
 #include "client/core/CameraSettings.h"
 #include "client/core/ConnectionStatus.h"
 #include "client/display/DisplaySurface.h"
-#include "client/net/EventReceiverSettings.h"
+#include "client/core/EventReceiverSettings.h"
 #include "client/ui/app/MainDlg.h"
 #include "client/ui/app/ZemoraApp.h"
 #include "client/ui/app/tests/ZemcRunHelpers.h"

@@ -6,7 +6,7 @@
 
 #include "client/media/FrameSequencer.h"
 #include "client/ui/app/MainDlg.h"
-#include "client/ui/MultiConnectionDlg.h"
+#include "client/ui/dialogs/connection/MultiConnectionDlg.h"
 #include "framework/GuiModule.h"
 #include "framework/Language.h"
 #include "framework/RegStorage.h"

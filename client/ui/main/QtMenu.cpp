@@ -1,0 +1,103 @@
+#include "client/ui/main/QtMenu.h"
+
+#include "platform/ui/QtText.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+
+namespace {
+
+QAction* MakeAction(QObject* parent, const CMenuItem& item, const MenuCommandFunction& onCommand)
+{
+    auto* action = new QAction(AnsiToQString(item.text), parent);
+    action->setData(static_cast<uint>(item.id));
+    action->setEnabled(item.enabled);
+    if (item.checked) {
+        action->setCheckable(true);
+        action->setChecked(true);
+    }
+    if (!item.picture.isNull())
+        action->setIcon(QIcon(QPixmap::fromImage(item.picture)));
+    const UINT id = item.id;
+    QObject::connect(action, &QAction::triggered, action, [onCommand, id] {
+        if (onCommand && id != 0)
+            onCommand(id);
+    });
+    return action;
+}
+
+void AddItem(QMenu* menu, const CMenuItem& item, const MenuCommandFunction& onCommand)
+{
+    if (item.IsSeparator()) {
+        menu->addSeparator();
+    } else if (item.IsPopup()) {
+        QMenu* sub = menu->addMenu(AnsiToQString(item.text));
+        sub->setEnabled(item.enabled);
+        FillQMenu(sub, item.children, onCommand);
+    } else {
+        menu->addAction(MakeAction(menu, item, onCommand));
+    }
+}
+
+} // namespace
+
+void FillQMenu(QMenu* menu, const std::vector<CMenuItem>& items, const MenuCommandFunction& onCommand)
+{
+    for (const auto& item : items)
+        AddItem(menu, item, onCommand);
+}
+
+void FillQMenuBar(QMenuBar* bar, const std::vector<CMenuItem>& items, const MenuCommandFunction& onCommand)
+{
+    bar->clear();
+    for (const auto& item : items) {
+        if (item.IsSeparator()) {
+            bar->addSeparator();
+        } else if (item.IsPopup()) {
+            QMenu* sub = bar->addMenu(AnsiToQString(item.text));
+            sub->setEnabled(item.enabled);
+            FillQMenu(sub, item.children, onCommand);
+        } else {
+            bar->addAction(MakeAction(bar, item, onCommand));
+        }
+    }
+}
+
+CQtMenuBarView::CQtMenuBarView(QWidget* window, MenuCommandFunction onCommand)
+    : m_pWindow(window), m_onCommand(std::move(onCommand))
+{
+}
+
+CQtMenuBarView::~CQtMenuBarView() = default;
+
+void CQtMenuBarView::SetMenu(const std::vector<CMenuItem>* menu)
+{
+    if (!menu) {
+        m_pBar.reset();
+        return;
+    }
+    // The old bar goes only after the new one is in place.
+    auto bar = std::make_unique<QMenuBar>(m_pWindow);
+    bar->setNativeMenuBar(false);
+    FillQMenuBar(bar.get(), *menu, m_onCommand);
+    m_pBar = std::move(bar);
+    Place();
+    if (m_pWindow && m_pWindow->isVisible())
+        m_pBar->show();
+}
+
+int CQtMenuBarView::GetHeight() const
+{
+    return m_pBar ? m_pBar->sizeHint().height() : 0;
+}
+
+void CQtMenuBarView::Place()
+{
+    if (!m_pBar || !m_pWindow)
+        return;
+    m_pBar->setGeometry(0, 0, m_pWindow->width(), GetHeight());
+    m_pBar->raise();
+}
