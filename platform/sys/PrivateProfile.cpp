@@ -2,10 +2,20 @@
 
 #include "platform/base/CaseFold.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/NoDestructor.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zem::sys {
 
@@ -23,40 +33,240 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
-bool SameName(std::string_view a, std::string_view b)
+// Names as lookups compare them: upper-cased, as EqualNoCase does.
+std::u16string FoldedName(std::string_view name)
 {
-    if (a.size() != b.size())
-        return false;
-    return EqualNoCase(AnsiToWide(a), AnsiToWide(b));
+    return UpperCase(AnsiToWide(name));
 }
 
-std::optional<std::vector<ProfileSection>> LoadFile(const char* fileName)
+// A parsed file with the first section of each name and the first key of
+// each name in every section indexed, so a read is a lookup instead of a
+// walk over the file.
+struct ParsedProfile {
+    std::vector<ProfileSection> sections;
+    std::unordered_map<std::u16string, size_t> sectionIndex;
+    std::vector<std::unordered_map<std::u16string, size_t>> keyIndex; // one per section
+};
+
+std::shared_ptr<const ParsedProfile> BuildProfile(std::string_view text)
+{
+    auto parsed = std::make_shared<ParsedProfile>();
+    parsed->sections = ParseProfile(text);
+    parsed->keyIndex.resize(parsed->sections.size());
+    for (size_t i = 0; i < parsed->sections.size(); ++i) {
+        const ProfileSection& section = parsed->sections[i];
+        // The lines before the first section belong to no name.
+        if (!section.name.empty())
+            parsed->sectionIndex.try_emplace(FoldedName(section.name), i);
+        for (size_t k = 0; k < section.entries.size(); ++k) {
+            const std::string& key = section.entries[k].name;
+            if (!key.empty() && key[0] != ';')
+                parsed->keyIndex[i].try_emplace(FoldedName(key), k);
+        }
+    }
+    return parsed;
+}
+
+// What tells one version of a file from the next without reading it.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+};
+
+bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool operator==(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified == b.modified &&
+           a.changed == b.changed;
+}
+
+FileIdentity IdentityOf(const struct stat& st)
+{
+    return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+int64_t Now()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return Nanoseconds(t);
+}
+
+// File times come from a clock that lags the real one by up to a tick and,
+// on some file systems, are rounded down to one or two seconds: a write
+// that follows a read closely can leave size and times as they were. A
+// version whose times are older than this before the read began cannot be
+// followed by such a write, so the times alone may vouch for it.
+constexpr int64_t kSettleNanoseconds = 3'000'000'000;
+
+bool IsSettled(const FileIdentity& id, int64_t readStarted)
+{
+    return std::max(Nanoseconds(id.modified), Nanoseconds(id.changed)) + kSettleNanoseconds < readStarted;
+}
+
+// One read of a whole file: its bytes and whether it stayed the same version
+// while it was read.
+struct FileRead {
+    std::string text;
+    FileIdentity identity;
+    bool steady = false;
+};
+
+std::optional<FileRead> ReadWholeFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    FileRead read;
+    struct stat before{};
+    struct stat after{};
+    const bool statted = ::fstat(fd, &before) == 0;
+    if (statted && S_ISREG(before.st_mode) && before.st_size > 0)
+        read.text.reserve(static_cast<size_t>(before.st_size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // an error ends the text where it stands, as a short read does
+        read.text.append(chunk, static_cast<size_t>(n));
+    }
+    read.steady = statted && ::fstat(fd, &after) == 0 && IdentityOf(before) == IdentityOf(after);
+    read.identity = IdentityOf(after);
+    ::close(fd);
+    return read;
+}
+
+std::atomic<uint64_t> g_parses{0};
+
+// The parsed files, by the path they were asked for. A read stats the file
+// and, while it is the version that was parsed, answers from the parse; a
+// file still within the settling time is read again and compared, not
+// parsed again. The lock guards the table only: files are read and parsed
+// outside it, so a long parse holds up no reader of another file.
+class ProfileCache {
+public:
+    static constexpr size_t kMaxFiles = 16;
+
+    std::shared_ptr<const ParsedProfile> Get(const std::string& path)
+    {
+        struct stat st{};
+        if (::stat(path.c_str(), &st) != 0) {
+            Forget(path);
+            return nullptr;
+        }
+        std::shared_ptr<const ParsedProfile> cachedParse;
+        std::shared_ptr<const std::string> cachedText;
+        {
+            std::lock_guard lock(m_lock);
+            const auto it = m_files.find(path);
+            if (it != m_files.end() && it->second.identity == IdentityOf(st)) {
+                it->second.lastUse = ++m_useClock;
+                if (!it->second.text)
+                    return it->second.parsed;
+                cachedParse = it->second.parsed;
+                cachedText = it->second.text;
+            }
+        }
+        const int64_t started = Now();
+        std::optional<FileRead> read = ReadWholeFile(path);
+        if (!read) {
+            Forget(path);
+            return nullptr;
+        }
+        std::shared_ptr<const ParsedProfile> parsed;
+        if (cachedText && *cachedText == read->text) {
+            parsed = cachedParse;
+        } else {
+            parsed = BuildProfile(read->text);
+            g_parses.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (!read->steady) {
+            // Written while it was read: what was read is answered once, and
+            // the next read starts again.
+            Forget(path);
+            return parsed;
+        }
+        Entry entry;
+        entry.identity = read->identity;
+        entry.parsed = parsed;
+        if (!IsSettled(read->identity, started))
+            entry.text = std::make_shared<const std::string>(std::move(read->text));
+        Store(path, std::move(entry));
+        return parsed;
+    }
+
+    void Forget(const std::string& path)
+    {
+        std::lock_guard lock(m_lock);
+        m_files.erase(path);
+    }
+
+private:
+    struct Entry {
+        FileIdentity identity;
+        std::shared_ptr<const ParsedProfile> parsed;
+        // Kept while the version is not settled, to tell a same-size
+        // rewrite from the version parsed.
+        std::shared_ptr<const std::string> text;
+        uint64_t lastUse = 0;
+    };
+
+    void Store(const std::string& path, Entry entry)
+    {
+        std::lock_guard lock(m_lock);
+        entry.lastUse = ++m_useClock;
+        if (m_files.size() >= kMaxFiles && m_files.find(path) == m_files.end()) {
+            const auto oldest = std::min_element(m_files.begin(), m_files.end(), [](const auto& a, const auto& b) {
+                return a.second.lastUse < b.second.lastUse;
+            });
+            m_files.erase(oldest);
+        }
+        m_files[path] = std::move(entry);
+    }
+
+    std::mutex m_lock;
+    // Guarded by m_lock:
+    std::unordered_map<std::string, Entry> m_files;
+    uint64_t m_useClock = 0;
+};
+
+ProfileCache& Cache()
+{
+    static NoDestructor<ProfileCache> cache;
+    return *cache;
+}
+
+std::shared_ptr<const ParsedProfile> LoadFile(const char* fileName)
 {
     if (!fileName || !*fileName)
-        return std::nullopt;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return ParseProfile(text);
+        return nullptr;
+    return Cache().Get(fileName);
 }
 
-const ProfileSection* FindSection(const std::vector<ProfileSection>& sections, std::string_view name)
+const ProfileSection* FindSection(const ParsedProfile& file, std::string_view name)
 {
     name = Trim(name);
-    for (const auto& s : sections)
-        if (!s.name.empty() && SameName(s.name, name))
-            return &s;
-    return nullptr;
+    if (name.empty())
+        return nullptr;
+    const auto it = file.sectionIndex.find(FoldedName(name));
+    return it == file.sectionIndex.end() ? nullptr : &file.sections[it->second];
 }
 
-const ProfileEntry* FindKey(const ProfileSection& section, std::string_view key)
+const ProfileEntry* FindKey(const ParsedProfile& file, const ProfileSection& section, std::string_view key)
 {
     key = Trim(key);
-    for (const auto& e : section.entries)
-        if (!e.name.empty() && e.name[0] != ';' && SameName(e.name, key))
-            return &e;
-    return nullptr;
+    if (key.empty())
+        return nullptr;
+    const auto& index = file.keyIndex[static_cast<size_t>(&section - file.sections.data())];
+    const auto it = index.find(FoldedName(key));
+    return it == index.end() ? nullptr : &section.entries[it->second];
 }
 
 std::string_view Unquote(std::string_view v)
@@ -204,6 +414,16 @@ std::vector<ProfileSection> ParseProfile(std::string_view text)
     return sections;
 }
 
+void ForgetCachedProfile(const std::string& path)
+{
+    Cache().Forget(path);
+}
+
+uint64_t GetProfileParseCount()
+{
+    return g_parses.load(std::memory_order_relaxed);
+}
+
 } // namespace zem::sys
 
 using namespace zem::sys;
@@ -217,14 +437,14 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
         return CopyString(fallback, buffer, size);
     if (!section) {
         std::vector<std::string> names;
-        for (const auto& s : *file)
+        for (const auto& s : file->sections)
             if (!s.name.empty())
                 names.push_back(s.name);
         return CopyList(names, buffer, size);
     }
     const ProfileSection* found = FindSection(*file, section);
     if (key) {
-        const ProfileEntry* entry = found && *key ? FindKey(*found, key) : nullptr;
+        const ProfileEntry* entry = found && *key ? FindKey(*file, *found, key) : nullptr;
         if (entry && entry->value)
             return CopyString(Unquote(*entry->value), buffer, size);
         return CopyString(Unquote(fallback), buffer, size);

@@ -16,14 +16,25 @@
 // - GetPrivateProfileInt parses a sign and digits (0x, 0o, 0b prefixes as
 //   the system's string-to-integer conversion does) up to the first other
 //   character; an empty value gives the default.
-// The file is read afresh on every call; nothing is cached and nothing is
-// written. Lines before the first section belong to no section. Lines
-// starting with ";" are comments. The text is taken in the ANSI code page.
+// Nothing is written. Lines before the first section belong to no section.
+// Lines starting with ";" are comments. The text is taken in the ANSI code
+// page.
 //
-// Thread-safe (no state).
+// A file is parsed once and kept (the last 16 files asked for) with its
+// device, inode, size and change times; every call looks at those again and
+// parses the file afresh only when one of them moved, so a read of a large
+// file costs a stat and a lookup. A file changed less than three seconds
+// before it was read may be rewritten within the file times' granularity
+// without a visible change: until it settles it is read again and compared
+// (not parsed) on every call. WriteFileReplacing (SafeFile.h) drops the
+// target's entry. Every call sees the file as it was when the call began.
+//
+// Thread-safe: the kept files are shared under one lock; reading and
+// parsing happen outside it.
 
 #include "platform/base/Types.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,5 +59,11 @@ struct ProfileSection {
     std::vector<ProfileEntry> entries;
 };
 std::vector<ProfileSection> ParseProfile(std::string_view text);
+
+// Drops the kept parse of a file (a writer that knows it changed the file).
+void ForgetCachedProfile(const std::string& path);
+// How many times a file was parsed since the process started (tests and
+// benchmarks look at it).
+uint64_t GetProfileParseCount();
 
 } // namespace zem::sys

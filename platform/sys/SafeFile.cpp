@@ -1,5 +1,7 @@
 #include "platform/sys/SafeFile.h"
 
+#include "platform/sys/PrivateProfile.h"
+
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -85,6 +87,7 @@ bool WriteFileReplacing(const std::string& path, const void* data, size_t size, 
     // The new contents are on disk; a failed folder flush only means the
     // rename might not survive a power cut, which leaves the old file whole.
     SyncFolder(FolderOf(path));
+    zem::sys::ForgetCachedProfile(path);
     return true;
 }
 

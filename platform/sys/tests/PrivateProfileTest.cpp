@@ -1,12 +1,18 @@
 // The Win32 profile functions on a table of ini files.
 #include "platform/sys/PrivateProfile.h"
+#include "platform/sys/SafeFile.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -275,6 +281,99 @@ TEST_F(PrivateProfileTest, SectionHeadersAreReadAsTheSystemReadsThem)
     const std::string path = Write("[ Z E M C ]\nk=3\n");
     EXPECT_EQ(GetPrivateProfileIntA("Z E M C", "k", 0, path.c_str()), 3u);
     EXPECT_EQ(GetPrivateProfileIntA("ZEMC", "k", 0, path.c_str()), 0u);
+}
+
+// The client reads zure.ini for every camera of every connection slot: a
+// file that does not change is parsed once, however often and whatever is
+// read from it.
+TEST_F(PrivateProfileTest, AnUnchangedFileIsParsedOnce)
+{
+    const std::string path = Write(kZure);
+    const uint64_t before = zem::sys::GetProfileParseCount();
+    char buf[512];
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(GetPrivateProfileIntA("ZEMC", "video_threads", 0, path.c_str()), 3u);
+        EXPECT_EQ(GetPrivateProfileIntA("zure", "ZURE.INSTANCE", 0, path.c_str()), 2u);
+        GetPrivateProfileSectionA("ZEMC", buf, sizeof(buf), path.c_str());
+        GetPrivateProfileSectionNamesA(buf, sizeof(buf), path.c_str());
+    }
+    EXPECT_EQ(zem::sys::GetProfileParseCount() - before, 1u);
+}
+
+// Whatever way a file changes, the next read sees the new text: rewritten in
+// place with the same size at once (within one tick of the file clock),
+// grown, replaced by a rename, removed and made again.
+TEST_F(PrivateProfileTest, ReadsFollowEveryChangeOfTheFile)
+{
+    const std::string path = m_dir + "/zure.ini";
+    auto overwriteInPlace = [&](const std::string& text) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+        ::close(fd);
+    };
+    auto valueOf = [&] {
+        char buf[32];
+        GetPrivateProfileStringA("ZEMC", "k", "none", buf, sizeof(buf), path.c_str());
+        return std::string(buf);
+    };
+    std::ofstream(path, std::ios::binary) << "[ZEMC]\nk=1\n";
+    ASSERT_EQ(valueOf(), "1");
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        overwriteInPlace("[ZEMC]\nk=2\n");
+        EXPECT_EQ(valueOf(), "2") << "same size, same inode";
+        overwriteInPlace("[ZEMC]\nk=1\n");
+        EXPECT_EQ(valueOf(), "1");
+    }
+    std::ofstream(path, std::ios::binary | std::ios::app) << "[ZEMC]\nk=3\n";
+    EXPECT_EQ(valueOf(), "1") << "the first section of a name is the one read";
+    std::ofstream(path, std::ios::binary) << "[ZEMC]\nk=grown\n";
+    EXPECT_EQ(valueOf(), "grown");
+    ASSERT_TRUE(WriteFileReplacing(path, std::string_view("[ZEMC]\nk=4\n")));
+    EXPECT_EQ(valueOf(), "4");
+    const std::string other = m_dir + "/other.ini";
+    std::ofstream(other, std::ios::binary) << "[ZEMC]\nk=5\n";
+    ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+    EXPECT_EQ(valueOf(), "5");
+    std::filesystem::remove(path);
+    EXPECT_EQ(valueOf(), "none");
+    std::ofstream(path, std::ios::binary) << "[ZEMC]\nk=6\n";
+    EXPECT_EQ(valueOf(), "6");
+}
+
+// Readers on several threads while the file is replaced again and again:
+// each read gives one whole version, never the default of a missing or
+// half-read file.
+TEST_F(PrivateProfileTest, ReadersOnManyThreadsSeeWholeVersions)
+{
+    const std::string path = m_dir + "/zure.ini";
+    auto version = [](int n) {
+        return "[ZEMC]\nk=" + std::to_string(n % 2 ? 1 : 2) + "\n" + std::string(static_cast<size_t>(n % 7) * 100, ';') + "\n";
+    };
+    ASSERT_TRUE(WriteFileReplacing(path, version(0)));
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::atomic<int> reads{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                const UINT k = GetPrivateProfileIntA("zemc", "K", 0, path.c_str());
+                if (k != 1 && k != 2)
+                    bad.fetch_add(1);
+                reads.fetch_add(1);
+            }
+        });
+    for (int n = 1; n <= 60; ++n)
+        ASSERT_TRUE(WriteFileReplacing(path, version(n)));
+    while (reads.load() < 1000)
+        std::this_thread::yield();
+    stop = true;
+    for (auto& r : readers)
+        r.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(GetPrivateProfileIntA("ZEMC", "k", 0, path.c_str()), 2u);
 }
 
 } // namespace
