@@ -1,6 +1,7 @@
 #include "client/display/DisplayPattern.h"
 
 #include "framework/IniFile.h"
+#include "framework/LogWrapper.h"
 
 #include <algorithm>
 #include <cctype>
@@ -165,9 +166,14 @@ void CDisplayPattern::CopyFields(const CDisplayPattern& other)
 void CDisplayPattern::Reset()
 {
     m_icon = 0;
+    m_name = "L1";
+    ResetGeometry();
+}
+
+void CDisplayPattern::ResetGeometry()
+{
     m_columns = 1;
     m_rows = 1;
-    m_name = "L1";
     m_panel = RECT{};
     m_areas.assign(1, RECT{0, 0, 1, 1});
     m_minCameras = 0;
@@ -208,6 +214,12 @@ bool CDisplayPattern::IsWide(const RECT& area)
     const int64_t width = int64_t{area.right} - area.left;
     const int64_t height = int64_t{area.bottom} - area.top;
     return width > 0 && height > 0 && width >= 2 * height;
+}
+
+bool CDisplayPattern::IsUsable() const
+{
+    return m_columns >= 1 && m_columns <= kMaxLatticeUnits && m_rows >= 1 && m_rows <= kMaxLatticeUnits &&
+           !m_areas.empty();
 }
 
 bool CDisplayPattern::HasWideArea() const
@@ -274,9 +286,25 @@ int CDisplayPatternSet::Load(const std::string& path)
         if (!ScanPatternSectionName(name))
             continue;
         auto pattern = std::make_unique<CDisplayPattern>();
-        if (pattern->Load(path, name))
-            m_patterns.push_back(std::move(pattern));
+        if (!pattern->Load(path, name))
+            continue;
+        if (!pattern->IsUsable()) {
+            POINT lattice{};
+            pattern->GetLattice(&lattice);
+            // Laid out as it stands it would leave the window without a
+            // cell, and every camera of its layouts hidden without a word.
+            GetAppLog().LogAlwaysF("Display: pattern %s of %s is out of range (lattice %d x %d, %d areas); "
+                                   "one cell over the whole window stands in for it.",
+                                   name.c_str(), path.c_str(), static_cast<int>(lattice.x),
+                                   static_cast<int>(lattice.y), pattern->GetAreaCount());
+            pattern->ResetGeometry();
+        }
+        m_patterns.push_back(std::move(pattern));
     }
+    if (m_patterns.empty())
+        GetAppLog().LogAlwaysF("Display: no screen division could be read from %s; "
+                               "one cell over the whole window stands in for every layout.",
+                               path.c_str());
     return 1;
 }
 

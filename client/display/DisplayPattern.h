@@ -20,8 +20,13 @@
 //
 // A pattern file comes from the installation, not from the program: every
 // value is checked and clamped into the lattice, malformed values read as
-// empty. Objects are not locked: one thread at a time, or under the owner's
-// lock.
+// empty. A pattern whose numbers leave nothing to show (a lattice without
+// units or of more than 256 units a side, no area inside the lattice) would
+// lay out a window without a cell: the set refuses its numbers as it would
+// a damaged file, logs why and keeps it at its index, so the other patterns
+// keep theirs, with the default geometry (one cell over the whole window)
+// and offered for no camera count. Objects are not
+// locked: one thread at a time, or under the owner's lock.
 
 #include "framework/ComBase.h"
 #include "framework/InterfaceIds.h"
@@ -58,6 +63,9 @@ class CDisplayPattern : public TComImpl<IDisplayPattern> {
 public:
     // No upper bound on the camera count (a SIDEBAR maximum of -1).
     static constexpr int kNoMaximum = 2147483647;
+    // Columns and rows of the finest lattice a set takes: a unit of a finer
+    // one is smaller than a few pixels of any window.
+    static constexpr int kMaxLatticeUnits = 256;
 
     CDisplayPattern();
     // Copies every field; the copy has a reference count of its own.
@@ -72,7 +80,13 @@ public:
     // Every field back to its default: lattice 1 x 1 with the one area
     // (0, 0, 1, 1), name "L1", nothing else.
     void Reset();
+    // The same for the geometry and the camera counts only: the pattern
+    // keeps its name and icon.
+    void ResetGeometry();
 
+    // Whether the pattern lays out at least one cell that can be seen: a
+    // lattice of 1..256 columns and rows and at least one area.
+    bool IsUsable() const;
     bool HasWideArea() const;
     // True when both ends of the SIDEBAR range are set (non-zero) and the
     // count lies in it.
@@ -119,7 +133,8 @@ public:
     CDisplayPatternSet& operator=(const CDisplayPatternSet&) = delete;
 
     // Replaces the list by the patterns of the file; a missing or unreadable
-    // file leaves it empty. Always 1.
+    // file leaves it empty, a pattern that is not usable keeps only its name
+    // and icon (ResetGeometry); both are logged. Always 1.
     int Load(const std::string& path);
     // Replaces the list by copies of the other set's patterns; null leaves
     // the list empty and gives 0.

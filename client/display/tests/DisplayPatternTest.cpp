@@ -1,6 +1,7 @@
 #include "client/display/DisplayPattern.h"
 
 #include "client/display/tests/DisplayTestFiles.h"
+#include "framework/tests/SettingsTestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -162,13 +163,22 @@ TEST_F(PatternFileTest, KeysAndTheirDefaults)
 
     // Without LATTICE there are no units and so no areas; keys must match
     // exactly, in upper case.
+    const std::string path = m_folder.Write("[PATTERN_01]\nICON=abc\n[PATTERN_02]\nicon=3\nname=lower\nlattice=(1,1)\n");
+    for (const char* section : {"PATTERN_01", "PATTERN_02"}) {
+        CDisplayPattern q;
+        ASSERT_TRUE(q.Load(path, section)) << section;
+        EXPECT_EQ(q.GetIcon(), 0) << section;
+        EXPECT_EQ(q.GetName(), "L1") << section;
+        q.GetLattice(&lattice);
+        EXPECT_EQ(lattice, (POINT{0, 0})) << section;
+        EXPECT_EQ(q.GetAreaCount(), 0) << section;
+    }
+    // In the set such a pattern keeps its place, with one cell over the
+    // whole window.
     for (int index : {1, 2}) {
         CDisplayPattern* q = m_set.GetPattern(index);
-        EXPECT_EQ(q->GetIcon(), 0) << index;
         EXPECT_EQ(q->GetName(), "L1") << index;
-        q->GetLattice(&lattice);
-        EXPECT_EQ(lattice, (POINT{0, 0})) << index;
-        EXPECT_EQ(q->GetAreaCount(), 0) << index;
+        EXPECT_EQ(q->GetAreaCount(), 1) << index;
     }
 }
 
@@ -201,9 +211,52 @@ TEST_F(PatternFileTest, AreasAreClampedIntoTheLatticeAndEndAtTheFirstEmptyOne)
         {"LATTICE=(2147483647,2147483647)\nAREA_00=(0,0);(2147483647,1)\n", {"(0,0,2147483647,1)"}},
     };
     for (const Case& c : cases) {
-        Load(std::string("[PATTERN_00]\n") + c.body);
-        ASSERT_EQ(m_set.GetCount(), 1) << c.body;
-        EXPECT_EQ(Areas(0), c.areas) << c.body;
+        CDisplayPattern pattern;
+        ASSERT_TRUE(pattern.Load(m_folder.Write(std::string("[PATTERN_00]\n") + c.body), "PATTERN_00")) << c.body;
+        std::vector<std::string> areas;
+        for (const RECT& r : pattern.GetAreas())
+            areas.push_back(Str(r));
+        EXPECT_EQ(areas, c.areas) << c.body;
+    }
+}
+
+// Numbers out of range that would leave a layout without a cell, hiding
+// every camera of it: the set refuses them as it would a damaged file, says
+// so in the log and gives the pattern one cell over the whole window; the
+// patterns around it keep their indexes and their cells.
+TEST_F(PatternFileTest, OutOfRangeNumbersAreRefusedAndOneWholeWindowCellStandsIn)
+{
+    const char* const refused[] = {
+        "LATTICE=(0,0)\nAREA_00=(0,0);(1,1)\n",
+        "LATTICE=(-5,-5)\nAREA_00=(0,0);(1,1)\n",
+        "LATTICE=(2,2)\nAREA_00=(5,5);(9,9)\n",                    // wholly outside
+        "LATTICE=(2,2)\nAREA_00=(-9,-9);(-1,-1)\n",
+        "LATTICE=(2,2)\nAREA_00=(2,2);(0,0)\n",                    // the wrong way round
+        "LATTICE=(2,2)\n",                                          // no area at all
+        "LATTICE=(257,2)\nAREA_00=(0,0);(1,1)\n",                  // a unit of a few pixels at most
+        "LATTICE=(99999,99999)\nAREA_00=(0,0);(1,1)\n",
+        "LATTICE=(2147483647,2147483647)\nAREA_00=(0,0);(2147483647,1)\n",
+    };
+    const std::string good = "LATTICE=(2,2)\nSIDEBAR=(1,-1)\nAREA_00=(0,0);(1,1)\nAREA_01=(1,0);(2,1)\n";
+    const std::string finest = "LATTICE=(256,256)\nAREA_00=(0,0);(256,128)\n";
+    for (const char* body : refused) {
+        SCOPED_TRACE(body);
+        const std::string path = m_folder.Write("[PATTERN_00]\n" + good + "[PATTERN_01]\nNAME=bad\nSIDEBAR=(1,-1)\n" +
+                                                body + "[PATTERN_02]\n" + finest);
+        CLogCapture log;
+        m_set.Load(path);
+        ASSERT_EQ(m_set.GetCount(), 3);
+        EXPECT_EQ(Areas(0), (std::vector<std::string>{"(0,0,1,1)", "(1,0,2,1)"}));
+        EXPECT_EQ(Areas(1), (std::vector<std::string>{"(0,0,1,1)"})) << "one cell over the whole window";
+        POINT lattice{};
+        m_set.GetPattern(1)->GetLattice(&lattice);
+        EXPECT_EQ(lattice, (POINT{1, 1}));
+        EXPECT_EQ(m_set.GetPattern(1)->GetName(), "bad") << "its name stays";
+        EXPECT_FALSE(m_set.GetPattern(1)->AcceptsCameraCount(4)) << "not offered as a division";
+        EXPECT_EQ(Areas(2), (std::vector<std::string>{"(0,0,256,128)"}));
+        EXPECT_TRUE(log.Contains("Display: pattern PATTERN_01 of " + path + " is out of range"));
+        EXPECT_FALSE(log.Contains("PATTERN_00 of " + path));
+        EXPECT_FALSE(log.Contains("PATTERN_02 of " + path));
     }
 }
 

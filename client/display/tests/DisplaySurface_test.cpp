@@ -389,6 +389,30 @@ TEST_F(SurfaceFixture, CellsShowPicturesCaptionsAndFrames)
     EXPECT_NE(Pixel(320, 100), 0x0000FFu);
 }
 
+// A pattern file whose numbers leave the shown layout's pattern without a
+// cell (out of range) would turn the window into an empty area: the
+// pattern is refused and its layout shows its first camera over the whole
+// window instead.
+TEST_F(SurfaceFixture, AnOutOfRangePatternShowsOneWholeWindowCellNotAnEmptyArea)
+{
+    CPatternFolder folder;
+    for (const char* bad : {"LATTICE=(0,0)\nAREA_00=(0,0);(1,1)\n", "LATTICE=(2,2)\nAREA_00=(7,7);(9,9)\n",
+                            "LATTICE=(100000,100000)\nAREA_00=(0,0);(1,1)\n"}) {
+        SCOPED_TRACE(bad);
+        m_surface.LoadPatterns(folder.Write(std::string("[PATTERN_00]\nLATTICE=(1,1)\nAREA_00=(0,0);(1,1)\n"
+                                                        "[PATTERN_01]\n") + bad));
+        m_surface.SetLayout(3, CDisplayLayout(1, 0));
+        m_surface.SelectLayout(3);
+        m_surface.Redraw();
+        const RECT cell = m_surface.GetCellRect(0, 0);
+        EXPECT_EQ(cell.left, 0);
+        EXPECT_EQ(cell.top, 0);
+        EXPECT_GE(cell.right, 600);
+        EXPECT_GE(cell.bottom, 440);
+        EXPECT_GT(Luma(Pixel(320, 240)), 180) << "camera 0's picture, not the background";
+    }
+}
+
 TEST_F(SurfaceFixture, APictureRedrawsOnlyItsCamerasCells)
 {
     m_pictures[0].SetLuma(40);
