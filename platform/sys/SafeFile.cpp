@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <ctime>
 
 #include <fcntl.h>
@@ -44,9 +45,14 @@ std::string TemporaryNameBeside(const std::string& path)
 {
     static std::atomic<unsigned> counter{0};
     const size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    return prefix + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+    const std::string suffix = "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+    // A target whose name is near the longest a folder entry may have still
+    // gets a temporary file: its name is cut, not the save refused.
+    if (1 + name.size() + suffix.size() > NAME_MAX)
+        name.resize(NAME_MAX - 1 - suffix.size());
+    return prefix + "." + name + suffix;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <random>
 #include <sys/wait.h>
 
@@ -36,6 +37,22 @@ TEST_F(SafeFileTest, ReplacesContentsAndLeavesNoTemporaryFile)
     ASSERT_TRUE(WriteFileReplacing(path, std::string_view("second")));
     EXPECT_EQ(ReadWhole(path), "second");
     EXPECT_EQ(Names(m_dir), std::vector<std::string>{"map.xml"});
+}
+
+// Names up to the longest a folder entry may have (a photo's name may use
+// all 255 bytes) are saved too: the temporary name is cut, the save is not
+// refused.
+TEST_F(SafeFileTest, NamesOfAnyLengthAreSaved)
+{
+    for (const size_t length : {1u, 200u, 230u, 254u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string path = m_dir + "/" + std::string(length, 'n');
+        ASSERT_TRUE(WriteFileReplacing(path, std::string_view("first"))) << std::strerror(errno);
+        ASSERT_TRUE(WriteFileReplacing(path, std::string_view("second"))) << std::strerror(errno);
+        EXPECT_EQ(ReadWhole(path), "second");
+        EXPECT_EQ(Names(m_dir), std::vector<std::string>{std::string(length, 'n')});
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(SafeFileTest, PrivateModeIsKeptWhateverTheUmask)
