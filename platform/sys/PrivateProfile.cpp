@@ -39,32 +39,61 @@ std::u16string FoldedName(std::string_view name)
     return UpperCase(AnsiToWide(name));
 }
 
-// A parsed file with the first section of each name and the first key of
-// each name in every section indexed, so a read is a lookup instead of a
-// walk over the file.
-struct ParsedProfile {
-    std::vector<ProfileSection> sections;
-    std::unordered_map<std::u16string, size_t> sectionIndex;
-    std::vector<std::unordered_map<std::u16string, size_t>> keyIndex; // one per section
+// A parsed file with the first section of each name indexed, and in every
+// section the first key of each name, so a read is a lookup instead of a
+// walk over the file. A section's keys are indexed at the first lookup in
+// it: most sections of a large file are never asked for.
+class ParsedProfile {
+public:
+    explicit ParsedProfile(std::string_view text)
+        : m_sections(ParseProfile(text)), m_keyIndexes(std::make_unique<KeyIndex[]>(m_sections.size()))
+    {
+        for (size_t i = 0; i < m_sections.size(); ++i)
+            // The lines before the first section belong to no name.
+            if (!m_sections[i].name.empty())
+                m_sectionIndex.try_emplace(FoldedName(m_sections[i].name), i);
+    }
+
+    const std::vector<ProfileSection>& Sections() const { return m_sections; }
+
+    // The first section of that (trimmed, non-empty) name, or null.
+    const ProfileSection* FindSection(std::string_view name) const
+    {
+        const auto it = m_sectionIndex.find(FoldedName(name));
+        return it == m_sectionIndex.end() ? nullptr : &m_sections[it->second];
+    }
+
+    // The first entry of that (trimmed, non-empty) key in one of this
+    // file's sections, comments left out, or null.
+    const ProfileEntry* FindKey(const ProfileSection& section, std::string_view key) const
+    {
+        const size_t at = static_cast<size_t>(&section - m_sections.data());
+        KeyIndex& index = m_keyIndexes[at];
+        std::call_once(index.built, [&] {
+            for (size_t k = 0; k < section.entries.size(); ++k) {
+                const std::string& name = section.entries[k].name;
+                if (!name.empty() && name[0] != ';')
+                    index.keys.try_emplace(FoldedName(name), k);
+            }
+        });
+        const auto it = index.keys.find(FoldedName(key));
+        return it == index.keys.end() ? nullptr : &section.entries[it->second];
+    }
+
+private:
+    struct KeyIndex {
+        std::once_flag built;
+        std::unordered_map<std::u16string, size_t> keys; // written once, under built
+    };
+
+    const std::vector<ProfileSection> m_sections;
+    std::unordered_map<std::u16string, size_t> m_sectionIndex;
+    std::unique_ptr<KeyIndex[]> m_keyIndexes; // one per section
 };
 
 std::shared_ptr<const ParsedProfile> BuildProfile(std::string_view text)
 {
-    auto parsed = std::make_shared<ParsedProfile>();
-    parsed->sections = ParseProfile(text);
-    parsed->keyIndex.resize(parsed->sections.size());
-    for (size_t i = 0; i < parsed->sections.size(); ++i) {
-        const ProfileSection& section = parsed->sections[i];
-        // The lines before the first section belong to no name.
-        if (!section.name.empty())
-            parsed->sectionIndex.try_emplace(FoldedName(section.name), i);
-        for (size_t k = 0; k < section.entries.size(); ++k) {
-            const std::string& key = section.entries[k].name;
-            if (!key.empty() && key[0] != ';')
-                parsed->keyIndex[i].try_emplace(FoldedName(key), k);
-        }
-    }
-    return parsed;
+    return std::make_shared<const ParsedProfile>(text);
 }
 
 // What tells one version of a file from the next without reading it.
@@ -253,20 +282,13 @@ std::shared_ptr<const ParsedProfile> LoadFile(const char* fileName)
 const ProfileSection* FindSection(const ParsedProfile& file, std::string_view name)
 {
     name = Trim(name);
-    if (name.empty())
-        return nullptr;
-    const auto it = file.sectionIndex.find(FoldedName(name));
-    return it == file.sectionIndex.end() ? nullptr : &file.sections[it->second];
+    return name.empty() ? nullptr : file.FindSection(name);
 }
 
 const ProfileEntry* FindKey(const ParsedProfile& file, const ProfileSection& section, std::string_view key)
 {
     key = Trim(key);
-    if (key.empty())
-        return nullptr;
-    const auto& index = file.keyIndex[static_cast<size_t>(&section - file.sections.data())];
-    const auto it = index.find(FoldedName(key));
-    return it == index.end() ? nullptr : &section.entries[it->second];
+    return key.empty() ? nullptr : file.FindKey(section, key);
 }
 
 std::string_view Unquote(std::string_view v)
@@ -437,7 +459,7 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
         return CopyString(fallback, buffer, size);
     if (!section) {
         std::vector<std::string> names;
-        for (const auto& s : file->sections)
+        for (const auto& s : file->Sections())
             if (!s.name.empty())
                 names.push_back(s.name);
         return CopyList(names, buffer, size);
