@@ -33,11 +33,14 @@
 #include <unordered_map>
 #include <vector>
 
-// One listed photo: camera index (0 = camera 1), file name and time.
+// One listed photo: camera index (0 = camera 1), the text shown on its tile,
+// time, and the file it was listed from, exactly as named on disk (the shown
+// text cannot always give it back).
 struct CPhotoListEntry {
     int camera = 0;
     std::string name;
     FILETIME time{};
+    std::string fileName;
 };
 
 // The entries as the view sees them: one row per photo, no text of its own.

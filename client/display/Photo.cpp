@@ -8,11 +8,11 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/Time.h"
 #include "platform/sys/FileSystem.h"
+#include "platform/sys/SafeFile.h"
 #include "platform/sys/SpecialFolder.h"
 
 #include <QChar>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,19 +35,39 @@ std::string JoinPath(const std::string& folder, std::string_view name)
     return path;
 }
 
-bool IsKeptNameChar(char16_t c)
+bool IsKeptNameChar(char32_t c)
 {
-    if (c == u' ' || c == u'-' || c == u'_')
+    if (c == U' ' || c == U'-' || c == U'_')
         return true;
-    if (c >= 0xD800 && c <= 0xDFFF)  // no surrogate halves in a single-byte code page's text
+    if (c >= 0xD800 && c <= 0xDFFF)  // a surrogate half on its own is no character
         return false;
-    return QChar(c).isLetterOrNumber();
+    return QChar::isLetterOrNumber(c);
 }
 
 // Bytes of c in UTF-8 (the basic plane only: the narrow code pages have nothing beyond).
 size_t Utf8Length(char16_t c)
 {
     return c < 0x80 ? 1 : (c < 0x800 ? 2 : 3);
+}
+
+// "YYYY_MM_DD_hh_mm_ss_mmm_Cnn_": the time's calendar fields as stored and
+// the camera number + 1.
+std::string PhotoNamePrefix(int camera, INT64 time)
+{
+    SYSTEMTIME st{};
+    FileTimeToSystemTimeSafe(static_cast<ULONGLONG>(time), st);
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "%04d_%02d_%02d_%02d_%02d_%02d_%03d_C%02d_", st.wYear, st.wMonth, st.wDay,
+                  st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, camera + 1);
+    return prefix;
+}
+
+// Bytes left for the text after the prefix in a name of at most 255 bytes
+// with ".jpg".
+size_t TextRoom(const std::string& prefix)
+{
+    const size_t room = kPhotoNameMaxBytes - kJpegSuffix.size();
+    return room > prefix.size() ? room - prefix.size() : 0;
 }
 
 bool IsFolder(const std::string& path)
@@ -106,43 +126,6 @@ DWORD ItemMarkKey(DWORD markValue, const UPHOTO_ITEM& item)
     return PhotoMarkKey(markValue, item.camera, U64ToFileTime(static_cast<ULONGLONG>(item.time)));
 }
 
-bool WriteAll(int fd, const BYTE* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes the file in full under a temporary name in the same folder and
-// moves it over the target, so a failing disk leaves no half photo and
-// keeps the one that was there.
-bool WriteFileReplacing(const std::string& path, const BYTE* data, size_t size)
-{
-    static std::atomic<unsigned> counter{0};
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    const std::string temp = JoinPath(folder, ".photo-" + std::to_string(::getpid()) + "-" +
-                                                  std::to_string(counter.fetch_add(1)) + ".tmp");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    const bool written = WriteAll(fd, data, size);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
 bool ReadPhotoFile(const std::string& path, std::vector<BYTE>& data)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -186,15 +169,42 @@ std::string SanitizePhotoText(std::string_view text, size_t maxBytes)
 
 std::string PhotoFileName(const UPHOTO_ITEM& item)
 {
-    SYSTEMTIME st{};
-    FileTimeToSystemTimeSafe(static_cast<ULONGLONG>(item.time), st);
-    char prefix[64];
-    std::snprintf(prefix, sizeof prefix, "%04d_%02d_%02d_%02d_%02d_%02d_%03d_C%02d_", st.wYear, st.wMonth, st.wDay,
-                  st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, item.camera + 1);
-    std::string name = prefix;
-    const size_t room = kPhotoNameMaxBytes - kJpegSuffix.size();
-    name += SanitizePhotoText(item.text, room > name.size() ? room - name.size() : 0);
+    std::string name = PhotoNamePrefix(item.camera, item.time);
+    name += SanitizePhotoText(item.text, TextRoom(name));
     return name;
+}
+
+bool IsValidPhotoText(std::string_view typedText)
+{
+    // The longest prefix: camera 2048 and a four-digit year.
+    const std::string prefix = PhotoNamePrefix(kMaxCamera, 0);
+    if (typedText.size() > TextRoom(prefix))
+        return false;
+    const std::u16string wide = Utf8ToWide(typedText);
+    if (WideToUtf8(wide) != typedText)
+        return false; // not UTF-8: it could not be typed, and would not come back the same
+    for (size_t i = 0; i < wide.size(); ++i) {
+        char32_t c = wide[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < wide.size() && QChar::isLowSurrogate(wide[i + 1])) {
+            c = QChar::surrogateToUcs4(wide[i], wide[i + 1]);
+            ++i;
+        }
+        if (!IsKeptNameChar(c))
+            return false;
+    }
+    return true;
+}
+
+bool NewPhotoItem(int camera, INT64 time, std::string_view typedText, UPHOTO_ITEM& item)
+{
+    const std::string prefix = PhotoNamePrefix(camera, time);
+    if (!IsValidPhotoText(typedText) || typedText.size() > TextRoom(prefix))
+        return false;
+    item.camera = camera;
+    item.time = time;
+    item.text = Utf8ToAnsi(typedText);
+    item.fileName = prefix + std::string(typedText) + std::string(kJpegSuffix);
+    return true;
 }
 
 UPHOTO_ITEM ParsePhotoFileName(std::string_view name)
@@ -219,6 +229,8 @@ UPHOTO_ITEM ParsePhotoFileName(std::string_view name)
 
 std::string PhotoFilePath(const std::string& folder, const UPHOTO_ITEM& item)
 {
+    if (!item.fileName.empty())
+        return JoinPath(folder, item.fileName);
     return JoinPath(folder, PhotoFileName(item) + std::string(kJpegSuffix));
 }
 
@@ -264,12 +276,15 @@ int CPhotoFilter::ListPhotos(std::vector<UPHOTO_ITEM>& list, int skip, int maxim
             if (searched.find(wanted) == std::u16string::npos)
                 continue;
         }
-        const UPHOTO_ITEM item = ParsePhotoFileName(name);
+        UPHOTO_ITEM item = ParsePhotoFileName(name);
         if (item.camera < 0 || (cameraMask & (1u << (item.camera % 32))) == 0)
             continue;
         ++count;
-        if (count > skip && static_cast<int>(list.size()) < maximum)
-            list.push_back(item);
+        if (count > skip && static_cast<int>(list.size()) < maximum) {
+            // The name as found: the text cannot always give it back.
+            item.fileName = std::string(name);
+            list.push_back(std::move(item));
+        }
     } while (FindNextFileA(find, &data));
     FindClose(find);
     return count;

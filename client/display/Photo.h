@@ -6,11 +6,17 @@
 // with the list of printers.
 //
 // Names on disk are UTF-8; the item's text is in the program's narrow code
-// page. PhotoFileName and ParsePhotoFileName are the one place that
-// converts between the two. The text never reaches a name as it stands:
-// every character but letters, digits, blank, "-" and "_" becomes "_" and
-// the text is cut so that the file name stays within 255 bytes, so a text
-// can neither leave the folder nor cut the name's parsing short.
+// page and is for showing only. A listed item keeps the exact name it was
+// listed from (fileName, bytes as on disk), and every operation on it uses
+// that name: a text that the narrow code page cannot hold (Chinese, an
+// emoji, bytes that are not UTF-8) would otherwise name another file. An
+// item without a file name (made in code) is named by PhotoFileName, which
+// never lets the text reach the name as it stands: every character but
+// letters, digits, blank, "-" and "_" becomes "_" and the text is cut so
+// that the file name stays within 255 bytes, so a text can neither leave
+// the folder nor cut the name's parsing short. A text an operator types
+// goes into the name exactly as typed or not at all (NewPhotoItem), so it
+// never takes the name of another photo.
 //
 // Every file operation takes the folder (a POSIX path, the photo settings'
 // "folder") as its first argument. Failures are reported only by the
@@ -31,6 +37,9 @@ struct UPHOTO_ITEM {
     int camera = -1;   // 0-based camera number 0..2047; -1 when a name does not parse
     std::string text;  // the operator's text, narrow code page
     INT64 time = 0;    // FILETIME: 100 ns since 1601, local time as the camera stamped it
+    // The photo's file name in the folder, ".jpg" included, exactly as it
+    // was listed or made; empty: the name PhotoFileName makes from the fields.
+    std::string fileName;
 };
 
 // Longest file name (with ".jpg") a photo may have, in bytes.
@@ -60,7 +69,17 @@ std::string PhotoFileName(const UPHOTO_ITEM& item);
 // form a valid time.
 UPHOTO_ITEM ParsePhotoFileName(std::string_view name);
 
-// folder + "/" + name + ".jpg", and the same in the "thumbnails" subfolder.
+// Whether an operator's text (UTF-8, as typed) can go into a photo's name
+// as it stands: valid UTF-8 of letters, digits, blanks, "-" and "_" only,
+// short enough for the 255-byte name.
+bool IsValidPhotoText(std::string_view typedText);
+// The item of a photo about to be saved under that text: its file name holds
+// the text as typed, its text is the text in the narrow code page. False
+// (the item untouched) when IsValidPhotoText refuses the text.
+bool NewPhotoItem(int camera, INT64 time, std::string_view typedText, UPHOTO_ITEM& item);
+
+// folder + "/" + the item's file name (PhotoFileName + ".jpg" when it has
+// none), and the same in the "thumbnails" subfolder.
 std::string PhotoFilePath(const std::string& folder, const UPHOTO_ITEM& item);
 std::string ThumbnailFilePath(const std::string& folder, const UPHOTO_ITEM& item);
 
@@ -77,7 +96,8 @@ public:
 
     // Empties the list and fills it with the matching photos after the first
     // 'skip', at most 'maximum' of them, in the order of the file search
-    // (sorted by name, which is by time). Returns the count of all matches.
+    // (sorted by name, which is by time), each with the name it was found
+    // under. Returns the count of all matches.
     int ListPhotos(std::vector<UPHOTO_ITEM>& list, int skip, int maximum) const;
 
     void GetYearMonth(int& year, int& month) const

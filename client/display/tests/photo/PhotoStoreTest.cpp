@@ -13,6 +13,8 @@
 
 #include <fcntl.h>
 #include <iterator>
+#include <map>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -428,6 +430,120 @@ TEST(PhotoStore, ThumbnailIsBuiltOnceThenReused)
     ASSERT_TRUE(LoadThumbnail(folder.Path(), item, header, again));
     EXPECT_EQ(header.biWidth, kThumbnailWidth);
     EXPECT_GT(std::filesystem::file_size(thumbPath), 100u);
+}
+
+// Names the narrow code page cannot hold: each tile is the file it was
+// listed from, for loading, thumbnails, deleting and the existence check,
+// also beside "___", the name such a text once came out as.
+TEST(PhotoStore, AListedPhotoIsTheFileItWasListedFrom)
+{
+    CPhotoFolder folder;
+    const std::string prefix = "2016_03_05_14_07_09_250_C09_";
+    const std::string names[] = {
+        prefix + "\xE6\x9D\xB1\xE4\xBA\xAC.jpg",         // Chinese
+        prefix + "\xF0\x9F\x93\xB7 cam.jpg",             // an emoji
+        prefix + "\xFF\xFE" "bad.jpg",                   // bytes that are not UTF-8
+        prefix + "__.jpg",                               // what the Chinese text once became
+        prefix + "___.jpg",
+        prefix + "K\xC3\xA4se.jpg",                      // fits the code page
+    };
+    // A picture of its own per file, told apart by its red.
+    std::map<std::string, BYTE> redOf;
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const BYTE red = static_cast<BYTE>(20 + 40 * i);
+        const TestPicture picture(32, 24, red);
+        const UPHOTO_ITEM made = Item(8, "tmp", Time(2016, 3, 5));
+        ASSERT_TRUE(SavePhoto(folder.Path(), made, picture.header, picture.bits.data(), 0));
+        std::filesystem::rename(PhotoFilePath(folder.Path(), made), folder.Path() + "/" + names[i]);
+        redOf[names[i]] = red;
+    }
+    CPhotoFilter filter;
+    filter.folder = folder.Path();
+    std::vector<UPHOTO_ITEM> list;
+    ASSERT_EQ(filter.ListPhotos(list, 0, 100), static_cast<int>(std::size(names)));
+    std::set<std::string> seen;
+    for (const UPHOTO_ITEM& item : list) {
+        SCOPED_TRACE(item.fileName);
+        ASSERT_EQ(redOf.count(item.fileName), 1u);
+        seen.insert(item.fileName);
+        EXPECT_EQ(item.camera, 8);
+        EXPECT_EQ(PhotoFilePath(folder.Path(), item), folder.Path() + "/" + item.fileName);
+        EXPECT_TRUE(PhotoExists(folder.Path(), item));
+        BITMAPINFOHEADER header{};
+        std::vector<BYTE> bits;
+        ASSERT_TRUE(LoadPhoto(folder.Path(), item, header, bits, 0));
+        EXPECT_NEAR(PixelAt(header, bits, 16, 12)[2], redOf[item.fileName], 12) << "the picture of this file";
+        ASSERT_TRUE(LoadThumbnail(folder.Path(), item, header, bits));
+        EXPECT_NEAR(PixelAt(header, bits, 48, 40)[2], redOf[item.fileName], 12);
+        EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/thumbnails/" + item.fileName));
+    }
+    EXPECT_EQ(seen.size(), std::size(names));
+
+    // Deleting one removes that photo and its thumbnail and nothing else.
+    for (size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(list[i].fileName);
+        ASSERT_TRUE(DeletePhoto(folder.Path(), list[i]));
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/" + list[i].fileName));
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/thumbnails/" + list[i].fileName));
+        for (size_t k = i + 1; k < list.size(); ++k)
+            EXPECT_TRUE(PhotoExists(folder.Path(), list[k])) << list[k].fileName;
+    }
+}
+
+// A text typed for a photo goes into the name exactly as typed, or is
+// refused: changed to fit, it could take the name of another photo.
+TEST(PhotoName, TypedTextsGoIntoTheNameAsTypedOrAreRefused)
+{
+    const INT64 time = Time(2016, 3, 5);
+    const std::string prefix = "2016_03_05_14_07_09_250_C09_";
+    // The longest prefix (camera 2048) leaves 221 bytes for any camera.
+    const size_t room = kPhotoNameMaxBytes - 4 - std::string("2016_03_05_14_07_09_250_C2048_").size();
+    const struct {
+        std::string typed;
+        bool kept;
+    } cases[] = {
+        {"Gate 1", true},
+        {"", true},
+        {"K\xC3\xA4se-2_b", true},
+        {"\xE6\x9D\xB1\xE4\xBA\xAC", true},      // Chinese letters
+        {"\xF0\xA0\x80\x80", true},              // a letter beyond the basic plane
+        {std::string(room, 'a'), true},
+        {std::string(room + 1, 'a'), false},
+        {"\xF0\x9F\x93\xB7 cam", false},         // an emoji is no letter
+        {"a.b", false},
+        {"../x", false},
+        {"x/y", false},
+        {"tab\there", false},
+        {"\xFF" "bad", false},                   // not UTF-8
+        {"\xE6\x9D", false},                     // a cut character
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(IsValidPhotoText(c.typed), c.kept);
+        UPHOTO_ITEM item;
+        item.text = "untouched";
+        ASSERT_EQ(NewPhotoItem(8, time, c.typed, item), c.kept);
+        if (!c.kept) {
+            EXPECT_EQ(item.text, "untouched");
+            continue;
+        }
+        EXPECT_EQ(item.fileName, prefix + c.typed + ".jpg");
+        EXPECT_EQ(item.camera, 8);
+        EXPECT_EQ(item.time, time);
+    }
+
+    // Saved and listed, the photo is found under the name typed.
+    CPhotoFolder folder;
+    const TestPicture picture(32, 24);
+    UPHOTO_ITEM tokyo;
+    ASSERT_TRUE(NewPhotoItem(8, time, "\xE6\x9D\xB1\xE4\xBA\xAC", tokyo));
+    ASSERT_TRUE(SavePhoto(folder.Path(), tokyo, picture.header, picture.bits.data(), 0));
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{tokyo.fileName});
+    CPhotoFilter filter;
+    filter.folder = folder.Path();
+    std::vector<UPHOTO_ITEM> list;
+    ASSERT_EQ(filter.ListPhotos(list, 0, 10), 1);
+    EXPECT_EQ(list[0].fileName, tokyo.fileName);
 }
 
 TEST(PhotoStore, DeleteAndExists)

@@ -37,12 +37,13 @@ UPHOTO_ITEM ItemFromEntry(const CPhotoListEntry& entry)
     item.camera = entry.camera;
     item.text = entry.name;
     item.time = static_cast<INT64>(FileTimeToU64(entry.time));
+    item.fileName = entry.fileName;
     return item;
 }
 
 CPhotoListEntry EntryFromItem(const UPHOTO_ITEM& item)
 {
-    return CPhotoListEntry{item.camera, item.text, U64ToFileTime(static_cast<ULONGLONG>(item.time))};
+    return CPhotoListEntry{item.camera, item.text, U64ToFileTime(static_cast<ULONGLONG>(item.time)), item.fileName};
 }
 
 QImage LoadThumbnailImage(const std::string& folder, const CPhotoListEntry& entry)

@@ -92,7 +92,14 @@ CPhotoNameDlg::CPhotoNameDlg(QWidget* parent, BOOL marked) : CBaseDialog(IDD_PHO
 
 void CPhotoNameDlg::accept()
 {
-    m_name = QStringToAnsi(m_edit->text());
+    const std::string typed = m_edit->text().toStdString();
+    // Changing the text to fit would save the photo under another name,
+    // perhaps that of a photo already there.
+    if (!IsValidPhotoText(typed)) {
+        ShowMessageBoxById(photo_text::kBadName, MB_OK, this);
+        return;
+    }
+    m_name = typed;
     done(IDOK);
 }
 
@@ -200,12 +207,10 @@ void CPhotoDlg::OnSave()
     if (name.DoModal() != IDOK)
         return;
     UPHOTO_ITEM item;
-    item.camera = m_camera;
-    item.text = name.GetName();
-    item.time = m_time;
+    const bool named = NewPhotoItem(m_camera, m_time, name.GetName(), item);
     const BITMAPINFOHEADER* header = m_frame.GetHeader();
     const std::string folder = m_settings ? m_settings->GetFolder() : std::string();
-    if (!header || folder.empty() || !SavePhoto(folder, item, *header, m_frame.GetBits(), m_markValue))
+    if (!named || !header || folder.empty() || !SavePhoto(folder, item, *header, m_frame.GetBits(), m_markValue))
         ShowMessageBoxById(photo_text::kCannotCreate, MB_OK, this);
 }
 

@@ -16,7 +16,9 @@
 // photo whose mark checked out, so that only such a photo is marked again.
 //
 // CPhotoNameDlg: asks for the text of the photo's name (at most 29
-// characters) and says, when the photo will be marked, that it will be.
+// characters) and says, when the photo will be marked, that it will be. The
+// text goes into the name as typed; one that cannot (IsValidPhotoText of
+// Photo.h) is refused with a message and the dialog stays open.
 //
 // GUI thread only.
 
@@ -52,7 +54,7 @@ public:
 
     CPhotoNameDlg(QWidget* parent, BOOL marked);
 
-    // The entered text (narrow code page), set by OK.
+    // The entered text as typed (UTF-8), set by OK.
     const std::string& GetName() const { return m_name; }
 
     QLineEdit* NameEdit() const { return m_edit; }

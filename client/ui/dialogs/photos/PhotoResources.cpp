@@ -24,6 +24,7 @@ constexpr Text kTexts[] = {
     {photo_text::kCannotCreate, "Can't create file !"},
     {photo_text::kMarkOk, "Watermark detection ok."},
     {photo_text::kNoMark, "NO WATERMARK DETECTED !"},
+    {photo_text::kBadName, "A photo name may hold only letters, digits, blanks, \"-\" and \"_\"."},
     {photo_text::kSelectCameras, "Select cameras"},
     {photo_text::kNextMonth, "Show next month"},
     {photo_text::kPreviousMonth, "Show previous month"},

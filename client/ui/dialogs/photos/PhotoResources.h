@@ -17,6 +17,7 @@ inline constexpr UINT kFileNotFound = 803;         // "File not found !"
 inline constexpr UINT kCannotCreate = 1000;        // "Can't create file !"
 inline constexpr UINT kMarkOk = 1001;              // "Watermark detection ok."
 inline constexpr UINT kNoMark = 1002;              // "NO WATERMARK DETECTED !"
+inline constexpr UINT kBadName = 1003;             // the name dialog refusing a text
 inline constexpr UINT kSelectCameras = 1005;
 inline constexpr UINT kNextMonth = 1006;
 inline constexpr UINT kPreviousMonth = 1007;

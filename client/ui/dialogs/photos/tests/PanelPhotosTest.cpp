@@ -376,6 +376,86 @@ TEST_F(PanelPhotosTest, DeleteAsksAndDeletesOnlyOnYesAndNeedsASelection)
     EXPECT_TRUE(script.unexpected.empty());
 }
 
+// Tiles of names the narrow code page cannot hold (shown with "?") open,
+// get their thumbnail and are deleted as the very file they were listed
+// from, not as "__", the name their text rebuilds, which is another photo.
+TEST_F(PanelPhotosTest, TilesOfNamesOutsideTheCodePageAreTheirOwnFiles)
+{
+    const std::string prefix = m_photos + "/2016_12_01_08_00_00_000_C09_";
+    const struct {
+        std::string name;
+        int seedCamera; // its picture's red: 40 + 50 x this
+    } photos[] = {
+        {"\xE6\x9D\xB1\xE4\xBA\xAC.jpg", 0},
+        {"\xF0\x9F\x93\xB7 cam.jpg", 1},
+        {"\xFF\xFE" "bad.jpg", 2},
+        {"__.jpg", 3},
+    };
+    for (const auto& p : photos) {
+        const UPHOTO_ITEM made = SaveTestPhoto(p.seedCamera, Time(2016, 12, 1), "made", 0);
+        std::filesystem::rename(PhotoFilePath(m_photos, made), prefix + p.name);
+    }
+    CPanelPhotos panel(&m_settings);
+    panel.MonthButton()->click();
+    ASSERT_EQ(panel.PhotoList()->GetEntryCount(), 4);
+    auto tileOf = [&](const std::string& name) {
+        for (int i = 0; i < panel.PhotoList()->GetEntryCount(); ++i)
+            if (m_photos + "/" + panel.PhotoList()->GetEntry(i).fileName == prefix + name)
+                return i;
+        return -1;
+    };
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.name);
+        const int tile = tileOf(p.name);
+        ASSERT_GE(tile, 0);
+        Select(panel, tile);
+        int red = -1;
+        CModalScript script;
+        script.Then<CPhotoDlg>([&](CPhotoDlg* viewer) {
+            const CExportFrame& frame = viewer->GetFrame();
+            if (const BITMAPINFOHEADER* header = frame.GetHeader())
+                red = DibPixelAddress(header, const_cast<BYTE*>(frame.GetBits()), 32, 40)[2];
+            viewer->CloseButton()->click();
+        });
+        panel.OnOpenPhoto();
+        EXPECT_TRUE(script.Done());
+        EXPECT_TRUE(script.unexpected.empty()) << script.unexpected.front();
+        EXPECT_NEAR(red, 40 + 50 * p.seedCamera, 16) << "the picture of this tile's file";
+    }
+
+    // Each tile's thumbnail is made from its own file, under its own name.
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int i = 0; i < panel.PhotoList()->GetEntryCount(); ++i)
+                if (!panel.PhotoList()->HasThumbnail(i))
+                    return false;
+            return true;
+        },
+        10000));
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.name);
+        UPHOTO_ITEM thumb;
+        thumb.fileName = std::filesystem::path(prefix + p.name).filename().string();
+        BITMAPINFOHEADER header{};
+        std::vector<BYTE> bits;
+        ASSERT_TRUE(LoadPhoto(m_photos + "/thumbnails", thumb, header, bits, 0));
+        EXPECT_NEAR(DibPixelAddress(&header, bits.data(), 48, 40)[2], 40 + 50 * p.seedCamera, 16);
+    }
+    panel.hide();
+
+    Select(panel, tileOf(photos[0].name));
+    CModalScript script;
+    script.Then<CMessageBox>([](CMessageBox* box) { box->OkButton()->click(); });
+    panel.OnDeletePhoto();
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(std::filesystem::exists(prefix + photos[0].name));
+    for (size_t i = 1; i < std::size(photos); ++i)
+        EXPECT_TRUE(std::filesystem::exists(prefix + photos[i].name)) << photos[i].name;
+    EXPECT_EQ(panel.PhotoList()->GetEntryCount(), 3);
+}
+
 TEST_F(PanelPhotosTest, FollowsTheFolderWhileShownAlsoWhenItAppearsOrMoves)
 {
     // The folder does not exist yet when the panel opens.

@@ -144,8 +144,7 @@ TEST_F(PhotoDlgTest, SavesUnderTheEnteredNameMarkedOnlyWhenAllowed)
     };
     const Case cases[] = {
         {"Gate 1", kDefaultPhotoMarkValue, "Gate 1"},
-        // A hostile name stays a name in the folder.
-        {"../../x;rm -rf", 0, "______x_rm -rf"},
+        {"K\xC3\xA4se", 0, "K\xE4se"},
     };
     const TestPicture picture = Solid(64, 48, {30, 120, 220});
     for (const Case& c : cases) {
@@ -158,13 +157,16 @@ TEST_F(PhotoDlgTest, SavesUnderTheEnteredNameMarkedOnlyWhenAllowed)
         CModalScript script;
         script.Then<CPhotoNameDlg>([&](CPhotoNameDlg* name) {
             note = name->NoteLabel()->text();
-            QTest::keyClicks(name->NameEdit(), c.typed);
+            name->NameEdit()->setText(QString::fromUtf8(c.typed));
             name->OkButton()->click();
         });
         dlg.OnSave();
         EXPECT_TRUE(script.Done());
         EXPECT_TRUE(script.unexpected.empty()) << script.unexpected.front();
         EXPECT_EQ(note.isEmpty(), c.markValue == 0) << note.toStdString();
+        UPHOTO_ITEM typed;
+        ASSERT_TRUE(NewPhotoItem(5, kTime, c.typed, typed));
+        EXPECT_TRUE(std::filesystem::exists(PhotoFilePath(m_photos, typed))) << "the name as typed";
 
         EXPECT_EQ(m_folder.Entries().size(), 2u) << "the folder and the photo, nothing else";
         CPhotoFilter filter;
@@ -178,6 +180,55 @@ TEST_F(PhotoDlgTest, SavesUnderTheEnteredNameMarkedOnlyWhenAllowed)
         std::vector<BYTE> bits;
         EXPECT_EQ(LoadPhoto(m_photos, listed[0], header, bits, kDefaultPhotoMarkValue), c.markValue != 0);
         EXPECT_TRUE(LoadPhoto(m_photos, listed[0], header, bits, 0));
+    }
+}
+
+// A name is stored as typed, in UTF-8, also beyond the narrow code page;
+// one that cannot stand in a file name as typed is refused with a message
+// and the dialog stays open for another: changed to fit, it could take the
+// name of another photo ("東京" once became "__").
+TEST_F(PhotoDlgTest, NamesAreStoredAsTypedOrRefusedWithAMessage)
+{
+    const TestPicture picture = Solid(64, 48, {30, 120, 220});
+    const std::string tokyo = "\xE6\x9D\xB1\xE4\xBA\xAC";
+    const std::string refused[] = {"../../x;rm -rf", "a.b", "\xF0\x9F\x93\xB7 cam"};
+    for (const std::string& bad : refused) {
+        SCOPED_TRACE(bad);
+        std::error_code ec;
+        std::filesystem::remove_all(m_photos, ec);
+        // "__" already there: the refused text must not end up in its place.
+        const UPHOTO_ITEM other = SaveTestPhoto(5, kTime, "__", 0);
+        const auto otherSize = std::filesystem::file_size(PhotoFilePath(m_photos, other));
+        CPhotoDlg dlg(5, "Gate", kTime, &picture.header, picture.bits.data(), &m_settings);
+        std::string message;
+        bool stayedOpen = false;
+        CModalScript script;
+        script.Then<CPhotoNameDlg>([&](CPhotoNameDlg* name) {
+                  name->NameEdit()->setText(QString::fromStdString(bad));
+                  name->OkButton()->click();
+                  stayedOpen = name->isVisible() && name->result() != IDOK;
+                  name->NameEdit()->setText(QString::fromStdString(tokyo));
+                  name->OkButton()->click();
+              })
+            .Then<CMessageBox>([&](CMessageBox* box) {
+                message = box->TextLabel()->text().toStdString();
+                box->accept();
+            });
+        dlg.OnSave();
+        EXPECT_TRUE(script.Done()) << script.Pending();
+        EXPECT_EQ(message, "A photo name may hold only letters, digits, blanks, \"-\" and \"_\".");
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(std::filesystem::file_size(PhotoFilePath(m_photos, other)), otherSize);
+        CPhotoFilter filter;
+        filter.folder = m_photos;
+        std::vector<UPHOTO_ITEM> listed;
+        ASSERT_EQ(filter.ListPhotos(listed, 0, 10), 2) << "the photo there and the one saved";
+        std::vector<std::string> names;
+        for (const UPHOTO_ITEM& item : listed)
+            names.push_back(item.fileName);
+        UPHOTO_ITEM saved;
+        ASSERT_TRUE(NewPhotoItem(5, kTime, tokyo, saved));
+        EXPECT_EQ(names, (std::vector<std::string>{PhotoFileName(other) + ".jpg", saved.fileName}));
     }
 }
 
