@@ -16,6 +16,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/sync/SystemInfo.h"
+#include "platform/sys/PrivateProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,26 @@ TEST_F(AppTreeTest, VideoThreadCountFromZureIni)
         EXPECT_EQ(holder.GetAppc()->GetCore()->GetVideoThreadCount(), int(info.dwNumberOfProcessors)) << ini;
         holder.Uninit();
     }
+}
+
+// Building the tree reads zure.ini for every camera of every connection
+// slot: a large file is parsed once for all of them, not once a read (a
+// 1 MB file made the start take 45 s, a 35 MB one kept it from ending).
+TEST_F(AppTreeTest, ALargeZureIniIsParsedOnceWhileTheTreeIsBuilt)
+{
+    std::string ini = "[ZEMC]\nvideo_threads=2\n";
+    for (int section = 0; ini.size() < (1u << 20); ++section) {
+        ini += "[SITE_" + std::to_string(section) + "]\n";
+        for (int key = 0; key < 16; ++key)
+            ini += "key_" + std::to_string(key) + "=" + std::to_string(section) + "\n";
+    }
+    WriteZureIni(ini);
+    const uint64_t before = zem::sys::GetProfileParseCount();
+    CAppcHolder holder(&m_environment);
+    ASSERT_TRUE(holder.Init());
+    EXPECT_EQ(holder.GetAppc()->GetCore()->GetVideoThreadCount(), 2);
+    holder.Uninit();
+    EXPECT_EQ(zem::sys::GetProfileParseCount() - before, 1u);
 }
 
 TEST_F(AppTreeTest, ConnectionProgressTextsAndLocalRecordingSlots)

@@ -44,21 +44,28 @@ int main(int argc, char** argv)
     // thread's queue, drained by Qt's loops.
     CQtMessagePump pump;
 
-    CZemora_CApp app;
-    std::unique_ptr<QSocketNotifier> terminate;
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
-        terminate = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(terminate.get(), &QSocketNotifier::activated, [&app] {
-            char byte = 0;
-            [[maybe_unused]] const ssize_t n = read(g_signalPipe[0], &byte, 1);
-            app.RequestClose();
-        });
+    // The request is taken from the start: building the application object
+    // reads zure.ini, which may be large, and a request meanwhile must not
+    // kill the program half made. It waits in the pipe and ends the start at
+    // the first event loop, as one that comes during the splash does.
+    const bool notified = socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0;
+    if (notified) {
         struct sigaction action {};
         action.sa_handler = OnTerminate;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         sigaction(SIGTERM, &action, nullptr);
         sigaction(SIGINT, &action, nullptr);
+    }
+    CZemora_CApp app;
+    std::unique_ptr<QSocketNotifier> terminate;
+    if (notified) {
+        terminate = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(terminate.get(), &QSocketNotifier::activated, [&app] {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t n = read(g_signalPipe[0], &byte, 1);
+            app.RequestClose();
+        });
     }
     const std::vector<std::string> args(argv + 1, argv + argc);
     return app.Run(args);
