@@ -43,6 +43,9 @@ inline constexpr LONG kArchiveErrIo = -26;            // a read or write failed
 inline constexpr LONG kArchiveErrNoArchive = -27;     // no archive in the folder
 inline constexpr LONG kArchiveErrForeignLocation = -28; // the folder belongs to another archive
 inline constexpr LONG kArchiveErrBadArgument = -29;
+// A repair rebuilt the index but not every storage location; its text and
+// the report name each location that was not rebuilt.
+inline constexpr LONG kArchiveErrNotRebuilt = -30;
 
 // Object kinds of IArchiveFactory::CreateObject.
 inline constexpr LONG kArchiveKindClient = 0;

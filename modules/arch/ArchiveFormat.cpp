@@ -354,12 +354,9 @@ bool DecodeIndex(const BYTE* data, size_t size, IndexData& out)
     return true;
 }
 
-bool SalvageIndex(const BYTE* data, size_t size, IndexData& out)
+SalvagedIndex SalvageRecords(const BYTE* data, size_t size)
 {
-    IndexData index;
-    bool haveHeader = false;
-    std::map<uint32_t, std::string> paths;
-    std::map<std::pair<uint32_t, uint32_t>, ChunkInfo> chunks;
+    SalvagedIndex s;
     for (size_t pos = 0; pos + kRecordOverhead <= size;) {
         RawRecord r;
         if (!RecordAt(data, size, pos, r)) {
@@ -367,32 +364,62 @@ bool SalvageIndex(const BYTE* data, size_t size, IndexData& out)
             continue;
         }
         pos += kRecordOverhead + r.length;
-        if (r.type == kHeader && !haveHeader) {
-            haveHeader = ParseHeader(r, index.header);
+        if (r.type == kHeader && !s.haveHeader) {
+            s.haveHeader = ParseHeader(r, s.header);
         } else if (r.type == kLocation) {
             uint32_t i, n;
             std::string path;
-            if (ParseLocation(r, i, path, n))
-                paths[i] = path;
+            if (ParseLocation(r, i, path, n)) {
+                s.paths[i] = path;
+                s.chunkCounts[i] = n;
+                s.numbers.insert(i);
+            }
         } else if (r.type == kChunk) {
             uint32_t loc, chunk;
             ChunkInfo info;
-            if (ParseChunk(r, loc, chunk, info) && chunk < kMaxChunksPerLocation)
-                chunks[{loc, chunk}] = info;
+            if (ParseChunk(r, loc, chunk, info) && loc < kMaxLocations && chunk < kMaxChunksPerLocation) {
+                s.chunks[{loc, chunk}] = info;
+                s.numbers.insert(loc);
+            }
+        } else if (r.type == kSegment) {
+            Segment seg;
+            if (ParseSegment(r, seg) && seg.location < kMaxLocations)
+                s.numbers.insert(seg.location);
         }
         // Segments and the map are not trusted from a damaged index: the
         // repair rebuilds them from the recordings.
     }
-    if (!haveHeader)
+    return s;
+}
+
+bool SalvageIndex(const BYTE* data, size_t size, IndexData& out)
+{
+    const SalvagedIndex s = SalvageRecords(data, size);
+    if (!s.haveHeader)
         return false;
-    for (const auto& [i, path] : paths) {
-        index.locations.push_back({path, {}});
-        for (const auto& [key, info] : chunks)
-            if (key.first == i && key.second == index.locations.back().chunks.size())
-                index.locations.back().chunks.push_back(info);
+    IndexData index;
+    index.header = s.header;
+    for (const auto& [i, path] : s.paths) {
+        LocationInfo loc{path, std::vector<ChunkInfo>(s.chunkCounts.at(i))};
+        for (auto it = s.chunks.lower_bound({i, 0}); it != s.chunks.end() && it->first.first == i; ++it) {
+            if (loc.chunks.size() <= it->first.second)
+                loc.chunks.resize(it->first.second + 1);
+            loc.chunks[it->first.second] = it->second;
+        }
+        index.locations.push_back(std::move(loc));
     }
     out = std::move(index);
     return true;
+}
+
+IndexData LayoutOf(const IndexData& index)
+{
+    IndexData layout;
+    layout.header = index.header;
+    layout.header.cleanClose = 1;
+    for (const LocationInfo& loc : index.locations)
+        layout.locations.push_back({loc.path, std::vector<ChunkInfo>(loc.chunks.size())});
+    return layout;
 }
 
 std::vector<MapEntry> BuildTimeMap(const std::vector<Segment>& segments, int64_t from, int64_t to)

@@ -10,6 +10,10 @@
 //   location: a 64-byte chunk header, then frame records back to back, each
 //   with a checksummed header, so the recordings alone rebuild the index.
 // - a marker "zemx_location.id" in each location naming the archive.
+// - "archive.layout" beside the index: the index's header, locations and
+//   chunk counts alone, in the index's own record form, written whenever
+//   they change. It is what a repair rebuilds a damaged index from when the
+//   index's own location records are lost; recordings are never in it.
 //
 // Everything read here comes from disk and is checked against its bounds
 // before it is used: a damaged file gives false, never a read past the data.
@@ -18,6 +22,8 @@
 #include "platform/base/Types.h"
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +32,7 @@ namespace zarch {
 inline constexpr const char* kIndexFileName = "archive.idx";
 inline constexpr const char* kLockFileName = "archive.lock";
 inline constexpr const char* kMarkerFileName = "zemx_location.id";
+inline constexpr const char* kLayoutFileName = "archive.layout";
 inline constexpr uint32_t kIndexVersion = 1;
 inline constexpr uint32_t kDefaultChunkBytes = 16u << 20;
 inline constexpr uint32_t kMinChunkBytes = 64u << 10;
@@ -85,9 +92,25 @@ std::vector<BYTE> EncodeIndex(const IndexData& index);
 // Strict: false on any fault (bad checksum, a record out of order or out of
 // range, a missing header or end record).
 bool DecodeIndex(const BYTE* data, size_t size, IndexData& out);
-// What can be saved of a damaged index: every record whose checksum holds,
-// found by its sync word. False when no header survives.
+// What survives of a damaged index: every record whose checksum holds,
+// found by its sync word, keyed by the numbers the locations had in it.
+struct SalvagedIndex {
+    bool haveHeader = false;
+    IndexHeader header;
+    std::map<uint32_t, std::string> paths;       // location number -> path
+    std::map<uint32_t, uint32_t> chunkCounts;    // as the location records give them
+    std::map<std::pair<uint32_t, uint32_t>, ChunkInfo> chunks; // (location, chunk)
+    std::set<uint32_t> numbers; // every location number a surviving record names
+};
+SalvagedIndex SalvageRecords(const BYTE* data, size_t size);
+// The same as an index: the locations whose paths survived, in their order,
+// each with as many chunks as any surviving record tells of. False when no
+// header survives.
 bool SalvageIndex(const BYTE* data, size_t size, IndexData& out);
+// The part of an index kept in the layout file: header (marked clean),
+// locations and chunk counts; generations and sub-folders are left out, as
+// the chunk files themselves tell them.
+IndexData LayoutOf(const IndexData& index);
 
 // The hourly map of the segments, for the hours from..to (FILETIME counts,
 // both 0: all); each segment's bytes are spread evenly over its hours.
@@ -126,6 +149,41 @@ void EncodeFrameHeader(const FrameHeader& header, const BYTE* extra, const BYTE*
 // Checks a record at data (size bytes available): header fields in range and
 // the checksum over header and payload.
 bool DecodeFrameRecord(const BYTE* data, size_t size, FrameHeader& out);
+
+// Every intact frame record of a chunk (data holds the chunk from its
+// start), in order: visit(offset, header). Records start on 8-byte
+// boundaries; a stretch that does not check out is stepped over 8 bytes at
+// a time up to the next record that does, so one damaged record costs only
+// itself.
+template <class Visit>
+void ForEachFrameRecord(const BYTE* data, size_t size, Visit&& visit)
+{
+    for (size_t at = kChunkHeaderBytes; at + kFrameHeaderBytes <= size;) {
+        FrameHeader f;
+        if (!DecodeFrameRecord(data + at, size - at, f)) {
+            at += 8;
+            continue;
+        }
+        visit(static_cast<uint32_t>(at), f);
+        at += FrameRecordBytes(f.dataBytes, f.extraBytes);
+    }
+}
+
+// A location's size maps to whole chunks: a size that is not a whole number
+// of chunks gets one more chunk, so a location is never smaller than asked
+// and no size above 0 gets no space. Reported sizes count a part of a
+// megabyte as a whole one, so building a reported size gives it again.
+inline uint64_t ChunksForMegabytes(int64_t megabytes, uint32_t chunkBytes)
+{
+    if (megabytes <= 0 || chunkBytes == 0)
+        return 0;
+    const uint64_t bytes = uint64_t(megabytes) << 20;
+    return (bytes + chunkBytes - 1) / chunkBytes;
+}
+inline int64_t MegabytesOfChunks(uint64_t chunks, uint32_t chunkBytes)
+{
+    return static_cast<int64_t>((chunks * chunkBytes + (1u << 20) - 1) >> 20);
+}
 
 std::string ChunkFileName(uint32_t chunk);
 // -1 when name is not a chunk file name.

@@ -3,6 +3,7 @@
 #include "client/core/LocalRecording.h"
 #include "framework/ComBase.h"
 #include "modules/arch/ArchiveStore.h"
+#include "platform/base/CodePage.h"
 
 #include <cstring>
 #include <map>
@@ -184,13 +185,13 @@ public:
         std::string folder;
         if (!TakePath(path, folder))
             return PathError(path);
-        return m_store.Open(folder, CArchiveStore::Mode::Repair, log);
+        return Answer(m_store.Open(folder, CArchiveStore::Mode::Repair, log));
     }
     LONG Reserved1() override { return E_NOTIMPL; }
     LONG Close() override { return m_store.Close(); }
     LONG Reserved2() override { return E_NOTIMPL; }
     LONG IsCorrupted(LONG) override { return m_store.IsCorrupted(); }
-    LONG RepairIndex(IProgressCallback* callback) override { return m_store.RepairIndex(callback); }
+    LONG RepairIndex(IProgressCallback* callback) override { return Answer(m_store.RepairIndex(callback)); }
     LONG RepairMap(LONGLONG from, LONGLONG to, IProgressCallback* callback) override
     {
         return m_store.RepairMap(from, to, callback);
@@ -203,6 +204,14 @@ public:
     }
 
 private:
+    // The caller shows the result's text next: it names what was not rebuilt.
+    LONG Answer(LONG rc)
+    {
+        if (rc == kArchiveErrNotRebuilt)
+            GetErrorTexts().SetNotRebuilt(m_store.NotRebuilt());
+        return rc;
+    }
+
     CArchiveStore m_store;
 };
 
@@ -355,9 +364,20 @@ const WCHAR* CErrorTexts::GetText(LONG, LONG code)
         return u"The folder holds a storage location of another archive.";
     case kArchiveErrBadArgument:
         return u"The archive module was given a wrong value.";
+    case kArchiveErrNotRebuilt:
+        return m_notRebuilt.empty() ? u"The repair could not rebuild every storage location. The report names them."
+                                    : m_notRebuilt.c_str();
     default:
         return u"Unknown archive error.";
     }
+}
+
+void CErrorTexts::SetNotRebuilt(const std::vector<std::string>& what)
+{
+    std::string text = "The repair could not rebuild everything; the recordings of these are not in the index:";
+    for (const std::string& line : what)
+        text += "\r\n" + line;
+    m_notRebuilt = Utf8ToWide(text);
 }
 
 CArchiveFactory& GetArchiveFactory()

@@ -5,6 +5,9 @@
 
 #include "framework/ArchiveModule.h"
 
+#include <string>
+#include <vector>
+
 namespace zarch {
 
 class CArchiveFactory final : public IArchiveFactory {
@@ -21,6 +24,12 @@ public:
     ULONG AddRef() override { return 1; }
     ULONG Release() override { return 1; }
     const WCHAR* GetText(LONG reserved, LONG code) override;
+    // The text of kArchiveErrNotRebuilt names what the last repair could not
+    // rebuild; it stays until the next repair that fails so.
+    void SetNotRebuilt(const std::vector<std::string>& what);
+
+private:
+    std::u16string m_notRebuilt; // GUI thread: the repair and its text run there
 };
 
 CArchiveFactory& GetArchiveFactory();

@@ -2,6 +2,7 @@
 
 #include "client/media/Frame.h"
 #include "framework/LogWrapper.h"
+#include "platform/sys/SafeFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,7 +29,6 @@ constexpr int64_t kUnixEpochInFileTime = 116444736000000000LL;
 constexpr int64_t kDay = 24 * kHour;
 constexpr int64_t kCommitIntervalMs = 1000;
 constexpr int64_t kPublishIntervalMs = 250;
-constexpr uint64_t kMegabyte = 1u << 20;
 
 std::atomic<int> g_allocateError{0};
 std::atomic<int> g_allocateFailures{0};
@@ -120,29 +120,12 @@ LONG ErrnoResult(int error)
     return error == ENOSPC || error == EDQUOT ? kArchiveErrNoSpace : kArchiveErrIo;
 }
 
-// Writes bytes to folder/name through a new file beside it, flushed and
-// renamed over the old one, then flushes the folder.
+// Writes bytes to folder/name so that a crash leaves the old or the new
+// file whole.
 LONG ReplaceFile(const std::string& folder, const char* name, const std::vector<BYTE>& bytes)
 {
-    const std::string path = folder + "/" + name;
-    const std::string temp = path + ".new";
-    CFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (fd.Get() < 0)
+    if (!WriteFileReplacing(folder + "/" + name, bytes.data(), bytes.size(), 0600))
         return ErrnoResult(errno);
-    if (!WriteAll(fd.Get(), bytes.data(), bytes.size(), 0) || ::fsync(fd.Get()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        return ErrnoResult(error);
-    }
-    fd.Reset();
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        return ErrnoResult(error);
-    }
-    CFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0)
-        ::fsync(dir.Get());
     return kArchiveOk;
 }
 
@@ -204,6 +187,222 @@ std::vector<std::pair<std::string, uint32_t>> FindChunkFiles(const std::string& 
         found.emplace_back(sub, static_cast<uint32_t>(n));
     }
     return found;
+}
+
+bool WriteChunkHeader(int fd, const GUID& archiveId, uint32_t chunk, uint32_t generation)
+{
+    BYTE header[kChunkHeaderBytes];
+    EncodeChunkHeader({archiveId, chunk, generation}, header);
+    return WriteAll(fd, header, sizeof header, 0);
+}
+
+// Makes (or takes over) a chunk file with its whole space and an empty
+// header; a chunk whose space cannot be had is removed again, since a
+// half-reserved chunk would lie about the space.
+LONG MakeChunkFile(const std::string& file, const GUID& archiveId, uint32_t chunk, uint32_t chunkBytes, bool fast)
+{
+    CFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (fd.Get() < 0)
+        return ErrnoResult(errno);
+    LONG rc = ReserveSpace(fd.Get(), chunkBytes, fast);
+    if (rc == kArchiveOk && !WriteChunkHeader(fd.Get(), archiveId, chunk, 0))
+        rc = ErrnoResult(errno);
+    if (rc != kArchiveOk) {
+        fd.Reset();
+        ::unlink(file.c_str());
+    }
+    return rc;
+}
+
+// What one chunk file holds.
+struct ChunkScan {
+    bool readable = false;
+    bool foreign = false;  // its header names another archive
+    bool headerOk = false; // a header of this archive and this chunk number
+    uint32_t generation = 0; // current: the header's, or the newest record's when the header is damaged
+    std::vector<Segment> runs; // of the current generation; location and chunk left 0
+    uint32_t frames = 0;
+    uint64_t bytes = 0;
+    uint32_t damaged = 0; // stretches of current records that do not check out
+};
+
+// Reads a chunk file (up to chunkBytes) and sorts out its frame records:
+// runs of one channel's frames of the current generation, split where a
+// record does not check out (a segment is read back whole, so it must not
+// cover a damaged record). archiveId null: any archive's chunk.
+ChunkScan ScanChunkFile(const std::string& file, const GUID* archiveId, uint32_t chunk, uint32_t chunkBytes,
+                        std::vector<BYTE>& data)
+{
+    ChunkScan scan;
+    CFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0)
+        return scan;
+    const size_t size = static_cast<size_t>(std::min<off_t>(st.st_size, chunkBytes));
+    data.resize(std::max<size_t>(data.size(), size));
+    if (size > 0 && !ReadAll(fd.Get(), data.data(), size, 0))
+        return scan;
+    scan.readable = true;
+    ChunkHeader header;
+    if (DecodeChunkHeader(data.data(), size, header)) {
+        if (archiveId && header.archiveId != *archiveId) {
+            scan.foreign = true;
+            return scan;
+        }
+        scan.headerOk = header.chunk == chunk;
+    }
+    if (scan.headerOk) {
+        scan.generation = header.generation;
+    } else {
+        // Generations only grow, so the newest intact record is of the
+        // chunk's current use.
+        ForEachFrameRecord(data.data(), size,
+                           [&](uint32_t, const FrameHeader& f) { scan.generation = std::max(scan.generation, f.generation); });
+    }
+    if (scan.generation == 0)
+        return scan; // preallocated, never recorded into
+    Segment run;
+    bool open = false;
+    uint32_t expected = kChunkHeaderBytes; // the current records lie back to back from the header on
+    ForEachFrameRecord(data.data(), size, [&](uint32_t at, const FrameHeader& f) {
+        if (f.generation != scan.generation)
+            return;
+        const uint32_t bytes = FrameRecordBytes(f.dataBytes, f.extraBytes);
+        if (at != expected)
+            ++scan.damaged;
+        if (open && (run.channel != f.channel || at != expected)) {
+            scan.runs.push_back(run);
+            open = false;
+        }
+        if (!open) {
+            run = {f.channel, f.time, f.time, 0, 0, at, 0, 0};
+            open = true;
+        }
+        run.start = std::min(run.start, f.time);
+        run.end = std::max(run.end, f.time);
+        run.bytes += bytes;
+        ++run.frames;
+        ++scan.frames;
+        scan.bytes += bytes;
+        expected = at + bytes;
+    });
+    if (open)
+        scan.runs.push_back(run);
+    return scan;
+}
+
+// Walks the frame records of a segment's bytes; false when one does not
+// check out or is of another generation.
+template <class Visit>
+bool ForEachSegmentRecord(const std::vector<BYTE>& data, uint32_t generation, Visit&& visit)
+{
+    for (size_t at = 0; at < data.size();) {
+        FrameHeader f;
+        if (!DecodeFrameRecord(data.data() + at, data.size() - at, f) || f.generation != generation)
+            return false;
+        visit(data.data() + at, f);
+        at += FrameRecordBytes(f.dataBytes, f.extraBytes);
+    }
+    return true;
+}
+
+bool ReadMarker(const std::string& location, GUID& id)
+{
+    std::vector<BYTE> bytes;
+    if (!ReadFile(location + "/" + kMarkerFileName, bytes) || bytes.size() != sizeof(GUID))
+        return false;
+    std::memcpy(&id, bytes.data(), sizeof(GUID));
+    return true;
+}
+
+// A header for an archive whose index lost its own and has no layout file:
+// the archive id from a location's marker, the chunk size from a chunk file
+// of that archive. Retention is unknown and becomes 0 (keep everything), so
+// nothing is dropped on a guess.
+bool RebuildHeader(const std::vector<LocationInfo>& locations, uint32_t defaultChunkBytes, IndexHeader& out)
+{
+    IndexHeader header;
+    header.preallocate = 1;
+    header.chunkBytes = defaultChunkBytes;
+    bool haveId = false;
+    for (const LocationInfo& loc : locations) {
+        GUID id;
+        if (!ReadMarker(loc.path, id))
+            continue;
+        if (!haveId) {
+            header.archiveId = id;
+            haveId = true;
+        }
+        if (id != header.archiveId)
+            continue;
+        for (const auto& [sub, chunk] : FindChunkFiles(loc.path)) {
+            const std::string file = loc.path + "/" + (sub.empty() ? "" : sub + "/") + ChunkFileName(chunk);
+            std::vector<BYTE> bytes(kChunkHeaderBytes);
+            CFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+            struct stat st;
+            ChunkHeader ch;
+            if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !ReadAll(fd.Get(), bytes.data(), bytes.size(), 0) ||
+                !DecodeChunkHeader(bytes.data(), bytes.size(), ch) || ch.archiveId != id)
+                continue;
+            if (st.st_size >= kMinChunkBytes && st.st_size <= (1 << 30) && st.st_size % 8 == 0) {
+                header.chunkBytes = static_cast<uint32_t>(st.st_size);
+                out = header;
+                return true;
+            }
+        }
+    }
+    if (haveId)
+        out = header;
+    return haveId;
+}
+
+// The index of a damaged archive, pieced together from the index's
+// surviving records and the layout file. The layout is written before the
+// index whenever the locations change, so it knows every location, in its
+// order, with its chunk count; the surviving records add whatever the
+// layout lacks. A location number that surviving records name but whose
+// path nothing tells goes to lost. False when no header can be had.
+bool RecoverIndex(const std::vector<BYTE>& bytes, const std::vector<BYTE>& layoutBytes, uint32_t defaultChunkBytes,
+                  IndexData& out, std::vector<std::string>& lost)
+{
+    const SalvagedIndex salvaged = SalvageRecords(bytes.data(), bytes.size());
+    IndexData layout;
+    const bool haveLayout = DecodeIndex(layoutBytes.data(), layoutBytes.size(), layout);
+    IndexData index;
+    if (haveLayout)
+        index.locations = layout.locations;
+    std::map<uint32_t, size_t> position; // salvaged number -> place in index.locations
+    for (const auto& [number, path] : salvaged.paths) {
+        auto it = std::find_if(index.locations.begin(), index.locations.end(),
+                               [&](const LocationInfo& loc) { return loc.path == path; });
+        if (it == index.locations.end())
+            it = index.locations.insert(index.locations.end(), {path, {}});
+        position[number] = static_cast<size_t>(it - index.locations.begin());
+        auto& chunks = it->chunks;
+        chunks.resize(std::max<size_t>(chunks.size(), salvaged.chunkCounts.at(number)));
+    }
+    for (const auto& [key, info] : salvaged.chunks) {
+        const auto it = position.find(key.first);
+        if (it == position.end())
+            continue;
+        auto& chunks = index.locations[it->second].chunks;
+        if (chunks.size() <= key.second)
+            chunks.resize(key.second + 1);
+        chunks[key.second] = info;
+    }
+    for (uint32_t number : salvaged.numbers)
+        if (!position.count(number) && !(haveLayout && number < layout.locations.size()))
+            lost.push_back("storage location " + std::to_string(number + 1) +
+                           ": its path was lost with the damaged index");
+    if (salvaged.haveHeader)
+        index.header = salvaged.header;
+    else if (haveLayout)
+        index.header = layout.header;
+    else if (!RebuildHeader(index.locations, defaultChunkBytes, index.header))
+        return false;
+    index.header.cleanClose = 0;
+    out = std::move(index);
+    return true;
 }
 
 } // namespace
@@ -295,19 +494,31 @@ LONG CArchiveStore::Open(const std::string& folderIn, Mode mode, IAppLog* log, I
 
     IndexData index;
     bool damaged = false;
-    std::vector<BYTE> bytes;
+    std::vector<BYTE> bytes, layout;
+    std::vector<std::string> lost;
     const bool exists = ReadFile(folder + "/" + kIndexFileName, bytes);
-    if (!exists) {
-        if (mode != Mode::Builder)
-            return kArchiveErrNoArchive;
+    ReadFile(folder + "/" + kLayoutFileName, layout);
+    const bool created = !exists && mode == Mode::Builder;
+    if (exists && DecodeIndex(bytes.data(), bytes.size(), index)) {
+        // as it stands
+    } else if (mode == Mode::Repair && (exists || !layout.empty())) {
+        if (!RecoverIndex(bytes, layout, m_defaultChunkBytes, index, lost)) {
+            std::lock_guard guard(m_lock);
+            m_notRebuilt = {"the archive in " + folder +
+                            ": neither its index nor its layout file tells its header, and no storage location"
+                            " of it is known to rebuild one from"};
+            return kArchiveErrNotRebuilt;
+        }
+        damaged = true;
+    } else if (exists) {
+        return kArchiveErrDamaged;
+    } else if (mode != Mode::Builder) {
+        return kArchiveErrNoArchive;
+    } else {
         uuid_t id;
         uuid_generate(id);
         std::memcpy(&index.header.archiveId, id, sizeof(GUID));
         index.header.chunkBytes = m_defaultChunkBytes;
-    } else if (!DecodeIndex(bytes.data(), bytes.size(), index)) {
-        if (mode != Mode::Repair || !SalvageIndex(bytes.data(), bytes.size(), index))
-            return kArchiveErrDamaged;
-        damaged = true;
     }
     const bool wasDirty = exists && index.header.cleanClose == 0;
     if (wasDirty && mode == Mode::Client)
@@ -332,9 +543,12 @@ LONG CArchiveStore::Open(const std::string& folderIn, Mode mode, IAppLog* log, I
     m_chunkBytes = m_index.header.chunkBytes;
     m_damaged = damaged;
     m_wasDirty = wasDirty;
+    m_lost = std::move(lost);
+    m_notRebuilt.clear();
+    m_layout = std::move(layout);
     m_lockFd = lock.Release();
     m_open = true;
-    m_changed = !exists;
+    m_changed = created;
     if (mode == Mode::Client) {
         // Until Close, the index on disk says it was not closed cleanly.
         m_index.header.cleanClose = 0;
@@ -345,7 +559,7 @@ LONG CArchiveStore::Open(const std::string& folderIn, Mode mode, IAppLog* log, I
             m_lockFd = -1;
             return rc;
         }
-    } else if (!exists) {
+    } else if (created) {
         if (const LONG rc = CommitLocked(); rc != kArchiveOk) {
             m_open = false;
             ::close(m_lockFd);
@@ -402,10 +616,29 @@ std::vector<Segment> CArchiveStore::AllSegmentsLocked() const
     return all;
 }
 
+void CArchiveStore::WriteLayoutLocked()
+{
+    std::vector<BYTE> layout = EncodeIndex(LayoutOf(m_index));
+    if (layout == m_layout)
+        return;
+    if (ReplaceFile(m_folder, kLayoutFileName, layout) == kArchiveOk)
+        m_layout = std::move(layout);
+    else
+        Log("The layout file cannot be written (%s); the next commit tries again", std::strerror(errno));
+}
+
 LONG CArchiveStore::CommitLocked()
 {
+    // The layout goes first: a repair may trust it to know every location
+    // the index knows.
+    WriteLayoutLocked();
     IndexData out;
     out.header = m_index.header;
+    // Until the index is repaired, what is written of a damaged one (a map
+    // repair or a move may commit) must not pass for clean: its segments
+    // were not kept.
+    if (m_damaged)
+        out.header.cleanClose = 0;
     out.locations = m_index.locations;
     out.segments = AllSegmentsLocked();
     out.map = BuildTimeMap(out.segments, 0, 0);
@@ -470,8 +703,7 @@ std::vector<std::pair<std::string, LONGLONG>> CArchiveStore::Locations() const
     std::lock_guard guard(m_lock);
     std::vector<std::pair<std::string, LONGLONG>> out;
     for (const LocationInfo& loc : m_index.locations)
-        out.emplace_back(loc.path, static_cast<LONGLONG>(uint64_t(loc.chunks.size()) * m_index.header.chunkBytes /
-                                                         kMegabyte));
+        out.emplace_back(loc.path, MegabytesOfChunks(loc.chunks.size(), m_index.header.chunkBytes));
     return out;
 }
 
@@ -547,7 +779,7 @@ LONG CArchiveStore::Preallocate(const std::string& path, LONGLONG megabytes, boo
         return kArchiveErrBadArgument;
     const auto index = static_cast<uint32_t>(found);
     LocationInfo& loc = m_index.locations[index];
-    const uint64_t target = uint64_t(megabytes) * kMegabyte / m_index.header.chunkBytes;
+    const uint64_t target = ChunksForMegabytes(megabytes, m_index.header.chunkBytes);
     const uint64_t have = loc.chunks.size();
     const LONG steps = static_cast<LONG>(std::min<uint64_t>(target > have ? target - have : have - target, INT32_MAX));
     LONG result = kArchiveOk;
@@ -560,21 +792,8 @@ LONG CArchiveStore::Preallocate(const std::string& path, LONGLONG megabytes, boo
             }
             const auto chunk = static_cast<uint32_t>(c);
             const std::string file = loc.path + "/" + ChunkFileName(chunk);
-            CFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-            if (fd.Get() < 0) {
-                result = ErrnoResult(errno);
-                break;
-            }
-            LONG rc = ReserveSpace(fd.Get(), m_index.header.chunkBytes, fast);
-            if (rc == kArchiveOk) {
-                BYTE header[kChunkHeaderBytes];
-                EncodeChunkHeader({m_index.header.archiveId, chunk, 0}, header);
-                if (!WriteAll(fd.Get(), header, sizeof header, 0))
-                    rc = ErrnoResult(errno);
-            }
-            if (rc != kArchiveOk) {
-                fd.Reset();
-                ::unlink(file.c_str()); // a half-reserved chunk would lie about the space
+            if (const LONG rc = MakeChunkFile(file, m_index.header.archiveId, chunk, m_index.header.chunkBytes, fast);
+                rc != kArchiveOk) {
                 result = rc;
                 break;
             }
@@ -599,6 +818,7 @@ LONG CArchiveStore::Preallocate(const std::string& path, LONGLONG megabytes, boo
             ++step;
         }
     }
+    RemoveLeftoverChunksLocked(index);
     if (result == kArchiveOk)
         Cancelled(progress, kArchiveProgressPreallocate, steps, 0, steps);
     if (result == kArchiveErrNoSpace)
@@ -607,6 +827,30 @@ LONG CArchiveStore::Preallocate(const std::string& path, LONGLONG megabytes, boo
         fast ? "fast" : "written");
     const LONG commit = CommitLocked();
     return result != kArchiveOk ? result : commit;
+}
+
+// Chunk files of a location beyond its chunks (a preallocation killed
+// before it committed leaves them) hold space the archive does not count.
+// Those without recordings of this archive go; one with recordings is kept
+// for a repair to take in. Returns how many were removed.
+int CArchiveStore::RemoveLeftoverChunksLocked(uint32_t location)
+{
+    const LocationInfo& loc = m_index.locations[location];
+    std::vector<BYTE> data;
+    int removed = 0;
+    for (const auto& [sub, chunk] : FindChunkFiles(loc.path)) {
+        if (chunk < loc.chunks.size())
+            continue;
+        const std::string file = loc.path + "/" + (sub.empty() ? "" : sub + "/") + ChunkFileName(chunk);
+        const ChunkScan scan = ScanChunkFile(file, &m_index.header.archiveId, chunk, m_index.header.chunkBytes, data);
+        if (!scan.readable || scan.foreign || scan.frames > 0)
+            continue;
+        if (::unlink(file.c_str()) == 0) {
+            Log("Removed chunk file outside the location's size, with no recordings: %s", file.c_str());
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 LONG CArchiveStore::CheckResize(const std::string& path, LONGLONG megabytes, LONGLONG* currentBytes,
@@ -622,7 +866,7 @@ LONG CArchiveStore::CheckResize(const std::string& path, LONGLONG megabytes, LON
         return kArchiveErrBadArgument;
     const auto index = static_cast<uint32_t>(found);
     const LocationInfo& loc = m_index.locations[index];
-    const uint64_t target = uint64_t(megabytes) * kMegabyte / m_index.header.chunkBytes;
+    const uint64_t target = ChunksForMegabytes(megabytes, m_index.header.chunkBytes);
     LONGLONG lost = 0;
     for (const Segment& s : AllSegmentsLocked())
         if (s.location == index && s.chunk >= target)
@@ -639,31 +883,98 @@ LONG CArchiveStore::IsCorrupted() const
     std::lock_guard guard(m_lock);
     if (!m_open)
         return 0;
-    if (m_damaged || m_wasDirty)
+    if (m_damaged || m_wasDirty || !m_lost.empty())
         return 1;
+    const uint32_t chunkBytes = m_index.header.chunkBytes;
     std::error_code ec;
     for (uint32_t l = 0; l < m_index.locations.size(); ++l) {
         const LocationInfo& loc = m_index.locations[l];
         if (!fs::exists(loc.path + "/" + kMarkerFileName, ec))
             return 1;
-        for (uint32_t c = 0; c < loc.chunks.size(); ++c)
-            if (!fs::exists(ChunkPathLocked(l, c), ec))
+        // Every chunk file where the index has it, and none it does not know.
+        std::vector<bool> seen(loc.chunks.size());
+        for (const auto& [sub, chunk] : FindChunkFiles(loc.path)) {
+            if (chunk >= loc.chunks.size() || loc.chunks[chunk].subfolder != sub)
                 return 1;
+            seen[chunk] = true;
+        }
+        for (uint32_t c = 0; c < loc.chunks.size(); ++c) {
+            if (!seen[c])
+                return 1;
+            BYTE bytes[kChunkHeaderBytes];
+            CFd fd(::open(ChunkPathLocked(l, c).c_str(), O_RDONLY | O_CLOEXEC));
+            ChunkHeader header;
+            if (fd.Get() < 0 || !ReadAll(fd.Get(), bytes, sizeof bytes, 0) ||
+                !DecodeChunkHeader(bytes, sizeof bytes, header) || header.archiveId != m_index.header.archiveId ||
+                header.chunk != c || header.generation != loc.chunks[c].generation)
+                return 1;
+        }
+    }
+    // Every frame record the index points at must read back.
+    std::vector<BYTE> data;
+    for (const Segment& s : m_index.segments) {
+        if (uint64_t(s.offset) + s.bytes > chunkBytes)
+            return 1;
+        CFd fd(::open(ChunkPathLocked(s.location, s.chunk).c_str(), O_RDONLY | O_CLOEXEC));
+        data.resize(s.bytes);
+        uint32_t frames = 0;
+        if (fd.Get() < 0 || !ReadAll(fd.Get(), data.data(), data.size(), s.offset) ||
+            !ForEachSegmentRecord(data, m_index.locations[s.location].chunks[s.chunk].generation,
+                                  [&](const BYTE*, const FrameHeader&) { ++frames; }) ||
+            frames != s.frames)
+            return 1;
     }
     return 0;
 }
 
+std::vector<std::string> CArchiveStore::NotRebuilt() const
+{
+    std::lock_guard guard(m_lock);
+    return m_notRebuilt;
+}
+
+// The rebuild reads every chunk file first and changes nothing on disk
+// until all are read, so a cancel leaves the archive as it was. Then it
+// mends chunk headers, makes missing chunks again, removes chunk files
+// beyond a location's size that hold no recordings, and writes the index.
 LONG CArchiveStore::RepairIndex(IProgressCallback* progress)
 {
     std::lock_guard guard(m_lock);
     if (!m_open)
         return kArchiveErrNotOpen;
+    constexpr uint32_t kMissing = UINT32_MAX;
+    const GUID archiveId = m_index.header.archiveId;
+    const uint32_t chunkBytes = m_index.header.chunkBytes;
+    struct ChunkRef {
+        uint32_t location, chunk, generation;
+        std::string file;
+    };
     std::vector<LocationInfo> locations;
     std::vector<Segment> segments;
-    std::vector<BYTE> data(m_index.header.chunkBytes);
+    std::vector<std::string> notRebuilt = m_lost;
+    std::vector<ChunkRef> mend, missing;
+    std::vector<std::string> leftovers;
+    std::vector<BYTE> data;
     LONG scanned = 0;
+    uint32_t damaged = 0;
+    std::error_code ec;
     for (uint32_t l = 0; l < m_index.locations.size(); ++l) {
-        LocationInfo loc{m_index.locations[l].path, {}};
+        const LocationInfo& known = m_index.locations[l];
+        GUID marker;
+        const char* why = !fs::is_directory(known.path, ec) ? "the folder is missing"
+                          : ReadMarker(known.path, marker) && marker != archiveId
+                              ? "the folder holds a storage location of another archive"
+                              : nullptr;
+        if (why) {
+            // Kept as it is, so that the location is back when its disk is.
+            notRebuilt.push_back(known.path + ": " + why);
+            locations.push_back(known);
+            for (const Segment& s : m_index.segments)
+                if (s.location == l)
+                    segments.push_back(s);
+            continue;
+        }
+        LocationInfo loc{known.path, std::vector<ChunkInfo>(known.chunks.size(), {kMissing, ""})};
         std::map<uint32_t, std::string> files;
         for (const auto& [sub, chunk] : FindChunkFiles(loc.path))
             files.emplace(chunk, sub);
@@ -672,78 +983,92 @@ LONG CArchiveStore::RepairIndex(IProgressCallback* progress)
                 return kArchiveErrCancelled;
             ++scanned;
             const std::string file = loc.path + "/" + (sub.empty() ? "" : sub + "/") + ChunkFileName(chunk);
-            CFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-            struct stat st;
-            if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0)
+            const ChunkScan scan = ScanChunkFile(file, &archiveId, chunk, chunkBytes, data);
+            if (!scan.readable || scan.foreign) {
+                Log("Chunk file left alone (%s): %s", scan.foreign ? "of another archive" : "unreadable",
+                    file.c_str());
                 continue;
-            const size_t size = static_cast<size_t>(std::min<off_t>(st.st_size, m_index.header.chunkBytes));
-            if (size < kChunkHeaderBytes || !ReadAll(fd.Get(), data.data(), size, 0))
-                continue;
-            ChunkHeader header;
-            if (!DecodeChunkHeader(data.data(), size, header) || header.archiveId != m_index.header.archiveId ||
-                header.chunk != chunk)
-                continue;
-            if (loc.chunks.size() <= chunk)
-                loc.chunks.resize(chunk + 1, {UINT32_MAX, ""});
-            loc.chunks[chunk] = {header.generation, sub};
-            // Frame records of this generation, in order, until the first
-            // that does not check out.
-            Segment run;
-            bool open = false;
-            for (size_t at = kChunkHeaderBytes; at + kFrameHeaderBytes <= size;) {
-                FrameHeader f;
-                if (!DecodeFrameRecord(data.data() + at, size - at, f) || f.generation != header.generation ||
-                    header.generation == 0)
-                    break;
-                const uint32_t bytes = FrameRecordBytes(f.dataBytes, f.extraBytes);
-                if (open && run.channel != f.channel) {
-                    segments.push_back(run);
-                    open = false;
-                }
-                if (!open) {
-                    run = {f.channel, f.time, f.time, l, chunk, static_cast<uint32_t>(at), 0, 0};
-                    open = true;
-                }
-                run.start = std::min(run.start, f.time);
-                run.end = std::max(run.end, f.time);
-                run.bytes += bytes;
-                ++run.frames;
-                at += bytes;
             }
-            if (open)
+            if (chunk >= loc.chunks.size()) {
+                if (scan.frames == 0) {
+                    leftovers.push_back(file);
+                    continue;
+                }
+                Log("Chunk file with recordings taken into its location: %s", file.c_str());
+                loc.chunks.resize(chunk + 1, {kMissing, ""});
+            }
+            loc.chunks[chunk] = {scan.generation, sub};
+            if (!scan.headerOk)
+                mend.push_back({l, chunk, scan.generation, file});
+            if (scan.damaged) {
+                Log("%u damaged stretch(es) of frame records skipped in %s", scan.damaged, file.c_str());
+                damaged += scan.damaged;
+            }
+            for (Segment run : scan.runs) {
+                run.location = l;
+                run.chunk = chunk;
                 segments.push_back(run);
+            }
         }
-        // A chunk file that went missing is made again, empty, so that the
-        // location keeps its size.
-        for (uint32_t c = 0; c < loc.chunks.size(); ++c) {
-            if (loc.chunks[c].generation != UINT32_MAX)
-                continue;
-            const std::string file = loc.path + "/" + ChunkFileName(c);
-            CFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-            BYTE header[kChunkHeaderBytes];
-            EncodeChunkHeader({m_index.header.archiveId, c, 0}, header);
-            if (fd.Get() < 0 || ReserveSpace(fd.Get(), m_index.header.chunkBytes, true) != kArchiveOk ||
-                !WriteAll(fd.Get(), header, sizeof header, 0))
-                return ErrnoResult(errno);
-            loc.chunks[c] = {0, ""};
-        }
-        if (!fs::exists(loc.path + "/" + kMarkerFileName)) {
-            std::vector<BYTE> id(sizeof(GUID));
-            std::memcpy(id.data(), &m_index.header.archiveId, sizeof(GUID));
-            ReplaceFile(loc.path, kMarkerFileName, id);
-        }
+        for (uint32_t c = 0; c < loc.chunks.size(); ++c)
+            if (loc.chunks[c].generation == kMissing)
+                missing.push_back({l, c, 0, loc.path + "/" + ChunkFileName(c)});
         locations.push_back(std::move(loc));
     }
+
+    for (const std::string& file : leftovers)
+        if (::unlink(file.c_str()) == 0)
+            Log("Removed chunk file outside the location's size, with no recordings: %s", file.c_str());
+    for (const ChunkRef& c : mend) {
+        CFd fd(::open(c.file.c_str(), O_WRONLY | O_CLOEXEC));
+        if (fd.Get() < 0 || !WriteChunkHeader(fd.Get(), archiveId, c.chunk, c.generation))
+            notRebuilt.push_back(c.file + ": its damaged header cannot be written again (" +
+                                 std::strerror(errno) + ")");
+        else
+            Log("Chunk header written again: %s", c.file.c_str());
+    }
+    // A chunk file that went missing is made again, empty, so that the
+    // location keeps its size.
+    for (const ChunkRef& c : missing) {
+        locations[c.location].chunks[c.chunk] = {0, ""};
+        if (const LONG rc = MakeChunkFile(c.file, archiveId, c.chunk, chunkBytes, true); rc != kArchiveOk)
+            notRebuilt.push_back(c.file + ": the missing chunk file cannot be made again (" +
+                                 std::strerror(errno) + ")");
+        else
+            Log("Missing chunk file made again: %s", c.file.c_str());
+    }
+    for (const LocationInfo& loc : locations) {
+        GUID marker;
+        if (fs::is_directory(loc.path, ec) && !ReadMarker(loc.path, marker)) {
+            std::vector<BYTE> id(sizeof(GUID));
+            std::memcpy(id.data(), &archiveId, sizeof(GUID));
+            ReplaceFile(loc.path, kMarkerFileName, id);
+        }
+    }
+
+    IndexData before = m_index;
+    const bool wasDamaged = m_damaged;
     m_index.locations = std::move(locations);
     m_index.segments = std::move(segments);
     m_index.header.cleanClose = 1;
+    m_damaged = false;
     const LONG rc = CommitLocked();
-    if (rc == kArchiveOk) {
-        m_damaged = false;
-        m_wasDirty = false;
-        LogEvent(5, "Archive index repaired", static_cast<LONG>(m_index.segments.size()));
+    if (rc != kArchiveOk) {
+        m_index = std::move(before);
+        m_damaged = wasDamaged;
+        return rc;
     }
-    return rc;
+    m_wasDirty = false;
+    m_lost.clear();
+    m_notRebuilt = notRebuilt;
+    LogEvent(5, "Archive index repaired", static_cast<LONG>(m_index.segments.size()));
+    if (damaged)
+        Log("Frame records that did not check out were left out: %u stretch(es)", damaged);
+    for (const std::string& what : notRebuilt) {
+        Log("Not rebuilt: %s", what.c_str());
+        LogEvent(6, ("Storage location not rebuilt: " + what).c_str(), static_cast<LONG>(notRebuilt.size()));
+    }
+    return notRebuilt.empty() ? kArchiveOk : kArchiveErrNotRebuilt;
 }
 
 LONG CArchiveStore::RepairMap(LONGLONG from, LONGLONG to, IProgressCallback* progress)
@@ -863,18 +1188,12 @@ LONG CArchiveStore::Examine(const std::string& folder, LONG* files, LONGLONG* by
         struct stat st;
         if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || st.st_size < kChunkHeaderBytes || st.st_size > (1 << 30))
             continue;
-        data.resize(static_cast<size_t>(st.st_size));
-        ChunkHeader header;
-        if (!ReadAll(fd.Get(), data.data(), data.size(), 0) || !DecodeChunkHeader(data.data(), data.size(), header))
+        fd.Reset();
+        const ChunkScan scan = ScanChunkFile(file, nullptr, chunk, static_cast<uint32_t>(st.st_size), data);
+        if (!scan.readable || !scan.headerOk)
             continue;
         ++count;
-        for (size_t at = kChunkHeaderBytes; header.generation != 0;) {
-            FrameHeader f;
-            if (!DecodeFrameRecord(data.data() + at, data.size() - at, f) || f.generation != header.generation)
-                break;
-            at += FrameRecordBytes(f.dataBytes, f.extraBytes);
-            used += FrameRecordBytes(f.dataBytes, f.extraBytes);
-        }
+        used += static_cast<LONGLONG>(scan.bytes);
     }
     if (files)
         *files = count;
@@ -1152,14 +1471,12 @@ LONG CArchiveStore::ReadSegment(const Segment& segment, std::vector<StoredFrame>
     std::vector<BYTE> data(segment.bytes);
     if (fd.Get() < 0 || !ReadAll(fd.Get(), data.data(), data.size(), segment.offset))
         return kArchiveErrIo;
-    for (size_t at = 0; at < data.size();) {
-        FrameHeader f;
-        if (!DecodeFrameRecord(data.data() + at, data.size() - at, f) || f.generation != generation)
-            return kArchiveErrDamaged;
-        const BYTE* payload = data.data() + at + kFrameHeaderBytes;
+    const bool intact = ForEachSegmentRecord(data, generation, [&](const BYTE* record, const FrameHeader& f) {
+        const BYTE* payload = record + kFrameHeaderBytes;
         out.push_back({f, std::vector<BYTE>(payload, payload + f.extraBytes + f.dataBytes)});
-        at += FrameRecordBytes(f.dataBytes, f.extraBytes);
-    }
+    });
+    if (!intact)
+        return kArchiveErrDamaged;
     return kArchiveOk;
 }
 

@@ -46,7 +46,8 @@ public:
     enum class Mode {
         Client,  // strict: a damaged or not cleanly closed index is refused
         Builder, // creates a missing index; a not cleanly closed one is taken
-        Repair,  // takes what can be saved of a damaged index
+        Repair,  // takes what can be saved of a damaged index, with the
+                 // layout file for what the index lost
     };
 
     explicit CArchiveStore(uint32_t chunkBytes = kDefaultChunkBytes, Clock clock = SystemFileTimeNow);
@@ -72,8 +73,17 @@ public:
     std::vector<std::pair<std::string, LONGLONG>> Locations() const;
 
     // Repair.
+    // Non-zero when the index did not read strictly or was not closed
+    // cleanly, when a location's marker or chunk file is missing, a chunk
+    // header does not match the index, a chunk file lies where the index
+    // does not know it, or a frame record an index segment covers does not
+    // check out. Reads every recorded byte the index points at.
     LONG IsCorrupted() const;
+    // Rebuilds the index from the chunk files of every location (see
+    // docs/archive-module.md). kArchiveErrNotRebuilt when a location could
+    // not be rebuilt; NotRebuilt() then names each, as the log does.
     LONG RepairIndex(IProgressCallback* progress);
+    std::vector<std::string> NotRebuilt() const;
     LONG RepairMap(LONGLONG from, LONGLONG to, IProgressCallback* progress);
     LONG MoveToSubfolders(IProgressCallback* progress);
     LONG MoveToMainFolder(IProgressCallback* progress);
@@ -107,6 +117,8 @@ private:
 
     // Index lock held.
     LONG CommitLocked();
+    void WriteLayoutLocked();
+    int RemoveLeftoverChunksLocked(uint32_t location);
     int FindLocationLocked(const std::string& path) const;
     std::string ChunkPathLocked(uint32_t location, uint32_t chunk) const;
     bool ChunkHeldLocked(uint32_t location, uint32_t chunk) const;
@@ -132,6 +144,11 @@ private:
     int m_lockFd = -1;
     bool m_damaged = false;     // the index did not read strictly at open
     bool m_wasDirty = false;    // it was not closed cleanly before this open
+    std::vector<BYTE> m_layout; // the layout file as last written or read
+    // Locations a damaged index names but no longer tells the path of.
+    std::vector<std::string> m_lost;
+    // What the last repair (or a repair open) could not rebuild, by name.
+    std::vector<std::string> m_notRebuilt;
     uint32_t m_chunkBytes = kDefaultChunkBytes; // of the open archive; fixed while open
 
     mutable std::mutex m_lock;

@@ -62,12 +62,31 @@ TEST_F(ArchiveModuleTest, EveryResultHasItsOwnText)
     for (LONG code : {kArchiveErrFolder, kArchiveErrCancelled, kArchiveErrInUse, kArchiveErrDamaged,
                       kArchiveErrNoObject, kArchiveErrNoSpace, kArchiveErrNoFolder, kArchiveErrPathTooLong,
                       kArchiveErrNoLocation, kArchiveErrLocationExists, kArchiveErrNotOpen, kArchiveErrIo,
-                      kArchiveErrNoArchive, kArchiveErrForeignLocation, kArchiveErrBadArgument}) {
+                      kArchiveErrNoArchive, kArchiveErrForeignLocation, kArchiveErrBadArgument,
+                      kArchiveErrNotRebuilt}) {
         const std::u16string text = m_texts->GetText(0, code);
         EXPECT_NE(text, unknown) << code;
         EXPECT_EQ(std::count(seen.begin(), seen.end(), text), 0) << code;
         seen.push_back(text);
     }
+}
+
+TEST_F(ArchiveModuleTest, ARepairThatCannotRebuildALocationNamesItInItsResultText)
+{
+    TempTree tree;
+    BuildArchive(tree);
+    fs::remove_all(tree.Loc(2));
+    auto* repair = Make<IArchiveRepair>(kArchiveKindRepair, IID_IArchiveRepair);
+    ASSERT_NE(repair, nullptr);
+    RecordingLog log;
+    ASSERT_EQ(repair->Open(tree.Index().c_str(), 0, &log), kArchiveOk);
+    EXPECT_NE(repair->IsCorrupted(0), 0);
+    EXPECT_EQ(repair->RepairIndex(nullptr), kArchiveErrNotRebuilt);
+    repair->Close();
+    repair->Release();
+    const std::u16string text = m_texts->GetText(0, kArchiveErrNotRebuilt);
+    const std::string path = tree.Loc(2);
+    EXPECT_NE(text.find(std::u16string(path.begin(), path.end()) + u": the folder is missing"), std::u16string::npos);
 }
 
 TEST_F(ArchiveModuleTest, BuildRecordAndReadTheConfigurationThroughTheInterfaces)

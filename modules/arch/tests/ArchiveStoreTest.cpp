@@ -10,42 +10,6 @@
 using namespace zarch;
 using namespace archtest;
 
-namespace {
-
-constexpr uint32_t kSmallChunk = 256u << 10; // 4 chunks a megabyte
-constexpr int64_t kT0 = 133'000'000'000'000'000LL; // a FILETIME in 2022
-
-// An archive with two locations of 2 MB each (8 chunks of 256 KB each).
-void BuildArchive(const TempTree& tree, RecordingLog* log = nullptr)
-{
-    CArchiveStore builder(kSmallChunk);
-    ASSERT_EQ(builder.Open(tree.Index(), CArchiveStore::Mode::Builder, log), kArchiveOk);
-    ASSERT_EQ(builder.AddLocation(tree.Loc(1)), kArchiveOk);
-    ASSERT_EQ(builder.AddLocation(tree.Loc(2) + "/"), kArchiveOk);
-    ASSERT_EQ(builder.Preallocate(tree.Loc(1), 2, true, nullptr), kArchiveOk);
-    ASSERT_EQ(builder.Preallocate(tree.Loc(2), 2, false, nullptr), kArchiveOk);
-    ASSERT_EQ(builder.Close(), kArchiveOk);
-}
-
-// Records frames 0..count-1 of 1000 bytes on a channel, 40 ms apart.
-void Record(CArchiveStore& store, int channel, int count, int64_t t0 = kT0)
-{
-    for (int i = 0; i < count; ++i) {
-        TestFrame frame(channel, i, 1000, t0 + int64_t(i) * 400'000);
-        ASSERT_TRUE(store.WriteFrame(channel, frame.Get())) << "channel " << channel << " frame " << i;
-    }
-}
-
-int CountFrames(const std::vector<Segment>& segments, int channel = -1)
-{
-    int n = 0;
-    for (const Segment& s : segments)
-        if (channel < 0 || s.channel == channel)
-            n += static_cast<int>(s.frames);
-    return n;
-}
-
-} // namespace
 
 TEST(ArchiveBuilder, PreallocatesFastAndWrittenChunksOfTheLocationSize)
 {

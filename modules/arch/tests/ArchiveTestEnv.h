@@ -5,6 +5,7 @@
 #include "client/media/Frame.h"
 #include "framework/ArchiveModule.h"
 #include "framework/LogWrapper.h"
+#include "modules/arch/ArchiveStore.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,41 @@ inline void WriteBytes(const std::string& path, const std::vector<BYTE>& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Archives of small chunks, built and recorded into by the store itself.
+constexpr uint32_t kSmallChunk = 256u << 10; // 4 chunks a megabyte
+constexpr int64_t kT0 = 133'000'000'000'000'000LL; // a FILETIME in 2022
+
+// An archive with two locations of 2 MB each (8 chunks of 256 KB each).
+inline void BuildArchive(const TempTree& tree, RecordingLog* log = nullptr)
+{
+    zarch::CArchiveStore builder(kSmallChunk);
+    ASSERT_EQ(builder.Open(tree.Index(), zarch::CArchiveStore::Mode::Builder, log), kArchiveOk);
+    ASSERT_EQ(builder.AddLocation(tree.Loc(1)), kArchiveOk);
+    ASSERT_EQ(builder.AddLocation(tree.Loc(2) + "/"), kArchiveOk);
+    ASSERT_EQ(builder.Preallocate(tree.Loc(1), 2, true, nullptr), kArchiveOk);
+    ASSERT_EQ(builder.Preallocate(tree.Loc(2), 2, false, nullptr), kArchiveOk);
+    ASSERT_EQ(builder.Close(), kArchiveOk);
+}
+
+// Records frames 0..count-1 of 1000 bytes (or frameBytes) on a channel,
+// 40 ms apart.
+inline void Record(zarch::CArchiveStore& store, int channel, int count, int64_t t0 = kT0, DWORD frameBytes = 1000)
+{
+    for (int i = 0; i < count; ++i) {
+        TestFrame frame(channel, i, frameBytes, t0 + int64_t(i) * 400'000);
+        ASSERT_TRUE(store.WriteFrame(channel, frame.Get())) << "channel " << channel << " frame " << i;
+    }
+}
+
+inline int CountFrames(const std::vector<zarch::Segment>& segments, int channel = -1)
+{
+    int n = 0;
+    for (const zarch::Segment& s : segments)
+        if (channel < 0 || s.channel == channel)
+            n += static_cast<int>(s.frames);
+    return n;
 }
 
 } // namespace archtest
