@@ -114,7 +114,7 @@ LONG CArchiveOperations::ForEachLocation(const CArchiveConfig& config, IAppLog* 
             result = kArchiveErrCancelled;
             break;
         }
-        result = call(config.Locations()[static_cast<size_t>(i)]);
+        result = call(i, config.Locations()[static_cast<size_t>(i)]);
     }
     m_builder->Close();
     return result;
@@ -127,7 +127,7 @@ LONG CArchiveOperations::CheckResize(const CArchiveConfig& config, IAppLog* log,
         *totalBytes = 0;
     if (!m_builder)
         return kArchiveErrNoObject;
-    const LONG result = ForEachLocation(config, log, [&](const ArchiveLocation& location) {
+    const LONG result = ForEachLocation(config, log, [&](int, const ArchiveLocation& location) {
         LONGLONG current = 0, lost = 0;
         const LONG r = m_builder->CheckResize(location.path.c_str(), location.sizeMb, &current, &lost);
         if (r == kArchiveOk)
@@ -139,12 +139,39 @@ LONG CArchiveOperations::CheckResize(const CArchiveConfig& config, IAppLog* log,
     return result;
 }
 
-LONG CArchiveOperations::Preallocate(const CArchiveConfig& config, IAppLog* log, int fast)
+namespace {
+
+// The size the archive has for path (the first location of that exact
+// path), or -1 when it lists none.
+LONGLONG ArchiveSizeOf(IArchiveLocationList* list, const std::string& path)
+{
+    if (!list)
+        return -1;
+    std::vector<char> buffer(kArchivePathMax);
+    for (LONG i = 0; i < list->GetCount(); ++i) {
+        buffer.assign(buffer.size(), 0);
+        if (list->GetPath(i, buffer.data(), static_cast<DWORD>(buffer.size())) == kArchiveOk &&
+            path == buffer.data())
+            return list->GetSize(i);
+    }
+    return -1;
+}
+
+} // namespace
+
+LONG CArchiveOperations::Preallocate(CArchiveConfig& config, IAppLog* log, int fast)
 {
     if (!m_builder)
         return kArchiveErrNoObject;
-    return ForEachLocation(config, log, [&](const ArchiveLocation& location) {
-        return m_builder->Preallocate(location.path.c_str(), location.sizeMb, fast);
+    return ForEachLocation(config, log, [&](int index, const ArchiveLocation& location) {
+        const LONG r = m_builder->Preallocate(location.path.c_str(), location.sizeMb, fast);
+        // The module builds whole chunks, rounding a size up; the
+        // configuration takes the size built, so the archive equals it
+        // afterwards and the page shows what the disk holds.
+        const LONGLONG built = r == kArchiveOk ? ArchiveSizeOf(m_builder->GetLocations(), location.path) : -1;
+        if (built >= 0 && built != location.sizeMb)
+            config.SetLocationSize(index, built);
+        return r;
     });
 }
 

@@ -39,7 +39,11 @@ public:
     LONG Apply(const CArchiveConfig& config, IAppLog* log);
     // The recorded bytes the configuration's sizes would drop, summed.
     LONG CheckResize(const CArchiveConfig& config, IAppLog* log, LONGLONG* totalBytes);
-    LONG Preallocate(const CArchiveConfig& config, IAppLog* log, int fast);
+    // Grows or shrinks each location to its size. The module builds whole
+    // chunks (a size between two is rounded up); each location's size in
+    // config becomes the size it was built to, so that the archive equals
+    // the configuration after the build.
+    LONG Preallocate(CArchiveConfig& config, IAppLog* log, int fast);
 
     // With the builder open: kToAdd the configuration's paths the archive
     // lacks (configuration order), kToRemove the archive's paths the

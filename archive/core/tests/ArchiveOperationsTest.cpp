@@ -336,6 +336,26 @@ TEST(ArchivePreallocationRun, EachLocationWithTheFastFlag)
                      "builder.Preallocate " + f.Loc("b") + " 100 1", "builder.Close"}));
 }
 
+TEST(ArchivePreallocationRun, TheConfigurationTakesTheSizesTheModuleBuilt)
+{
+    RunFixture f;
+    f.Archive({"a", "b"});
+    f.Want({"a", "b"});
+    f.workspace.Config().SetLocationSize(0, 40);
+    f.workspace.Config().SetLocationSize(1, 32);
+    f.factory.builder.wholeMb = 16;
+    f.workspace.SetProceed(1);
+    EXPECT_EQ(RunPreallocation(f.workspace, f.Services()), kArchiveOk);
+    EXPECT_EQ(f.workspace.Config().GetLocationSize(0), 48);
+    EXPECT_EQ(f.workspace.Config().GetLocationSize(1), 32);
+
+    // A failed location keeps the size asked, so that a new build asks it again.
+    f.workspace.Config().SetLocationSize(0, 100);
+    f.factory.builder.results.byName["Preallocate"] = kArchiveErrNoSpace;
+    EXPECT_EQ(RunPreallocation(f.workspace, f.Services()), kArchiveErrNoSpace);
+    EXPECT_EQ(f.workspace.Config().GetLocationSize(0), 100);
+}
+
 namespace {
 
 class RecordingRepairHost final : public IRepairHost {
@@ -477,4 +497,42 @@ TEST(ArchiveRealEngine, BuildCheckAndFastPreallocationMakeAnArchive)
                 std::filesystem::exists(folder.Path("loc/one/chunk_000000.dat")));
     // The module wrote its events into the report.
     EXPECT_NE(log.GetText().find(" EVENT "), std::string::npos) << log.GetText();
+}
+
+TEST(ArchiveRealEngine, AfterABuildTheArchiveEqualsTheConfigurationForEverySize)
+{
+    // Sizes of the wizard's proposals are seldom whole 16 MB chunks; none
+    // may build to nothing or leave the archive unequal to what was built.
+    ScopedRegistry registry;
+    RegisterArchiveResources();
+    for (LONGLONG size : {100LL, 40LL, 8LL, 1LL, 16LL, 64LL}) {
+        SCOPED_TRACE(size);
+        TempFolder folder;
+        CAppLog log;
+        CArchiveWorkspace ws(&zarch::GetArchiveFactory(), nullptr, kArchiveTypeClient,
+                             CArchiveSettings("/nonexistent/zure.ini"));
+        ws.Config().SetIndexFolder(folder.Path("index"));
+        ws.Config().AddLocation(folder.Path("loc"), size);
+        ArchiveRunServices services;
+        services.log = &log;
+        services.ask = [](const std::string&) { return kArchiveAnswerYes; };
+        ASSERT_EQ(RunBuild(ws, services), kArchiveOk) << log.GetText();
+        ASSERT_EQ(RunCheck(ws, services), kArchiveOk);
+        ws.SetFastAllocation(1);
+        ASSERT_EQ(RunPreallocation(ws, services), kArchiveOk);
+
+        // What the build page compares on OK.
+        CArchiveConfig current;
+        ws.GetInfo()->Open(ws.GetArchivesPath().c_str());
+        ASSERT_TRUE(current.LoadFrom(ws.GetInfo()));
+        EXPECT_TRUE(ws.Config().Equals(current));
+        const LONGLONG built = ws.Config().GetLocationSize(0);
+        EXPECT_GE(built, size);
+        EXPECT_LT(built, size + 16);
+        EXPECT_EQ(built % 16, 0);
+        // Building again changes nothing.
+        ws.SetProceed(1);
+        ASSERT_EQ(RunPreallocation(ws, services), kArchiveOk);
+        EXPECT_EQ(ws.Config().GetLocationSize(0), built);
+    }
 }

@@ -73,6 +73,7 @@ public:
     int retention = 0, preallocate = 1;
     Results results;
     std::map<std::string, LONGLONG> lostBytes;
+    LONGLONG wholeMb = 0; // Preallocate rounds sizes up to this many MB (0: not at all)
 
     // Runs inside AddLocation before it answers (a module reporting its
     // own progress); its non-zero result is AddLocation's.
@@ -134,7 +135,11 @@ public:
     {
         m_journal.Add("builder.Preallocate " + std::string(path) + " " + std::to_string(mb) + " " +
                       std::to_string(fast));
-        return results.Of("Preallocate", path);
+        const LONG r = results.Of("Preallocate", path);
+        for (ArchiveLocation& l : archive.locations)
+            if (r == 0 && l.path == path)
+                l.sizeMb = wholeMb > 0 ? (mb + wholeMb - 1) / wholeMb * wholeMb : mb;
+        return r;
     }
     LONG CheckResize(const char* path, LONGLONG mb, LONGLONG* current, LONGLONG* lost) override
     {
