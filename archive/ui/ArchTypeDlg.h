@@ -4,6 +4,7 @@
 // way of closing keeps 0. Modal, without an owner.
 
 #include "controls/BaseDialog.h"
+#include "platform/ui/EnterOnRelease.h"
 
 class QRadioButton;
 
@@ -24,4 +25,6 @@ private:
     QRadioButton* m_server;
     QRadioButton* m_client;
     QRadioButton* m_none;
+    // The start-up wizard may open right after: the Enter ends here.
+    CEnterOnRelease m_enter{*this};
 };

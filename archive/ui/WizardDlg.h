@@ -15,6 +15,7 @@
 // GUI thread only.
 
 #include "controls/BaseDialog.h"
+#include "platform/ui/EnterOnRelease.h"
 
 #include <memory>
 #include <vector>
@@ -83,4 +84,7 @@ private:
     CCustomButton* m_prev = nullptr;
     CCustomButton* m_cancel = nullptr;
     QWidget* m_area = nullptr;
+    // One Enter is one Next, and the Enter that closes the wizard ends here
+    // instead of pressing OK of the window beneath.
+    CEnterOnRelease m_enter{*this};
 };

@@ -9,6 +9,7 @@
 
 #include "client/display/DisplayPattern.h"
 #include "framework/GuiModule.h"
+#include "platform/ui/EnterOnRelease.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -113,6 +114,14 @@ QWidget* Owner()
     return QApplication::activeWindow();
 }
 
+// Every window of the module runs this way: an Enter that confirms it ends
+// here and never reaches the window the caller opens next.
+int Exec(QDialog& dialog)
+{
+    CEnterOnRelease enter(dialog);
+    return dialog.exec();
+}
+
 // "key=value;key=value" into a map.
 std::map<std::string, std::string> ParsePairs(const std::string& text)
 {
@@ -160,7 +169,7 @@ public:
         case kMbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
         default: box.setStandardButtons(QMessageBox::Ok); break;
         }
-        switch (box.exec()) {
+        switch (Exec(box)) {
         case QMessageBox::Yes: return kIdYes;
         case QMessageBox::No: return kIdNo;
         case QMessageBox::Cancel: return kIdCancel;
@@ -184,7 +193,7 @@ public:
                         QString::fromUtf8(text ? text : ""), QMessageBox::Ok, Owner());
         auto* check = new QCheckBox(QString::fromUtf8(checkText ? checkText : ""), &box);
         box.setCheckBox(check);
-        box.exec();
+        Exec(box);
         if (checked)
             *checked = check->isChecked() ? TRUE : FALSE;
         return kIdOk;
@@ -198,7 +207,7 @@ public:
             return;
         QMessageBox box(QMessageBox::NoIcon, QString(), QString::fromUtf8(text ? text : ""), QMessageBox::Ok,
                         Owner());
-        box.exec();
+        Exec(box);
     }
 };
 
@@ -239,7 +248,7 @@ public:
         QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
         QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
         form->addRow(buttons);
-        if (dialog.exec() != QDialog::Accepted)
+        if (Exec(dialog) != QDialog::Accepted)
             return FALSE;
         CopyText(name->text().toStdString(), user, userCapacity);
         CopyText(secret->text().toStdString(), password, passwordCapacity);
@@ -439,7 +448,7 @@ private:
         QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
         QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
         form->addRow(buttons);
-        if (dialog.exec() != QDialog::Accepted)
+        if (Exec(dialog) != QDialog::Accepted)
             return 0;
         *language = languages->currentIndex();
         *time = times->currentIndex();
@@ -464,9 +473,9 @@ public:
         std::string answer;
         if (g_script.Take("prompt", answer))
             return answer == "1" ? TRUE : FALSE;
-        return QMessageBox::question(Owner(), QString(), QString::fromUtf8(text ? text : "")) == QMessageBox::Yes
-                   ? TRUE
-                   : FALSE;
+        QMessageBox box(QMessageBox::Question, QString(), QString::fromUtf8(text ? text : ""),
+                        QMessageBox::Yes | QMessageBox::No, Owner());
+        return Exec(box) == QMessageBox::Yes ? TRUE : FALSE;
     }
 
 private:
@@ -483,12 +492,14 @@ public:
         std::string answer;
         if (g_script.Take("number", answer))
             return ToLong(answer, *number) ? TRUE : FALSE;
-        bool ok = false;
-        const int value = QInputDialog::getInt(Owner(), QString(), kind == 2 ? "Layout number" : "Number", 0, 0,
-                                               99999, 1, &ok);
-        if (!ok)
+        QInputDialog dialog(Owner());
+        dialog.setInputMode(QInputDialog::IntInput);
+        dialog.setLabelText(kind == 2 ? "Layout number" : "Number");
+        dialog.setIntRange(0, 99999);
+        dialog.setIntValue(0);
+        if (Exec(dialog) != QDialog::Accepted)
             return FALSE;
-        *number = value;
+        *number = dialog.intValue();
         return TRUE;
     }
 };

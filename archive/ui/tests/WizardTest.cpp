@@ -14,6 +14,8 @@
 #include "platform/base/Time.h"
 #include "platform/msg/qt/QtMessagePump.h"
 #include "platform/ui/FakeUiServices.h"
+#include "platform/ui/testing/HeldEnter.h"
+#include "archive/ui/ArchTypeDlg.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -263,6 +265,28 @@ TEST_F(WizardTest, StartupChoices)
         }
     }
     EXPECT_EQ(ws.Config().GetLocationCount(), 0); // no drive: nothing proposed
+}
+
+TEST_F(WizardTest, EnterOnTheArchiveTypeChooserEndsThereAndTheStartupWizardStaysOnItsFirstPage)
+{
+    zemtest::HeldEnter enter;
+    auto wizard = MakeArchiveWizard(ArchiveWizardFlow::Startup, ws, tool, nullptr);
+    int pageAtEnd = -1;
+    bool over = false;
+    enter.done = [&] {
+        over = true;
+        pageAtEnd = wizard->GetCurrentPage();
+        if (wizard->isVisible())
+            wizard->done(QDialog::Rejected);
+    };
+    enter.Start();
+    CArchTypeDlg chooser;
+    chooser.setWindowTitle("Select media archive");
+    EXPECT_EQ(chooser.exec(), QDialog::Accepted); // confirmed by the Enter
+    if (!over)
+        wizard->RunModal();
+    EXPECT_EQ(enter.receivers, std::vector<std::string>(4, "Select media archive"));
+    EXPECT_EQ(pageAtEnd, 0);
 }
 
 TEST_F(WizardTest, PathPageListsEveryDriveWhenNoneQualifies)

@@ -5,8 +5,11 @@
 #include "framework/DllManager.h"
 #include "framework/GuiModule.h"
 #include "BuildPaths.h"
+#include "platform/ui/testing/HeldEnter.h"
 
+#include <QDialog>
 #include <QImage>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +112,33 @@ TEST_F(GuiModuleTest, TheWizardEditsTheValuesInPlace)
     // Each call is logged with what it was handed.
     EXPECT_EQ(Log(), "wizard language=-1;time=0;date=0;format=4x3;product=zemc\n"
                      "wizard language=2;time=0;date=1;format=16x10;product=zemc");
+}
+
+TEST_F(GuiModuleTest, EnterOnTheRegionalSettingsEndsThereAndPressesNothingInTheNextWindow)
+{
+    auto* regional = Find<IRegionalModule>(IID_IRegionalModule);
+    zemtest::HeldEnter enter;
+    QDialog next;
+    next.setWindowTitle("Archive wizard");
+    auto* nextButton = new QPushButton("Next >", &next);
+    nextButton->setDefault(true);
+    int nextPresses = 0;
+    QObject::connect(nextButton, &QPushButton::clicked, [&] { ++nextPresses; });
+    bool strokeOver = false;
+    enter.done = [&] {
+        strokeOver = true;
+        next.reject();
+    };
+    enter.Start();
+    LONG language = 1, time = 1, date = 2;
+    EXPECT_EQ(regional->Wizard(&language, &time, &date, u"zemx_archive", 0), 1); // confirmed by the Enter
+    EXPECT_EQ(language, 1);
+    EXPECT_EQ(date, 2);
+    // The start-up wizard follows at once, as in the archive tool.
+    if (!strokeOver)
+        next.exec();
+    EXPECT_EQ(nextPresses, 0);
+    EXPECT_EQ(enter.receivers, std::vector<std::string>(4, "Regional settings"));
 }
 
 TEST_F(GuiModuleTest, TheArchiveToolsCallsAreScripted)
