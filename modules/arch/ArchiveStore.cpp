@@ -196,12 +196,14 @@ bool WriteChunkHeader(int fd, const GUID& archiveId, uint32_t chunk, uint32_t ge
     return WriteAll(fd, header, sizeof header, 0);
 }
 
-// Makes (or takes over) a chunk file with its whole space and an empty
-// header; a chunk whose space cannot be had is removed again, since a
-// half-reserved chunk would lie about the space.
+// Makes a chunk file with its whole space and an empty header; a chunk
+// whose space cannot be had is removed again, since a half-reserved chunk
+// would lie about the space. A file already there (a leftover the index
+// does not know) is emptied first: its generation starts again at 0, and
+// records of its earlier use must never pass for current ones.
 LONG MakeChunkFile(const std::string& file, const GUID& archiveId, uint32_t chunk, uint32_t chunkBytes, bool fast)
 {
-    CFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    CFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (fd.Get() < 0)
         return ErrnoResult(errno);
     LONG rc = ReserveSpace(fd.Get(), chunkBytes, fast);
