@@ -62,11 +62,9 @@ std::map<int, int> ReadableFrames(const TempTree& tree, DWORD frameBytes = 1000)
 void BuildAndRecord(const TempTree& tree)
 {
     BuildArchive(tree);
+    RecordThroughClient(tree, {{1, 300}, {2, 300}});
     CArchiveStore client(kSmallChunk);
     ASSERT_EQ(client.Open(tree.Index(), CArchiveStore::Mode::Client, nullptr), kArchiveOk);
-    client.Start();
-    Record(client, 1, 300);
-    Record(client, 2, 300);
     std::set<uint32_t> locations;
     for (const Segment& s : client.SnapshotSegments())
         locations.insert(s.location);

@@ -225,13 +225,7 @@ TEST(ArchiveRepair, FlippedIndexBytesAreDamageThatRepairMends)
 {
     TempTree tree;
     BuildArchive(tree);
-    {
-        CArchiveStore client(kSmallChunk);
-        ASSERT_EQ(client.Open(tree.Index(), CArchiveStore::Mode::Client, nullptr), kArchiveOk);
-        client.Start();
-        Record(client, 2, 500);
-        Record(client, 3, 100);
-    }
+    RecordThroughClient(tree, {{2, 500}, {3, 100}});
     const std::string idx = tree.Index() + "/archive.idx";
     std::vector<BYTE> bytes = ReadBytes(idx);
     for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 8; ++i)

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -159,6 +160,17 @@ inline void Record(zarch::CArchiveStore& store, int channel, int count, int64_t 
         TestFrame frame(channel, i, frameBytes, t0 + int64_t(i) * 400'000);
         ASSERT_TRUE(store.WriteFrame(channel, frame.Get())) << "channel " << channel << " frame " << i;
     }
+}
+
+// Records each channel's frames in turn through a client of the archive,
+// closed afterwards.
+inline void RecordThroughClient(const TempTree& tree, std::initializer_list<std::pair<int, int>> channelFrames)
+{
+    zarch::CArchiveStore client(kSmallChunk);
+    ASSERT_EQ(client.Open(tree.Index(), zarch::CArchiveStore::Mode::Client, nullptr), kArchiveOk);
+    client.Start();
+    for (const auto& [channel, frames] : channelFrames)
+        Record(client, channel, frames);
 }
 
 inline int CountFrames(const std::vector<zarch::Segment>& segments, int channel = -1)
