@@ -6,16 +6,14 @@
 #include "framework/StringList.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/WString.h"
+#include "platform/sys/SafeFile.h"
 
 #include <pugixml.hpp>
 
-#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -105,37 +103,6 @@ unsigned SaveFlags(BOOL declaration)
     return pugi::format_indent | (declaration ? 0u : pugi::format_no_declaration);
 }
 
-bool WriteAll(int fd, const std::string& bytes)
-{
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The text goes to a new file beside the target, readable by its owner only
-// (mkstemp's mode, whatever the umask), which then takes the target's place:
-// the settings in it are the user's alone, and a failed or interrupted save
-// leaves the previous file whole.
-bool ReplaceFile(const std::string& path, const std::string& bytes)
-{
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
-}
-
 } // namespace
 
 HRESULT CXmlStorage::NonDelegatingQueryInterface(REFIID iid, void** out)
@@ -208,7 +175,10 @@ BOOL CXmlStorage::SaveFile(const WCHAR* path, IXmlNode* root, BOOL declaration)
             return FALSE;
         std::ostringstream text;
         doc.save(text, "\t", SaveFlags(declaration), pugi::encoding_utf8);
-        return ReplaceFile(Utf8(path), text.str()) ? TRUE : FALSE;
+        // Readable by its owner only, whatever the umask: the settings in it
+        // are the user's alone; a failed or interrupted save leaves the
+        // previous file whole.
+        return WriteFileReplacing(Utf8(path), text.str(), 0600) ? TRUE : FALSE;
     } catch (const std::bad_alloc&) {
         return FALSE;
     }

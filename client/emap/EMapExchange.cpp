@@ -20,81 +20,99 @@ DWORD CEMapExchange::NextRequestId()
     return m_dwRequestCounter;
 }
 
-void CEMapExchange::SetExpectedId(int slot, DWORD id)
+CEMapExchange::Lane* CEMapExchange::At(int slot, Requester who)
 {
-    CAutoLock lock(m_lock);
-    if (IsSlot(slot))
-        m_slots[static_cast<size_t>(slot)].expectedId = id;
+    return IsSlot(slot) ? &m_slots[static_cast<size_t>(slot)][static_cast<size_t>(who)] : nullptr;
 }
 
-DWORD CEMapExchange::GetExpectedId(int slot)
+void CEMapExchange::SetExpectedId(int slot, DWORD id, Requester who)
 {
     CAutoLock lock(m_lock);
-    return IsSlot(slot) ? m_slots[static_cast<size_t>(slot)].expectedId : 0;
+    if (Lane* lane = At(slot, who))
+        lane->expectedId = id;
+}
+
+DWORD CEMapExchange::GetExpectedId(int slot, Requester who)
+{
+    CAutoLock lock(m_lock);
+    const Lane* lane = At(slot, who);
+    return lane ? lane->expectedId : 0;
 }
 
 void CEMapExchange::StoreBlob(int slot, DWORD id, const void* bytes, int length)
 {
     CAutoLock lock(m_lock);
-    if (!IsSlot(slot) || length < 0)
+    if (!IsSlot(slot) || length < 0 || id == 0)
         return;
-    Slot& s = m_slots[static_cast<size_t>(slot)];
-    if (id == 0 || id != s.expectedId)
-        return;
-    const BYTE* begin = static_cast<const BYTE*>(bytes);
-    s.bytes.assign(begin, begin + length);
-    Post(m_blobTargets, slot);
+    for (Requester who : {Requester::Map, Requester::Import}) {
+        Lane& lane = *At(slot, who);
+        if (id != lane.expectedId)
+            continue;
+        const BYTE* begin = static_cast<const BYTE*>(bytes);
+        lane.bytes.assign(begin, begin + length);
+        Post(m_blobTargets[static_cast<size_t>(who)], slot);
+    }
 }
 
-void CEMapExchange::ClearBlob(int slot)
+void CEMapExchange::ClearBlob(int slot, Requester who)
 {
     CAutoLock lock(m_lock);
-    if (!IsSlot(slot))
+    Lane* lane = At(slot, who);
+    if (!lane || lane->expectedId == 0)
         return;
-    Slot& s = m_slots[static_cast<size_t>(slot)];
-    if (s.expectedId == 0)
-        return;
-    s.expectedId = 0;
-    s.bytes.clear();
-    Post(m_blobTargets, slot);
+    lane->expectedId = 0;
+    lane->bytes.clear();
+    Post(m_blobTargets[static_cast<size_t>(who)], slot);
 }
 
-void CEMapExchange::GetBlob(int slot, CEMapStream& stream)
+void CEMapExchange::GetBlob(int slot, CEMapStream& stream, Requester who)
 {
     CAutoLock lock(m_lock);
     stream.Reset();
-    if (IsSlot(slot)) {
-        const std::vector<BYTE>& bytes = m_slots[static_cast<size_t>(slot)].bytes;
-        stream.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
-    }
+    if (const Lane* lane = At(slot, who))
+        stream.WriteBytes(lane->bytes.data(), static_cast<int>(lane->bytes.size()));
     stream.Seek(0);
 }
 
-void CEMapExchange::SetGuids(int slot, const std::vector<GUID>& guids)
+void CEMapExchange::SetGuids(int slot, const std::vector<GUID>& guids, Requester who)
 {
     CAutoLock lock(m_lock);
-    if (!IsSlot(slot))
+    Lane* lane = At(slot, who);
+    if (!lane)
         return;
-    m_slots[static_cast<size_t>(slot)].guids = guids;
-    Post(m_guidTargets, slot);
+    lane->guids = guids;
+    Post(m_guidTargets[static_cast<size_t>(who)], slot);
 }
 
-void CEMapExchange::ClearGuids(int slot)
+void CEMapExchange::ClearGuids(int slot, Requester who)
 {
     CAutoLock lock(m_lock);
-    if (!IsSlot(slot))
+    Lane* lane = At(slot, who);
+    if (!lane)
         return;
-    m_slots[static_cast<size_t>(slot)].guids.clear();
-    Post(m_guidTargets, slot);
+    lane->guids.clear();
+    Post(m_guidTargets[static_cast<size_t>(who)], slot);
 }
 
-BOOL CEMapExchange::PeekGuid(int slot, GUID* out)
+BOOL CEMapExchange::PeekGuid(int slot, GUID* out, Requester who)
 {
     CAutoLock lock(m_lock);
-    if (!IsSlot(slot) || m_slots[static_cast<size_t>(slot)].guids.empty())
+    const Lane* lane = At(slot, who);
+    if (!lane || lane->guids.empty())
         return FALSE;
-    *out = m_slots[static_cast<size_t>(slot)].guids.front();
+    *out = lane->guids.front();
     return TRUE;
+}
+
+BOOL CEMapExchange::IsAwaited(int slot, const GUID& guid)
+{
+    CAutoLock lock(m_lock);
+    if (!IsSlot(slot))
+        return FALSE;
+    for (const Lane& lane : m_slots[static_cast<size_t>(slot)])
+        if (!lane.guids.empty() && lane.guids.front() == guid)
+            return TRUE;
+    return FALSE;
 }
 
 void CEMapExchange::RemoveGuid(int slot, const GUID& guid)
@@ -102,17 +120,20 @@ void CEMapExchange::RemoveGuid(int slot, const GUID& guid)
     CAutoLock lock(m_lock);
     if (!IsSlot(slot))
         return;
-    std::vector<GUID>& guids = m_slots[static_cast<size_t>(slot)].guids;
-    if (guids.empty() || guids.front() != guid)
-        return;
-    guids.erase(guids.begin());
-    Post(m_guidTargets, slot);
+    for (Requester who : {Requester::Map, Requester::Import}) {
+        std::vector<GUID>& guids = At(slot, who)->guids;
+        if (guids.empty() || guids.front() != guid)
+            continue;
+        guids.erase(guids.begin());
+        Post(m_guidTargets[static_cast<size_t>(who)], slot);
+    }
 }
 
-int CEMapExchange::GetGuidCount(int slot)
+int CEMapExchange::GetGuidCount(int slot, Requester who)
 {
     CAutoLock lock(m_lock);
-    return IsSlot(slot) ? static_cast<int>(m_slots[static_cast<size_t>(slot)].guids.size()) : 0;
+    const Lane* lane = At(slot, who);
+    return lane ? static_cast<int>(lane->guids.size()) : 0;
 }
 
 void CEMapExchange::SetFolder(int folder)
@@ -133,11 +154,10 @@ void CEMapExchange::SetTarget(Target& target, HWND window, UINT message)
     target = {window, message};
 }
 
-void CEMapExchange::Post(const std::array<Target, 2>& targets, int slot)
+void CEMapExchange::Post(const Target& target, int slot)
 {
-    for (const Target& t : targets)
-        if (t.window && t.message)
-            PostToWindow(t.window, t.message, static_cast<WPARAM>(slot), 0);
+    if (target.window && target.message)
+        PostToWindow(target.window, target.message, static_cast<WPARAM>(slot), 0);
 }
 
 std::array<BYTE, kRequestLength> BuildEMapRequest(DWORD type, DWORD id, const GUID* image)
@@ -181,8 +201,7 @@ int CEMapImplSocketC::OnMessage(DWORD type, const void* data, int length)
         UuidFromText(&guid, std::string(reinterpret_cast<const char*>(body), static_cast<size_t>(end - body)).c_str());
     if (guid == GUID_NULL)
         return 0;
-    GUID head;
-    if (!m_pExchange->PeekGuid(m_nConnection, &head) || head != guid)
+    if (!m_pExchange->IsAwaited(m_nConnection, guid))
         return 0; // not asked for, or answered already
     if (status != 0 && payloadSize >= 1) {
         CEMapFiles files;

@@ -18,6 +18,12 @@
 // carry the slot's current, non-zero request id; a picture reply must name
 // the picture at the head of the slot's list. Pictures are written outside
 // the lock, under the file name made from the parsed GUID.
+//
+// Two parts ask a server for its e-map and pictures: the automatic map (the
+// state centre, targets 1) and the import window (targets 2). Each keeps,
+// per slot, its own expected id, e-map bytes and picture list and hears only
+// of its own: a reply to one never ends or feeds the other's wait. A picture
+// both lists wait for is written once and leaves both.
 
 #include "client/emap/EMapStream.h"
 #include "client/net/ExtChannel.h"
@@ -39,30 +45,38 @@ inline constexpr int kReplyHeaderLength = 88;
 inline constexpr DWORD kRequestEMap = 1;
 inline constexpr DWORD kRequestImage = 2;
 
+// Who asked, and so whose bytes, list and targets an operation concerns.
+enum class EMapRequester { Map = 0, Import = 1 };
+
 class CEMapExchange {
 public:
+    using Requester = EMapRequester;
+
     CEMapExchange() = default;
     CEMapExchange(const CEMapExchange&) = delete;
     CEMapExchange& operator=(const CEMapExchange&) = delete;
 
-    // 1, 2, 3, ...
+    // 1, 2, 3, ... (shared: an id names one request of either requester)
     DWORD NextRequestId();
-    void SetExpectedId(int slot, DWORD id);
-    DWORD GetExpectedId(int slot);
-    // Kept only when id is the slot's expected (non-zero) id; posts the blob
-    // targets. The id stays expected: a repeated reply replaces the bytes.
+    void SetExpectedId(int slot, DWORD id, Requester who = Requester::Map);
+    DWORD GetExpectedId(int slot, Requester who = Requester::Map);
+    // Kept by the requester whose expected (non-zero) id it is, and only
+    // its blob target is posted. The id stays expected: a repeated reply
+    // replaces the bytes.
     void StoreBlob(int slot, DWORD id, const void* bytes, int length);
-    // Only when the slot expects an id: forgets it and the bytes.
-    void ClearBlob(int slot);
-    // The slot's bytes into the stream, rewound.
-    void GetBlob(int slot, CEMapStream& stream);
+    // Only when the requester expects an id: forgets it and the bytes.
+    void ClearBlob(int slot, Requester who = Requester::Map);
+    // The requester's bytes of the slot into the stream, rewound.
+    void GetBlob(int slot, CEMapStream& stream, Requester who = Requester::Map);
 
-    void SetGuids(int slot, const std::vector<GUID>& guids);
-    void ClearGuids(int slot);
-    BOOL PeekGuid(int slot, GUID* out);
-    // Removes guid only when it is the head of the list; posts the GUID targets.
+    void SetGuids(int slot, const std::vector<GUID>& guids, Requester who = Requester::Map);
+    void ClearGuids(int slot, Requester who = Requester::Map);
+    BOOL PeekGuid(int slot, GUID* out, Requester who = Requester::Map);
+    // guid heads the slot's list of either requester: its picture is awaited.
+    BOOL IsAwaited(int slot, const GUID& guid);
+    // Removes guid from each list it heads and posts those lists' targets.
     void RemoveGuid(int slot, const GUID& guid);
-    int GetGuidCount(int slot);
+    int GetGuidCount(int slot, Requester who = Requester::Map);
 
     void SetFolder(int folder);
     int GetFolder();
@@ -77,18 +91,22 @@ private:
         HWND window = nullptr;
         UINT message = 0;
     };
-    struct Slot {
+    // One requester's share of a slot.
+    struct Lane {
         std::vector<BYTE> bytes;
         std::vector<GUID> guids;
         DWORD expectedId = 0;
     };
+    using Slot = std::array<Lane, 2>;
     static bool IsSlot(int slot) { return slot >= 0 && slot < 64; }
+    // Lock held; null for a slot out of range.
+    Lane* At(int slot, Requester who);
     void SetTarget(Target& target, HWND window, UINT message);
     // Lock held.
-    void Post(const std::array<Target, 2>& targets, int slot);
+    static void Post(const Target& target, int slot);
 
     CCriticalSection m_lock;
-    // Guarded by m_lock:
+    // Guarded by m_lock; targets and lanes indexed by requester:
     DWORD m_dwRequestCounter = 0;
     int m_nFolder = 0;
     std::array<Target, 2> m_blobTargets;

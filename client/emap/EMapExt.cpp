@@ -20,6 +20,7 @@ std::atomic<CEMapExt*> g_pExt{nullptr};
 std::mutex g_factoryLock;
 EMapViewFactory g_viewFactory;     // guarded by g_factoryLock
 EMapEditorFactory g_editorFactory; // guarded by g_factoryLock
+EMapDamagedFileNotice g_damagedNotice; // guarded by g_factoryLock
 
 EMapViewFactory ViewFactory()
 {
@@ -33,7 +34,19 @@ EMapEditorFactory EditorFactory()
     return g_editorFactory;
 }
 
+EMapDamagedFileNotice DamagedNotice()
+{
+    std::lock_guard<std::mutex> lock(g_factoryLock);
+    return g_damagedNotice;
+}
+
 } // namespace
+
+void SetEMapDamagedFileNotice(EMapDamagedFileNotice notice)
+{
+    std::lock_guard<std::mutex> lock(g_factoryLock);
+    g_damagedNotice = std::move(notice);
+}
 
 void SetEMapViewFactory(EMapViewFactory factory)
 {
@@ -79,8 +92,17 @@ void CEMapExt::Start()
     m_pCenter->Start();
     m_doc.SetModel(&m_model);
     m_doc.SetActionSink(m_pAction.get());
-    m_files.LoadDocument(m_doc); // a missing file leaves the empty map
+    LoadMapFile(); // a missing file leaves the empty map
     m_doc.SetActive(TRUE);
+}
+
+void CEMapExt::LoadMapFile()
+{
+    const CEMapFiles::LoadResult result = m_files.LoadDocumentKeepingDamaged(m_doc);
+    if (result.outcome != CEMapFiles::LoadOutcome::Damaged)
+        return;
+    if (EMapDamagedFileNotice notice = DamagedNotice())
+        notice(m_files.MapFilePath(), result.keptAs);
 }
 
 void CEMapExt::Stop()
@@ -205,7 +227,7 @@ void CEMapExt::LoadSettingsSet(int set)
     // A set without an e-map file starts with an empty map: keeping the one
     // of the set loaded before would save it into this set next time.
     m_doc.Clear();
-    m_files.LoadDocument(m_doc);
+    LoadMapFile();
     if (active)
         m_doc.SetActive(TRUE);
     m_settings.Load(set);

@@ -55,6 +55,11 @@ using EMapEditorFactory = std::function<int(CEMapDoc& work, CEMapWndSettings& se
                                             IEMapLayoutPictures* pictures, QWidget* parent)>;
 void SetEMapViewFactory(EMapViewFactory factory);
 void SetEMapEditorFactory(EMapEditorFactory factory);
+// Tells the operator, once, that the e-map file at path could not be read,
+// where it was kept (empty when it could not be moved) and that the e-map
+// starts empty. The program installs it; without it the log line is all.
+using EMapDamagedFileNotice = std::function<void(const std::string& path, const std::string& keptAs)>;
+void SetEMapDamagedFileNotice(EMapDamagedFileNotice notice);
 
 // The e-map's texts (the program's string table has them in English).
 namespace emap_text {
@@ -114,6 +119,9 @@ public:
     bool IsViewShown() const { return m_viewShown; }
 
 private:
+    // Loads the current set's e-map file into the (inactive) document; a
+    // damaged one is kept aside and reported.
+    void LoadMapFile();
     // Closes any view and, while the view is shown, makes it under parent.
     void CreateView(QWidget* parent);
     void DestroyView();

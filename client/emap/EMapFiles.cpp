@@ -3,9 +3,11 @@
 #include "client/emap/EMapDoc.h"
 #include "client/emap/EMapItem.h"
 #include "framework/FileHandle.h"
+#include "framework/LogWrapper.h"
 #include "framework/Uuid.h"
 #include "framework/ZureIni.h"
 #include "platform/sys/FileSystem.h"
+#include "platform/sys/SafeFile.h"
 #include "platform/sys/SpecialFolder.h"
 
 #include <QImageReader>
@@ -14,8 +16,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace EMAP {
 namespace {
@@ -40,6 +44,26 @@ void MakeFolder(const std::string& path)
 std::string Join(const std::string& folder, const std::string& name)
 {
     return folder + "/" + name;
+}
+
+// A picture copied in or out goes through a new file beside the target, so a
+// crash or a full disk never leaves a cut picture under a plan's name, nor
+// costs the picture that was there.
+BOOL CopyPictureReplacing(const std::string& from, const std::string& to)
+{
+    struct stat st{};
+    if (::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return FALSE;
+    CFileHandle in;
+    if (!in.OpenRead(from.c_str()))
+        return FALSE;
+    const INT64 size = in.GetSize();
+    if (size < 0)
+        return FALSE;
+    std::vector<BYTE> bytes(static_cast<size_t>(size));
+    if (size > 0 && !in.Read(bytes.data(), bytes.size()))
+        return FALSE;
+    return WriteFileReplacing(to, bytes.data(), bytes.size()) ? TRUE : FALSE;
 }
 
 } // namespace
@@ -129,19 +153,48 @@ std::string CEMapFiles::ImagePath(const GUID& guid) const
     return Join(folder, name);
 }
 
-BOOL CEMapFiles::LoadDocument(CEMapDoc& doc) const
+std::string CEMapFiles::MapFilePath() const
 {
     std::string folder;
     GetDataFolder(folder);
-    return doc.LoadFile(Join(folder, kEMapFileName));
+    return Join(folder, kEMapFileName);
+}
+
+BOOL CEMapFiles::LoadDocument(CEMapDoc& doc) const
+{
+    return doc.LoadFile(MapFilePath());
+}
+
+CEMapFiles::LoadResult CEMapFiles::LoadDocumentKeepingDamaged(CEMapDoc& doc) const
+{
+    const std::string path = MapFilePath();
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT)
+        return {LoadOutcome::Missing, {}};
+    if (doc.LoadFile(path))
+        return {LoadOutcome::Loaded, {}};
+    // A file that breaks off half-way must not leave half a map that the
+    // next save would keep as the whole one.
+    doc.Clear();
+    // The next save would replace it: it goes aside first, under a name no
+    // save ever writes. Moving fails only where saving fails too (the rename
+    // and the save's new file need the same folder), so the file stays
+    // untouched either way.
+    LoadResult result{LoadOutcome::Damaged, MoveDamagedFileAside(path)};
+    const int moveError = errno;
+    if (!result.keptAs.empty())
+        GetAppLog().LogAlwaysF("E-map: %s could not be read; kept as %s, the e-map starts empty", path.c_str(),
+                               result.keptAs.c_str());
+    else
+        GetAppLog().LogAlwaysF("E-map: %s could not be read and could not be moved aside (%s); the e-map starts empty",
+                               path.c_str(), std::strerror(moveError));
+    return result;
 }
 
 BOOL CEMapFiles::SaveDocument(const CEMapDoc& doc) const
 {
     EnsureFolders();
-    std::string folder;
-    GetDataFolder(folder);
-    return doc.SaveFile(Join(folder, kEMapFileName));
+    return doc.SaveFile(MapFilePath());
 }
 
 void CEMapFiles::ImportImage(GUID* out, const std::string& sourcePath) const
@@ -149,7 +202,7 @@ void CEMapFiles::ImportImage(GUID* out, const std::string& sourcePath) const
     EnsureFolders();
     GUID guid;
     UuidNew(&guid);
-    if (CopyFileA(sourcePath.c_str(), ImagePath(guid).c_str(), FALSE))
+    if (CopyPictureReplacing(sourcePath, ImagePath(guid)))
         *out = guid;
     else
         UuidSetNil(out);
@@ -160,28 +213,30 @@ BOOL CEMapFiles::CopyImageFrom(const GUID& guid, const std::string& folder) cons
     EnsureFolders();
     std::string name;
     ImageFileName(name, guid);
-    return CopyFileA(Join(folder, name).c_str(), ImagePath(guid).c_str(), FALSE);
+    return CopyPictureReplacing(Join(folder, name), ImagePath(guid));
 }
 
 BOOL CEMapFiles::ExportImage(const GUID& guid, const std::string& folder) const
 {
     std::string name;
     ImageFileName(name, guid);
-    return CopyFileA(ImagePath(guid).c_str(), Join(folder, name).c_str(), FALSE);
+    return CopyPictureReplacing(ImagePath(guid), Join(folder, name));
 }
 
 BOOL CEMapFiles::WriteImage(const GUID& guid, const void* bytes, size_t length) const
 {
     EnsureFolders();
-    CFileHandle file;
-    if (!file.Create(ImagePath(guid).c_str()))
-        return FALSE;
-    return file.Write(bytes, length) ? TRUE : FALSE;
+    return WriteFileReplacing(ImagePath(guid), bytes, length) ? TRUE : FALSE;
 }
 
 BOOL CEMapFiles::ImageExists(const GUID& guid) const
 {
     return PathExists(ImagePath(guid).c_str()) ? TRUE : FALSE;
+}
+
+BOOL CEMapFiles::ImageReadable(const GUID& guid) const
+{
+    return ImageExists(guid) && !ReadPicture(ImagePath(guid)).isNull() ? TRUE : FALSE;
 }
 
 BOOL CEMapFiles::IsNilImageId(const GUID* guid)
@@ -196,9 +251,7 @@ BOOL CEMapFiles::DeleteImage(const GUID& guid) const
 
 BOOL CEMapFiles::DeleteMapFile() const
 {
-    std::string folder;
-    GetDataFolder(folder);
-    return DeleteFileA(Join(folder, kEMapFileName).c_str());
+    return DeleteFileA(MapFilePath().c_str());
 }
 
 BOOL CEMapFiles::ListImages(std::vector<GUID>& out) const

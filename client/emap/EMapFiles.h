@@ -46,6 +46,8 @@ public:
     // Empty for folder 0, else "/CONNECTION%04d".
     void GetFolderSuffix(std::string& out) const;
     static void MapFileName(std::string& out);
+    // The data folder's e-map file.
+    std::string MapFilePath() const;
     static void ImageFileName(std::string& out, const GUID& guid);
     // state 0 or 1; type -1 the small-icon strip, 0..13 the icon table,
     // anything else "UNKNOWN.png".
@@ -58,15 +60,33 @@ public:
 
     // A missing or unreadable file leaves the document as it was.
     BOOL LoadDocument(CEMapDoc& doc) const;
+    // The e-map file the program starts from. A file that is there but does
+    // not read (cut, overwritten, too large, unreadable) is moved aside as
+    // "ZURE-EMAP.bin.damaged-<time>" (keptAs; empty when even that failed),
+    // logged, and the document (inactive) emptied: the next save then
+    // writes a new file and the damaged one is never overwritten.
+    enum class LoadOutcome { Loaded, Missing, Damaged };
+    struct LoadResult {
+        LoadOutcome outcome;
+        std::string keptAs;
+    };
+    LoadResult LoadDocumentKeepingDamaged(CEMapDoc& doc) const;
+    // Through a new file beside the e-map file, renamed over it: a crash at
+    // any moment leaves the old map or the new one whole.
     BOOL SaveDocument(const CEMapDoc& doc) const;
 
     // Copies the picture in under a new GUID; out is nil when the copy failed.
     void ImportImage(GUID* out, const std::string& sourcePath) const;
     BOOL CopyImageFrom(const GUID& guid, const std::string& folder) const;
     BOOL ExportImage(const GUID& guid, const std::string& folder) const;
-    // Writes a picture received from a server (replacing an old one).
+    // Writes a picture received from a server (replacing an old one) the
+    // way the e-map file is saved: never a cut picture under its name. The
+    // copies above do the same.
     BOOL WriteImage(const GUID& guid, const void* bytes, size_t length) const;
     BOOL ImageExists(const GUID& guid) const;
+    // The picture is there and decodes: one that does not (cut by an older
+    // program, damaged on disk) is fetched again.
+    BOOL ImageReadable(const GUID& guid) const;
     static BOOL IsNilImageId(const GUID* guid);
     BOOL DeleteImage(const GUID& guid) const;
     BOOL DeleteMapFile() const;

@@ -270,9 +270,10 @@ void CEMapImplCenterS::FetchNextImage(int c)
     GUID next;
     if (!exchange.PeekGuid(c, &next))
         return;
-    // A picture already on disk is not fetched again; the removal posts the
-    // list's message, which moves on to the next one.
-    if (m_ext.GetFiles().ImageExists(next))
+    // A picture already on disk is not fetched again, unless it does not
+    // decode (cut or damaged): then the server's copy replaces it. The
+    // removal posts the list's message, which moves on to the next one.
+    if (m_ext.GetFiles().ImageReadable(next))
         exchange.RemoveGuid(c, next);
     else
         RequestEMapImage(c, next);

@@ -442,8 +442,14 @@ void PruneInactive(CEMapItemNode& node, const CEMapModel& model)
         }
         const auto* object = static_cast<const CEMapItemObject*>(child);
         const int slot = object->GetConnection();
-        if (!CEMapModel::IsSlot(slot) ||
-            !(model.GetConn(slot).GetState(object->GetCategory(), object->GetIndex()) & kStatePresent))
+        if (!CEMapModel::IsSlot(slot)) {
+            node.RemoveChild(i);
+            continue;
+        }
+        // What the server reports, not what the map bound to the model
+        // shows: a slot out of sync with that map reads as empty there.
+        const CEMapModelConn& conn = model.GetConn(slot);
+        if (conn.HasReports() && !(conn.GetServerState(object->GetCategory(), object->GetIndex()) & kStatePresent))
             node.RemoveChild(i);
     }
 }

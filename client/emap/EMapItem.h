@@ -177,8 +177,10 @@ std::unique_ptr<CEMapItem> CreateEMapItem(BYTE kind);
 // root first, depth first in child order; once per node.
 void CollectBackgroundIds(std::vector<GUID>& out, const CEMapDoc& doc);
 void CollectBackgroundIds(std::vector<GUID>& out, const CEMapItemNode& node);
-// Removes the objects whose place is not present (bit 3) in the model, and
-// the plans left empty by that.
+// Removes the objects that the slot's server reports absent (bit 3 clear in
+// what it reported, whether or not the slot is in sync with the map bound to
+// the model), and the plans left empty by that. Objects of a slot the model
+// has no report of are kept: nothing says they are gone.
 void PruneInactive(CEMapItemNode& node, const CEMapModel& model);
 // Every object below the node gets the connection slot.
 void SetConnectionAll(CEMapItemNode& node, int connection);

@@ -60,6 +60,7 @@ void CEMapModelConn::SetName(int category, int index, const std::string& text)
     Entry* e = At(category, index);
     if (!e)
         return;
+    m_bReported = TRUE;
     if (e->name != text)
         e->name = text;
     Tell(kChangeName, category, index);
@@ -70,6 +71,7 @@ void CEMapModelConn::SetStatusText(int category, int index, const std::string& t
     Entry* e = At(category, index);
     if (!e)
         return;
+    m_bReported = TRUE;
     if (e->text != text)
         e->text = text;
     Tell(kChangeText, category, index);
@@ -80,6 +82,7 @@ void CEMapModelConn::SetStateBits(int category, int index, DWORD bits, BOOL on)
     Entry* e = At(category, index);
     if (!e)
         return;
+    m_bReported = TRUE;
     const DWORD value = on ? (e->state | bits) : (e->state & ~bits);
     if (value == e->state)
         return;
@@ -103,6 +106,12 @@ DWORD CEMapModelConn::GetState(int category, int index) const
 {
     const Entry* e = At(category, index);
     return e && m_bInSync ? e->state : 0;
+}
+
+DWORD CEMapModelConn::GetServerState(int category, int index) const
+{
+    const Entry* e = At(category, index);
+    return e ? e->state : 0;
 }
 
 CEMapItemObject* CEMapModelConn::GetObject(int category, int index) const

@@ -80,6 +80,12 @@ public:
     std::string GetName(int category, int index) const;
     std::string GetStatusText(int category, int index) const;
     DWORD GetState(int category, int index) const;
+    // The state as the slot's server last reported it, whatever map is
+    // bound: what the server offers, not what a map may show.
+    DWORD GetServerState(int category, int index) const;
+    // Something was reported for an item of the slot: without that the
+    // model knows nothing of what the slot's server offers.
+    BOOL HasReports() const { return m_bReported; }
     CEMapItemObject* GetObject(int category, int index) const;
 
     // 1 when the place was free (or already this object's), 0 when another
@@ -107,6 +113,7 @@ private:
     std::string m_docName;
     BOOL m_bConnected = FALSE;
     BOOL m_bInSync = TRUE; // both GUIDs nil
+    BOOL m_bReported = FALSE;
     std::array<std::array<Entry, kItemsPerCategory>, kCategoryCount> m_entries;
 };
 

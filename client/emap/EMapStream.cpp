@@ -3,6 +3,7 @@
 #include "framework/FileHandle.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/base/CodePage.h"
+#include "platform/sys/SafeFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -185,10 +186,10 @@ BOOL CEMapStream::LoadFile(const std::string& path)
 
 BOOL CEMapStream::SaveFile(const std::string& path) const
 {
-    CFileHandle file;
-    if (!file.Create(path.c_str()))
-        return FALSE;
-    return m_bytes.empty() || file.Write(m_bytes.data(), m_bytes.size()) ? TRUE : FALSE;
+    // Never truncated in place: a crash, a kill or a full disk in the middle
+    // of a save, or a second client saving the same file, must leave a
+    // reader the old map or the new one, whole.
+    return WriteFileReplacing(path, m_bytes.data(), m_bytes.size()) ? TRUE : FALSE;
 }
 
 } // namespace EMAP

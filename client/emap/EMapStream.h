@@ -54,7 +54,9 @@ public:
     // The whole file replaces the buffer (position and flag unchanged); FALSE
     // when it cannot be opened or read, or is larger than kMaxFileSize.
     BOOL LoadFile(const std::string& path);
-    // Creates (replaces) the file with the whole buffer.
+    // Replaces the file with the whole buffer through a new file beside it
+    // (flushed, then renamed over it): the file on disk is the old one or the
+    // new one, whole, whatever happens meanwhile. FALSE leaves it untouched.
     BOOL SaveFile(const std::string& path) const;
 
     // Nesting of plans while reading: Enter fails (and clears the ok flag)

@@ -42,7 +42,7 @@ protected:
         fs::remove_all(m_root);
         setenv("ZEM_EMAP_DIR", m_root.c_str(), 1);
         exchange.SetBlobTarget1(blobs.Hwnd(), WM_APP + 0x70);
-        exchange.SetGuidTarget2(guids.Hwnd(), WM_APP + 0x71);
+        exchange.SetGuidTarget1(guids.Hwnd(), WM_APP + 0x71);
     }
     void TearDown() override
     {
@@ -159,6 +159,66 @@ TEST_F(EMapChannel, PicturesAreWrittenOnlyForTheHeadOfTheList)
     RecordingWindow::Pump();
     // SetGuids, then one post per removal.
     EXPECT_EQ(guids.got.size(), 3u);
+}
+
+// The automatic map and the import window ask the same server: each gets
+// its own e-map and pictures and hears only of those, so a reply to one
+// never ends or feeds the other's wait.
+TEST_F(EMapChannel, TheMapAndTheImportEachGetTheirOwnReplies)
+{
+    RecordingWindow importBlobs, importGuids;
+    exchange.SetBlobTarget2(importBlobs.Hwnd(), WM_APP + 101);
+    exchange.SetGuidTarget2(importGuids.Hwnd(), WM_APP + 102);
+    constexpr auto kImport = EMapRequester::Import;
+    exchange.SetExpectedId(5, 3);
+    exchange.SetExpectedId(5, 4, kImport);
+    const std::vector<BYTE> mapBytes = {0xFF, 1, 'E', 'M', 'A', 'P', 1};
+    const std::vector<BYTE> importBytes = {0xFF, 1, 'E', 'M', 'A', 'P', 2};
+
+    EXPECT_EQ(Send(Reply("", 3, 1, 1, mapBytes)), 0);
+    RecordingWindow::Pump();
+    EXPECT_EQ(Blob(5), mapBytes);
+    CEMapStream stream;
+    exchange.GetBlob(5, stream, kImport);
+    EXPECT_TRUE(stream.GetBytes().empty());
+    EXPECT_EQ(blobs.got.size(), 1u);
+    EXPECT_TRUE(importBlobs.got.empty());
+
+    EXPECT_EQ(Send(Reply("", 4, 1, 1, importBytes)), 0);
+    RecordingWindow::Pump();
+    exchange.GetBlob(5, stream, kImport);
+    EXPECT_EQ(stream.GetBytes(), importBytes);
+    EXPECT_EQ(Blob(5), mapBytes);
+    EXPECT_EQ(blobs.got.size(), 1u);
+    EXPECT_EQ(importBlobs.got, (std::vector<Received>{{WM_APP + 101, 5, 0}}));
+
+    // The map waits for the second picture, the import for both.
+    exchange.SetGuids(5, {kSecond});
+    exchange.SetGuids(5, {kFirst, kSecond}, kImport);
+    RecordingWindow::Pump();
+    guids.got.clear();
+    importGuids.got.clear();
+    const std::vector<BYTE> picture = {1, 2, 3};
+    EXPECT_EQ(Send(Reply("0b0b0b0b-1111-2222-3333-444444444444", 8, 2, 1, picture)), 0);
+    RecordingWindow::Pump();
+    EXPECT_TRUE(OnDisk(kSecond));
+    EXPECT_EQ(exchange.GetGuidCount(5), 0);
+    EXPECT_EQ(exchange.GetGuidCount(5, kImport), 2);
+    EXPECT_EQ(guids.got.size(), 1u);
+    EXPECT_TRUE(importGuids.got.empty()) << "the map's picture says nothing to the import";
+
+    EXPECT_EQ(Send(Reply("0a0a0a0a-1111-2222-3333-444444444444", 9, 2, 1, picture)), 0);
+    EXPECT_EQ(Send(Reply("0b0b0b0b-1111-2222-3333-444444444444", 10, 2, 1, picture)), 0);
+    RecordingWindow::Pump();
+    EXPECT_EQ(exchange.GetGuidCount(5, kImport), 0);
+    EXPECT_EQ(importGuids.got.size(), 2u);
+    EXPECT_EQ(guids.got.size(), 1u);
+
+    // Going down clears the map's share only.
+    exchange.ClearBlob(5);
+    EXPECT_TRUE(Blob(5).empty());
+    exchange.GetBlob(5, stream, kImport);
+    EXPECT_EQ(stream.GetBytes(), importBytes);
 }
 
 TEST(EMapExchange, RequestsAndIds)

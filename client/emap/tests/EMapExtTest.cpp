@@ -16,7 +16,10 @@
 #include <QGuiApplication>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <random>
 
 using namespace EMAP;
 using namespace emaptest;
@@ -293,6 +296,111 @@ TEST_F(EMapExtTest, AClosedViewIsNotMadeAgainUntilShown)
     EXPECT_EQ(views, (std::vector<std::string>{"create free"}));
     EXPECT_NE(ext->GetView(), nullptr);
     ext->Stop();
+}
+
+namespace {
+
+std::string ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The files kept aside in a folder: "<name>.damaged-<time>".
+std::vector<fs::path> KeptAside(const fs::path& folder)
+{
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind(std::string(kEMapFileName) + ".damaged-", 0) == 0)
+            out.push_back(e.path());
+    return out;
+}
+
+} // namespace
+
+// An e-map file that does not read, at start or when a settings set loads:
+// the operator is told once where it was kept, the file is moved aside and
+// never overwritten, and the map starts empty; the next save writes a new
+// file beside the kept one. A missing file is no damage.
+TEST_F(EMapExtTest, ADamagedMapFileIsKeptAsideReportedAndNeverOverwritten)
+{
+    std::vector<std::pair<std::string, std::string>> notices;
+    SetEMapDamagedFileNotice([&](const std::string& path, const std::string& keptAs) {
+        notices.emplace_back(path, keptAs);
+    });
+    CEMapDoc good;
+    good.SetName("site plan");
+    AddObject(*AddNode(*good.GetRoot(), "floor"), 2, kCategoryCamera, 1);
+    const std::vector<BYTE> goodBytes = Bytes(good);
+    const std::string whole(goodBytes.begin(), goodBytes.end());
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+    };
+    const Case cases[] = {
+        {"cut in half", [&](const fs::path& p) { std::ofstream(p, std::ios::binary) << whole.substr(0, whole.size() / 2); }},
+        {"empty", [&](const fs::path& p) { std::ofstream(p, std::ios::binary); }},
+        {"0xFF filled", [&](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string(whole.size(), '\xFF'); }},
+        {"random", [&](const fs::path& p) {
+             std::string bytes(5000, 0);
+             std::mt19937 random(7);
+             for (char& c : bytes)
+                 c = static_cast<char>(random());
+             std::ofstream(p, std::ios::binary) << bytes;
+         }},
+        {"larger than any map", [&](const fs::path& p) {
+             std::ofstream(p, std::ios::binary) << whole;
+             fs::resize_file(p, CEMapStream::kMaxFileSize + 1);
+         }},
+    };
+    const fs::path folder = DataFolder(0);
+    const fs::path file = folder / kEMapFileName;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        notices.clear();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.damage(file);
+        const std::string damaged = ReadWhole(file);
+
+        ext->Start();
+        EXPECT_EQ(ext->GetDocument().GetRoot()->GetChildCount(), 0);
+        EXPECT_EQ(ext->GetDocument().GetName(), "");
+        EXPECT_TRUE(ext->GetDocument().IsActive());
+        const std::vector<fs::path> kept = KeptAside(folder);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(notices, (std::vector<std::pair<std::string, std::string>>{{file.string(), kept[0].string()}}));
+        EXPECT_FALSE(fs::exists(file));
+
+        // Exit saves the (empty) map: a new file, the damaged one untouched.
+        m_holder->SaveSettingsSet(0);
+        ext->Stop();
+        EXPECT_TRUE(fs::exists(file));
+        EXPECT_EQ(ReadWhole(kept[0]), damaged);
+        EXPECT_EQ(notices.size(), 1u);
+    }
+
+    // A settings set whose file is damaged: the same.
+    notices.clear();
+    ext->Start();
+    for (int set : {6, 7})
+        fs::create_directories(DataFolder(set));
+    std::ofstream(DataFolder(6) / kEMapFileName, std::ios::binary) << whole.substr(0, 20);
+    m_holder->LoadSettingsSet(6);
+    EXPECT_EQ(ext->GetDocument().GetRoot()->GetChildCount(), 0);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].first, (DataFolder(6) / kEMapFileName).string());
+    EXPECT_EQ(KeptAside(DataFolder(6)).size(), 1u);
+
+    // A whole file loads; a missing one is no damage.
+    std::ofstream(DataFolder(7) / kEMapFileName, std::ios::binary) << whole;
+    m_holder->LoadSettingsSet(7);
+    EXPECT_EQ(ext->GetDocument().GetName(), "site plan");
+    m_holder->LoadSettingsSet(8);
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(KeptAside(DataFolder(7)).empty());
+    ext->Stop();
+    SetEMapDamagedFileNotice(nullptr);
 }
 
 TEST_F(EMapExtTest, CaptionsChannelsAndSending)

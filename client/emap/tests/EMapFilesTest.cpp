@@ -11,10 +11,15 @@
 #include <QImage>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
 
 using namespace EMAP;
 using namespace emaptest;
@@ -253,6 +258,126 @@ TEST_F(EMapStore, ReceivedPictureReplacesTheOldFile)
     std::string folder;
     store.GetDataFolder(folder);
     EXPECT_EQ(fs::file_size(fs::path(folder) / "aaaaaaaa-1111-2222-3333-444444444444"), sizeof second);
+}
+
+std::string ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A map of many plans and icons, so that a save takes a while.
+std::string MapBytes(int plans, const std::string& name)
+{
+    CEMapDoc doc;
+    doc.SetName(name);
+    for (int p = 0; p < plans; ++p) {
+        CEMapItemNode* plan = AddNode(*doc.GetRoot(), name + std::to_string(p));
+        for (int i = 0; i < 32; ++i)
+            AddObject(*plan, p % 64, i % 4, i);
+    }
+    const std::vector<BYTE> bytes = Bytes(doc);
+    return {bytes.begin(), bytes.end()};
+}
+
+// A process saving over and over, killed at a random moment: the file on
+// disk is always one of the two versions, whole (the e-map file still
+// loads). The writers are the store's own: the e-map file and a picture
+// received from a server.
+TEST_F(EMapStore, KillingASaveAtAnyMomentLeavesTheOldOrTheNewFileWhole)
+{
+    CEMapFiles store;
+    ASSERT_TRUE(store.EnsureFolders());
+    std::string folder;
+    store.GetDataFolder(folder);
+    struct Writer {
+        const char* what;
+        fs::path path;
+        std::string versions[2];
+        std::function<bool(const std::string&)> save;
+    };
+    const fs::path mapPath = fs::path(folder) / kEMapFileName;
+    Writer writers[] = {
+        {"e-map file", mapPath, {MapBytes(300, "old plan "), MapBytes(200, "new plan ")},
+         [&](const std::string& bytes) {
+             CEMapStream stream;
+             stream.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
+             return stream.SaveFile(mapPath.string()) != FALSE;
+         }},
+        {"received picture", fs::path(folder) / "aaaaaaaa-1111-2222-3333-444444444444",
+         {std::string(3'000'000, 'a'), std::string(2'000'000, 'b')},
+         [&](const std::string& bytes) { return store.WriteImage(kPlanA, bytes.data(), bytes.size()) != FALSE; }},
+    };
+    std::mt19937 random(58);
+    for (Writer& w : writers) {
+        SCOPED_TRACE(w.what);
+        ASSERT_TRUE(w.save(w.versions[0]));
+        for (int round = 0; round < 25; ++round) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                for (unsigned i = 1;; ++i)
+                    w.save(w.versions[i % 2]);
+            }
+            ::usleep(std::uniform_int_distribution<int>(0, 20000)(random));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            const std::string seen = ReadWhole(w.path);
+            ASSERT_TRUE(seen == w.versions[0] || seen == w.versions[1])
+                << "round " << round << ": " << seen.size() << " bytes";
+        }
+    }
+    CEMapDoc loaded;
+    EXPECT_TRUE(loaded.LoadFile(mapPath.string()));
+}
+
+// Copying a picture in over one a plan uses: a copy that fails (the source
+// went away, a folder in the way) keeps the old picture.
+TEST_F(EMapStore, AFailedPictureCopyKeepsTheOldPicture)
+{
+    CEMapFiles store;
+    ASSERT_TRUE(store.WriteImage(kPlanA, "old picture", 11));
+    std::string folder;
+    store.GetDataFolder(folder);
+    const fs::path target = fs::path(folder) / "aaaaaaaa-1111-2222-3333-444444444444";
+    const fs::path from = m_root / "import";
+    fs::create_directories(from / "aaaaaaaa-1111-2222-3333-444444444444"); // a folder, not a picture
+    EXPECT_FALSE(store.CopyImageFrom(kPlanA, from.string()));
+    EXPECT_FALSE(store.CopyImageFrom(kPlanA, (m_root / "missing").string()));
+    EXPECT_EQ(ReadWhole(target), "old picture");
+
+    fs::remove_all(from);
+    fs::create_directories(from);
+    std::ofstream(from / "aaaaaaaa-1111-2222-3333-444444444444", std::ios::binary) << "new picture";
+    EXPECT_TRUE(store.CopyImageFrom(kPlanA, from.string()));
+    EXPECT_EQ(ReadWhole(target), "new picture");
+    // Nothing but the picture in the folder: no temporary file left.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+// A picture that is there but does not decode (cut by a crash of an older
+// program, overwritten) counts as missing, so it is fetched again.
+TEST_F(EMapStore, APictureThatDoesNotDecodeIsNotReadable)
+{
+    CEMapFiles store;
+    ASSERT_TRUE(store.EnsureFolders());
+    std::string folder;
+    store.GetDataFolder(folder);
+    const fs::path path = fs::path(folder) / "aaaaaaaa-1111-2222-3333-444444444444";
+    EXPECT_FALSE(store.ImageReadable(kPlanA));
+    Picture(path, 64, 48);
+    EXPECT_TRUE(store.ImageReadable(kPlanA));
+    const std::string whole = ReadWhole(path);
+    const std::string damaged[] = {whole.substr(0, whole.size() / 2), std::string(), std::string(4096, '\xFF')};
+    for (const std::string& bytes : damaged) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        EXPECT_TRUE(store.ImageExists(kPlanA));
+        EXPECT_FALSE(store.ImageReadable(kPlanA)) << bytes.size() << " bytes";
+    }
 }
 
 } // namespace

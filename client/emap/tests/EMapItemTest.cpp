@@ -4,6 +4,8 @@
 
 #include "client/emap/EMapModel.h"
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 using namespace EMAP;
@@ -277,3 +279,42 @@ TEST(EMapModel, LoadedFlagIsPostedOnChange)
 }
 
 } // namespace
+
+// Pruning asks what the server reports, not what the map bound to the model
+// shows: a slot connected to an entry the bound map was not made for (a
+// hand-made map, a new server) reads as empty to that map, yet its server
+// offers its channels. A slot the model has no report of keeps everything.
+TEST(EMapWalks, PruningKeepsWhatTheServerOffersWhateverMapIsBound)
+{
+    constexpr GUID kServer = GuidLiteral("0a0b0c0d-1111-2222-3333-444444444444");
+    CEMapModel model;
+    CEMapModelConn& reported = model.GetConn(4);
+    reported.SetServerGuid(kServer); // the bound map's slot 4 names no entry
+    reported.SetStateBits(kCategoryCamera, 0, kStatePresent, TRUE);
+    reported.SetStateBits(kCategoryCamera, 1, kStatePresent | kStateActive, TRUE);
+    reported.SetStateBits(kCategoryInput, 0, kStatePresent, TRUE);
+    reported.SetStateBits(kCategoryOutput, 0, kStatePresent, FALSE); // reported absent
+    ASSERT_FALSE(reported.IsInSync());
+    ASSERT_EQ(reported.GetState(kCategoryCamera, 0), 0u);
+
+    CEMapDoc doc;
+    AddObject(*doc.GetRoot(), 4, kCategoryCamera, 0);
+    AddObject(*doc.GetRoot(), 4, kCategoryCamera, 1);
+    AddObject(*doc.GetRoot(), 4, kCategoryInput, 0);
+    AddObject(*doc.GetRoot(), 4, kCategoryOutput, 0);
+    AddObject(*doc.GetRoot(), 4, kCategoryCamera, 5); // the server has no camera 6
+    CEMapItemNode* unknown = AddNode(*doc.GetRoot(), "slot without reports");
+    AddObject(*unknown, 5, kCategoryCamera, 0);
+    AddObject(*unknown, 5, kCategorySound, 3);
+    AddObject(*unknown, 64, kCategoryCamera, 0); // no such slot
+
+    PruneInactive(*doc.GetRoot(), model);
+    std::vector<std::tuple<int, int, int>> kept;
+    for (int i = 0; i < doc.GetRoot()->GetChildCount(); ++i)
+        if (auto* object = dynamic_cast<CEMapItemObject*>(doc.GetRoot()->GetChild(i)))
+            kept.emplace_back(object->GetConnection(), object->GetCategory(), object->GetIndex());
+    EXPECT_EQ(kept, (std::vector<std::tuple<int, int, int>>{
+                        {4, kCategoryCamera, 0}, {4, kCategoryCamera, 1}, {4, kCategoryInput, 0}}));
+    ASSERT_EQ(doc.GetRoot()->GetChildCount(), 4);
+    EXPECT_EQ(unknown->GetChildCount(), 2);
+}

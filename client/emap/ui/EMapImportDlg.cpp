@@ -15,6 +15,9 @@ namespace {
 
 constexpr UINT kIconEMap = 10154;
 constexpr UINT kIdsCancel = 453;
+// The import's own share of the exchange: the automatic map's requests to
+// the same server never answer it.
+constexpr EMapRequester kImport = EMapRequester::Import;
 
 QRect Dlu(int x, int y, int w, int h)
 {
@@ -91,11 +94,11 @@ void CEMapImportDlg::OnImport()
     if (!CEMapModel::IsSlot(slot) || !m_pExt->GetModel().GetConn(slot).IsConnected())
         return;
     m_nConnection = slot;
-    m_bRunning = true;
+    m_phase = Phase::WaitingForMap;
     EnableControls(false);
     CEMapExchange& exchange = m_pExt->GetExchange();
     const DWORD id = exchange.NextRequestId();
-    exchange.SetExpectedId(slot, id);
+    exchange.SetExpectedId(slot, id, kImport);
     const auto request = BuildEMapRequest(kRequestEMap, id, nullptr);
     m_pExt->SendToServer(slot, kMsgEMapRequest, request.data(), static_cast<int>(request.size()));
     m_status->setText(QString::fromStdString(LoadResourceText(emap_ui_text::kLoadingMaps)));
@@ -104,11 +107,13 @@ void CEMapImportDlg::OnImport()
 LRESULT CEMapImportDlg::OnMessage(UINT message, WPARAM wParam, LPARAM)
 {
     const int slot = static_cast<int>(wParam);
-    if (!m_bRunning || slot != m_nConnection)
-        return 0; // replies for other slots, or none asked for
-    if (message == kBlobMessage)
+    if (slot != m_nConnection)
+        return 0; // replies for other slots
+    // Each message only in its own step: a list left over from an import
+    // cancelled before must not end this one before its e-map arrived.
+    if (message == kBlobMessage && m_phase == Phase::WaitingForMap)
         OnBlob(slot);
-    else if (message == kGuidMessage)
+    else if (message == kGuidMessage && m_phase == Phase::FetchingPictures)
         OnGuids(slot);
     return 0;
 }
@@ -116,7 +121,7 @@ LRESULT CEMapImportDlg::OnMessage(UINT message, WPARAM wParam, LPARAM)
 void CEMapImportDlg::OnBlob(int slot)
 {
     CEMapStream stream;
-    m_pExt->GetExchange().GetBlob(slot, stream);
+    m_pExt->GetExchange().GetBlob(slot, stream, kImport);
     if (stream.GetBytes().empty() || !m_pDoc->Read(stream)) {
         Fail();
         return;
@@ -127,18 +132,19 @@ void CEMapImportDlg::OnBlob(int slot)
     PruneInactive(*m_pDoc->GetRoot(), m_pExt->GetModel());
     std::vector<GUID> guids;
     CollectBackgroundIds(guids, *m_pDoc);
-    m_pExt->GetExchange().SetGuids(slot, guids);
+    m_phase = Phase::FetchingPictures;
+    m_pExt->GetExchange().SetGuids(slot, guids, kImport);
 }
 
 void CEMapImportDlg::OnGuids(int slot)
 {
     CEMapExchange& exchange = m_pExt->GetExchange();
     GUID guid = GUID_NULL;
-    if (!exchange.PeekGuid(slot, &guid)) {
+    if (!exchange.PeekGuid(slot, &guid, kImport)) {
         Succeed();
         return;
     }
-    const int left = exchange.GetGuidCount(slot);
+    const int left = exchange.GetGuidCount(slot, kImport);
     const auto request = BuildEMapRequest(kRequestImage, exchange.NextRequestId(), &guid);
     m_pExt->SendToServer(slot, kMsgEMapRequest, request.data(), static_cast<int>(request.size()));
     m_status->setText(QString::fromStdString(LoadResourceText(emap_ui_text::kLoadingPictures) + " " +
@@ -147,7 +153,7 @@ void CEMapImportDlg::OnGuids(int slot)
 
 void CEMapImportDlg::Succeed()
 {
-    m_bRunning = false;
+    m_phase = Phase::Idle;
     EMapMessageBox(emap_ui_text::kImported, MB_OK, this);
     m_bReplace = m_replaceBox->isChecked() ? TRUE : FALSE;
     m_status->clear();
@@ -161,7 +167,7 @@ void CEMapImportDlg::Succeed()
 
 void CEMapImportDlg::Fail()
 {
-    m_bRunning = false;
+    m_phase = Phase::Idle;
     EMapMessageBox(emap_ui_text::kImportError, MB_OK, this);
     m_status->clear();
     EnableControls(true);

@@ -3,19 +3,23 @@
 // background pictures, into a fresh document for the editor. The operator
 // picks a connection slot and presses "Import": the dialog asks the server
 // for its e-map (1100 type 1), reads the reply into the document, drops the
-// objects whose channel the client's live model does not offer, then asks
+// objects whose channel the server reports absent, then asks
 // for each background picture in turn (type 2) until all have arrived, binds
 // the document to the chosen slot and ends with OK. "Replace the current
 // e-map" says whether the editor replaces its whole map with the result or
 // adds it as a sub-map.
 //
 // The received objects carry the server's own connection numbers: they are
-// renumbered to the chosen slot first, and then pruned by what the client's
-// live model offers in that slot.
+// renumbered to the chosen slot first, and then pruned by what the server
+// of that slot reports to the live model (whichever map the model is bound
+// to: a hand-made map need not know the server yet).
 //
 // The exchange's second targets bring the replies: WM_APP + 101 when e-map
 // bytes arrived for a slot, WM_APP + 102 when a slot's picture list
-// changed. The dialog withdraws both when it goes.
+// changed. They carry the import's own requests only (the automatic map
+// asks the same server through the first targets), and each counts only in
+// its step: the e-map first, then the pictures. The dialog withdraws both
+// when it goes.
 //
 // GUI thread only.
 
@@ -66,7 +70,8 @@ private:
     CEMapExt* m_pExt;
     CEMapDoc* m_pDoc;
     int m_nConnection = -1;
-    bool m_bRunning = false;
+    enum class Phase { Idle, WaitingForMap, FetchingPictures };
+    Phase m_phase = Phase::Idle;
     QLabel* m_status = nullptr;
     QCheckBox* m_replaceBox = nullptr;
     QComboBox* m_servers = nullptr;

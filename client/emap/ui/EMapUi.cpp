@@ -4,10 +4,12 @@
 #include "client/emap/ui/EMapDlg.h"
 #include "client/emap/ui/EMapView1.h"
 #include "controls/MessageBox.h"
+#include "framework/ResourceText.h"
 
 #include <QDialog>
 #include <QPainter>
 #include <QPolygonF>
+#include <QTimer>
 #include "platform/ui/ResourceModule.h"
 
 namespace EMAP {
@@ -69,6 +71,16 @@ int EMapMessageBox(UINT textId, UINT type, QWidget* parent)
     return ShowMessageBoxById(textId, type, parent);
 }
 
+int EMapMessageBox(UINT textId, const std::string& argument, UINT type, QWidget* parent)
+{
+    if (g_messageHook)
+        return g_messageHook(textId, type);
+    std::string text = LoadResourceText(textId);
+    if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, argument);
+    return ShowMessageBox(text, type, parent);
+}
+
 void SetEMapMessageHook(EMapMessageHook hook)
 {
     g_messageHook = std::move(hook);
@@ -106,6 +118,7 @@ void AddEMapUiTexts(CResourceModule& module)
     module.AddString(kSaveError, "Save error !");
     module.AddString(kNotConnected, "Not connected");
     module.AddString(kNotDefined, "Not defined");
+    module.AddString(kDamagedMap, "The e-map could not be read and starts empty.\r\nThe damaged file was kept as:\r\n%s");
     module.AddString(kDeleteItem, "Delete item ?");
     module.AddString(kImportError, "E-map import error !");
     module.AddString(kImported, "E-maps imported successfully !");
@@ -133,6 +146,13 @@ void InstallEMapUi()
         return CreateEMapView(ext, parent, embedded);
     });
     SetEMapEditorFactory(&RunEMapEditor);
+    SetEMapDamagedFileNotice([](const std::string& path, const std::string& keptAs) {
+        // Reported while the program starts (or loads a settings set): the
+        // box waits until that is through and the main window is up.
+        QTimer::singleShot(0, [shown = keptAs.empty() ? path : keptAs] {
+            EMapMessageBox(emap_ui_text::kDamagedMap, shown, MB_OK | MB_ICONWARNING, nullptr);
+        });
+    });
 }
 
 } // namespace EMAP

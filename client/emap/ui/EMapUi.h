@@ -9,6 +9,7 @@
 #include "platform/ui/UiServices.h"
 
 #include <functional>
+#include <string>
 
 class CResourceModule;
 class QDialog;
@@ -21,6 +22,7 @@ inline constexpr UINT kLoadError = 11521;
 inline constexpr UINT kSaveError = 11522;
 inline constexpr UINT kNotConnected = 11523;
 inline constexpr UINT kNotDefined = 11524;
+inline constexpr UINT kDamagedMap = 11525; // %s: where the damaged file was kept
 inline constexpr UINT kDeleteItem = 11533;
 inline constexpr UINT kImportError = 11550;
 inline constexpr UINT kImported = 11551;
@@ -57,13 +59,17 @@ inline constexpr UINT kIconFloatingChecked = 759;
 
 void AddEMapUiTexts(CResourceModule& module);
 
-// Hands the view (and editor) factories to the e-map extension.
+// Hands the view (and editor) factories to the e-map extension, and the
+// notice that tells the operator of a damaged e-map file (a message box once
+// the start-up in progress is through).
 void InstallEMapUi();
 
 // The e-map windows' message boxes: the program's message box with the
 // user text of that id; answers IDOK, IDYES or IDNO. Tests script the
 // answers with a hook (null: the real box again).
 int EMapMessageBox(UINT textId, UINT type, QWidget* parent);
+// The same with the text's "%s" replaced by argument.
+int EMapMessageBox(UINT textId, const std::string& argument, UINT type, QWidget* parent);
 using EMapMessageHook = std::function<int(UINT textId, UINT type)>;
 void SetEMapMessageHook(EMapMessageHook hook);
 

@@ -19,7 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 
 using namespace EMAP;
 using namespace emaptest;
@@ -39,6 +45,33 @@ std::vector<std::uint8_t> GuidBytes(const GUID& g)
 {
     const auto* p = reinterpret_cast<const std::uint8_t*>(&g);
     return {p, p + 16};
+}
+
+// A picture of noise, so that any cut of it fails to decode.
+zem::sim::Bytes Picture(int width, int height, unsigned seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, random() & 0xFFFFFFu);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return {bytes.begin(), bytes.end()};
+}
+
+const zem::sim::Bytes& SitePicture()
+{
+    static const zem::sim::Bytes bytes = Picture(120, 80, 1);
+    return bytes;
+}
+
+const zem::sim::Bytes& FloorPicture()
+{
+    static const zem::sim::Bytes bytes = Picture(90, 60, 2);
+    return bytes;
 }
 
 // A site plan with a camera, an input, an output and a sound channel, and a
@@ -103,8 +136,8 @@ protected:
         cfg.SetAudioCount(1);
         if (withEmap) {
             cfg.emap = NestedEmap();
-            cfg.emapImages[kSitePlan] = {1, 2, 3};
-            cfg.emapImages[kFloorPlan] = {4, 5, 6, 7};
+            cfg.emapImages[kSitePlan] = SitePicture();
+            cfg.emapImages[kFloorPlan] = FloorPicture();
         }
         servers.push_back(std::make_unique<zem::sim::SimServer>(cfg));
         EXPECT_TRUE(servers.back()->Start());
@@ -185,6 +218,33 @@ TEST_F(EMapLive, TheServersMapBecomesTheSlotsPlanAndItsPicturesAreFetchedOneByOn
     ASSERT_TRUE(PumpUntil([&] { return Requests(server, 1) == 2 && SlotNode(kSlot)->GetChildCount() == 5; }));
     PumpUntil([&] { return ext->GetExchange().GetGuidCount(kSlot) == 0; });
     EXPECT_EQ(Requests(server, 2), 2u);
+}
+
+// A picture on disk that does not decode (cut by a crash while an older
+// program wrote it in place) is fetched again and replaced whole; a whole
+// one is not asked for.
+TEST_F(EMapLive, APictureOnDiskThatDoesNotDecodeIsFetchedAgain)
+{
+    zem::sim::SimServer& server = StartServer(true);
+    ASSERT_TRUE(ext->GetFiles().WriteImage(kFloorGuid, FloorPicture().data(), FloorPicture().size()));
+    const zem::sim::Bytes cut(SitePicture().begin(), SitePicture().begin() + SitePicture().size() / 2);
+    ASSERT_TRUE(ext->GetFiles().WriteImage(kSiteGuid, cut.data(), cut.size()));
+    ASSERT_TRUE(ImageOnDisk(kSiteGuid));
+
+    Connect(kSlot, server, "North");
+    ASSERT_TRUE(PumpUntil([&] { return SlotNode(kSlot) && SlotNode(kSlot)->GetChildCount() == 5; }));
+    ASSERT_TRUE(PumpUntil([&] { return Requests(server, 2) >= 1 && ext->GetExchange().GetGuidCount(kSlot) == 0; }));
+    std::vector<std::string> asked;
+    for (const auto& r : server.Log().Find(Match::Msg(Channel::Control, 1100)))
+        if (r.U32(64) == 2)
+            asked.emplace_back(reinterpret_cast<const char*>(r.body.data()), 36);
+    EXPECT_EQ(asked, std::vector<std::string>{kSitePlan});
+    QImage image;
+    EXPECT_TRUE(ext->GetFiles().LoadImage(kSiteGuid, image));
+    std::string folder;
+    ext->GetFiles().GetDataFolder(folder);
+    std::ifstream in(fs::path(folder) / kSitePlan, std::ios::binary);
+    EXPECT_EQ(zem::sim::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), SitePicture());
 }
 
 TEST_F(EMapLive, AServerWithoutEMapsIsNotAsked)

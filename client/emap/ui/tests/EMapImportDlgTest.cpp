@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace EMAP;
 using zem::sim::Channel;
@@ -133,11 +134,13 @@ protected:
         EXPECT_TRUE(servers.back()->Start());
         return *servers.back();
     }
-    // Connects and waits until the model knows the channels in sync: the
-    // working copy the editor imports into is bound to the slot.
-    void Connect(zem::sim::SimServer& server)
+    // Connects and waits until the model knows the server's channels. With
+    // syncMap the live map is bound to the slot's entry (a map made for this
+    // server); without, it knows nothing of it (a hand-made map, a server
+    // just added). automap: the automatic map asks the same server too.
+    void Connect(zem::sim::SimServer& server, bool syncMap = true, bool automap = false)
     {
-        ext->GetSettings().SetAutomap(FALSE); // the live map stays out of the way
+        ext->GetSettings().SetAutomap(automap ? TRUE : FALSE);
         CAddress1 record = SimServerRecord(server, "North");
         record.m_id = kEntry; // the address-book entry the slot connects
         Network()->GetConnection(kSlot)->ConnectTo(record);
@@ -146,13 +149,19 @@ protected:
         // answered.
         ASSERT_TRUE(PumpUntil([&] { return Network()->GetConnection(kSlot)->GetStatus()->GetState() == 3; }));
         ASSERT_TRUE(PumpUntil([&] { return conn.IsConnected() != FALSE; }));
-        CEMapDoc& doc = ext->GetDocument();
-        doc.SetActive(FALSE);
-        doc.SetServerGuid(kSlot, conn.GetServerGuid());
-        doc.SetActive(TRUE);
+        if (syncMap) {
+            CEMapDoc& doc = ext->GetDocument();
+            doc.SetActive(FALSE);
+            doc.SetServerGuid(kSlot, conn.GetServerGuid());
+            doc.SetActive(TRUE);
+        }
         ASSERT_TRUE(PumpUntil([&] {
-            return (conn.GetState(kCategoryCamera, 1) & kStatePresent) && (conn.GetState(kCategoryInput, 0) & kStatePresent);
+            return (conn.GetServerState(kCategoryCamera, 1) & kStatePresent) &&
+                   (conn.GetServerState(kCategoryInput, 0) & kStatePresent);
         }));
+        if (!automap) {
+            EXPECT_EQ(conn.IsInSync(), syncMap ? TRUE : FALSE);
+        }
     }
     static std::vector<std::string> PictureRequests(zem::sim::SimServer& server)
     {
@@ -209,6 +218,72 @@ TEST_F(EMapImportTest, AnEMapWithoutPicturesSucceedsAtOnceWithTheChosenSlot)
     EXPECT_EQ(static_cast<CEMapItemObject*>(floor->GetChild(0))->GetConnection(), kSlot);
     EXPECT_EQ(target.GetServerGuid(kSlot), ext->GetModel().GetConn(kSlot).GetServerGuid());
     EXPECT_EQ(target.GetServerName(kSlot), ext->GetModel().GetConn(kSlot).GetServerName());
+}
+
+// "Import from server" into a hand-made map, the server new to it: the
+// slot is out of sync with the live map, yet the server offers its cameras
+// and input, so they stay; only what it reports absent goes.
+TEST_F(EMapImportTest, AnImportIntoAHandMadeMapKeepsWhatTheServerOffers)
+{
+    zem::sim::SimServer& server = StartServer(ServerEmap(false), false);
+    Connect(server, false);
+    CEMapDoc target;
+    CEMapImportDlg dlg(nullptr, ext, &target);
+    dlg.ServerList()->setCurrentIndex(kSlot);
+    dlg.OnImport();
+    ASSERT_TRUE(PumpUntil([&] { return dlg.result() == QDialog::Accepted; }));
+    EXPECT_EQ(messages, (std::vector<UINT>{emap_ui_text::kImported}));
+    CEMapItemNode* root = target.GetRoot();
+    ASSERT_EQ(root->GetChildCount(), 3) << "camera 1 and input 1 on the site, the floor plan";
+    EXPECT_EQ(static_cast<CEMapItemObject*>(root->GetChild(0))->GetCategory(), kCategoryCamera);
+    EXPECT_EQ(static_cast<CEMapItemObject*>(root->GetChild(1))->GetCategory(), kCategoryInput);
+    auto* floor = dynamic_cast<CEMapItemNode*>(root->GetChild(2));
+    ASSERT_NE(floor, nullptr);
+    EXPECT_EQ(floor->GetChildCount(), 1);
+}
+
+// With the automatic map on, its own fetch of the same server's picture
+// lands just after "Import": the import goes on waiting for its own e-map
+// and ends with the whole of it, not with an empty document.
+TEST_F(EMapImportTest, TheAutomaticMapsPictureDoesNotEndTheImport)
+{
+    zem::sim::EmapDocument map;
+    map.name = u"Site";
+    map.rootName = u"Site";
+    map.background = GuidBytes(kSiteGuid);
+    map.objects = {{40, 40, 8, 0, 0, 0}, {100, 40, 10, 2, 0, 0}};
+    zem::sim::SimServer& server = StartServer(zem::sim::BuildEmapFile(map), true);
+    server.HoldEmapImages(true);
+    Connect(server, false, true);
+    // The automatic map asked for the e-map and then for its one picture.
+    ASSERT_TRUE(PumpUntil([&] { return server.HeldEmapImages() == 1; }));
+    auto emapRequests = [&] {
+        size_t n = 0;
+        for (const auto& r : server.Log().Find(Match::Msg(Channel::Control, 1100)))
+            n += r.U32(64) == 1 ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(emapRequests(), 1u);
+
+    CEMapDoc target;
+    CEMapImportDlg dlg(nullptr, ext, &target);
+    dlg.ServerList()->setCurrentIndex(kSlot);
+    // The picture's reply goes out first, the import's e-map after it.
+    server.SetStalled(zem::sim::Target::Control, true);
+    ASSERT_TRUE(server.ReleaseEmapImage());
+    dlg.OnImport();
+    ASSERT_TRUE(PumpUntil([&] { return emapRequests() == 2; }));
+    server.HoldEmapImages(false);
+    server.SetStalled(zem::sim::Target::Control, false);
+
+    ASSERT_TRUE(PumpUntil([&] { return !messages.empty(); }));
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(messages, (std::vector<UINT>{emap_ui_text::kImported}));
+    EXPECT_EQ(target.GetRoot()->GetChildCount(), 2);
+    EXPECT_EQ(target.GetRoot()->GetBackground(), kSiteGuid);
+    // The import fetched its picture itself; the automatic map's list is done.
+    EXPECT_EQ(ext->GetExchange().GetGuidCount(kSlot), 0);
+    EXPECT_TRUE(ext->GetFiles().ImageExists(kSiteGuid));
 }
 
 TEST_F(EMapImportTest, PicturesComeOneAfterAnotherInTheMapsOrder)
@@ -436,4 +511,25 @@ TEST_F(EMapImportTest, LiveWindowsShowTheServersPlans)
     work.SetActive(FALSE);
     doc.SetActive(TRUE);
     server.SetInputContact(0, false);
+}
+
+// A damaged e-map file at start: with the program's windows installed, the
+// operator gets one message box, after the start itself.
+TEST_F(EMapImportTest, ADamagedMapFileIsReportedOnceAfterTheStart)
+{
+    ext->Stop();
+    std::string folder;
+    ext->GetFiles().GetDataFolder(folder);
+    ext->GetFiles().EnsureFolders();
+    std::ofstream(fs::path(folder) / kEMapFileName, std::ios::binary) << "EMAP, cut";
+    InstallEMapUi();
+    ext->Start();
+    EXPECT_TRUE(messages.empty()) << "not while starting";
+    ASSERT_TRUE(FlushUntil([&] { return !messages.empty(); }));
+    Flush();
+    EXPECT_EQ(messages, (std::vector<UINT>{emap_ui_text::kDamagedMap}));
+    EXPECT_FALSE(fs::exists(fs::path(folder) / kEMapFileName));
+    SetEMapViewFactory(nullptr);
+    SetEMapEditorFactory(nullptr);
+    SetEMapDamagedFileNotice(nullptr);
 }
