@@ -298,14 +298,6 @@ TEST_F(EMapExtTest, AClosedViewIsNotMadeAgainUntilShown)
     ext->Stop();
 }
 
-namespace {
-
-std::string ReadWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The files kept aside in a folder: "<name>.damaged-<time>".
 std::vector<fs::path> KeptAside(const fs::path& folder)
 {
@@ -315,8 +307,6 @@ std::vector<fs::path> KeptAside(const fs::path& folder)
             out.push_back(e.path());
     return out;
 }
-
-} // namespace
 
 // An e-map file that does not read, at start or when a settings set loads:
 // the operator is told once where it was kept, the file is moved aside and

@@ -260,12 +260,6 @@ TEST_F(EMapStore, ReceivedPictureReplacesTheOldFile)
     EXPECT_EQ(fs::file_size(fs::path(folder) / "aaaaaaaa-1111-2222-3333-444444444444"), sizeof second);
 }
 
-std::string ReadWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A map of many plans and icons, so that a save takes a while.
 std::string MapBytes(int plans, const std::string& name)
 {

@@ -12,6 +12,9 @@
 #include "platform/msg/MessageQueue.h"
 #include "platform/msg/Window.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +104,12 @@ inline EMAP::CEMapStream StreamOf(const std::vector<BYTE>& bytes)
     stream.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
     stream.Seek(0);
     return stream;
+}
+
+inline std::string ReadWhole(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The program's texts the e-map shows ("NO SIGNAL", the menu captions).

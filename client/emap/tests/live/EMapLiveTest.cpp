@@ -243,8 +243,8 @@ TEST_F(EMapLive, APictureOnDiskThatDoesNotDecodeIsFetchedAgain)
     EXPECT_TRUE(ext->GetFiles().LoadImage(kSiteGuid, image));
     std::string folder;
     ext->GetFiles().GetDataFolder(folder);
-    std::ifstream in(fs::path(folder) / kSitePlan, std::ios::binary);
-    EXPECT_EQ(zem::sim::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), SitePicture());
+    const std::string onDisk = ReadWhole(fs::path(folder) / kSitePlan);
+    EXPECT_EQ(zem::sim::Bytes(onDisk.begin(), onDisk.end()), SitePicture());
 }
 
 TEST_F(EMapLive, AServerWithoutEMapsIsNotAsked)
