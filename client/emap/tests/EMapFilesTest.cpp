@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -274,9 +275,9 @@ std::string MapBytes(int plans, const std::string& name)
     return {bytes.begin(), bytes.end()};
 }
 
-// A process saving over and over, killed at a random moment: the file on
-// disk is always one of the two versions, whole (the e-map file still
-// loads). The writers are the store's own: the e-map file and a picture
+// A process saving over and over, read meanwhile and killed at a random
+// moment: the file on disk is always one of the two versions, whole (the
+// e-map file still loads). The writers are the store's own: the e-map file and a picture
 // received from a server.
 TEST_F(EMapStore, KillingASaveAtAnyMomentLeavesTheOldOrTheNewFileWhole)
 {
@@ -313,10 +314,27 @@ TEST_F(EMapStore, KillingASaveAtAnyMomentLeavesTheOldOrTheNewFileWhole)
                 for (unsigned i = 1;; ++i)
                     w.save(w.versions[i % 2]);
             }
-            ::usleep(std::uniform_int_distribution<int>(0, 20000)(random));
-            ::kill(child, SIGKILL);
-            int status = 0;
-            ::waitpid(child, &status, 0);
+            {
+                // Killed however this scope ends, a failed check included.
+                struct Saver {
+                    pid_t pid;
+                    ~Saver()
+                    {
+                        ::kill(pid, SIGKILL);
+                        int status = 0;
+                        ::waitpid(pid, &status, 0);
+                    }
+                } saver{child};
+                // Loads made while the other process saves see a whole
+                // version too (two clients sharing the data folder).
+                const auto until = std::chrono::steady_clock::now() +
+                                   std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random));
+                do {
+                    const std::string meanwhile = ReadWhole(w.path);
+                    ASSERT_TRUE(meanwhile == w.versions[0] || meanwhile == w.versions[1])
+                        << "round " << round << ", while saving: " << meanwhile.size() << " bytes";
+                } while (std::chrono::steady_clock::now() < until);
+            }
             const std::string seen = ReadWhole(w.path);
             ASSERT_TRUE(seen == w.versions[0] || seen == w.versions[1])
                 << "round " << round << ": " << seen.size() << " bytes";
