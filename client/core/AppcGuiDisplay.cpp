@@ -168,8 +168,10 @@ BOOL CAppcGuiDisplay::Init()
     m_pWindow = std::make_unique<CNotifyWnd2>(static_cast<CNotifyTarget2*>(this));
 
     m_pFactory = std::make_unique<CDisplayFactory>();
-    if (m_commandLineDisplayType != -1)
-        m_pFactory->SetMode(m_commandLineDisplayType);
+    // The mode is known before any window is made for it: the main window
+    // chooses between the OpenGL and the plain display window by it, before
+    // the settings are loaded.
+    ApplyDisplayType();
 
     std::string patternFile;
     GetDisplayIniPath(patternFile, false);
@@ -245,13 +247,7 @@ BOOL CAppcGuiDisplay::Load(const WCHAR* path)
     if (m_pSurface) {
         if (!IsSettingsSetPath(path)) {
             m_pSurface->Exchange(store);
-            if (m_commandLineDisplayType == -1) {
-                DWORD type = 0;
-                CRegStorage root;
-                if (!root.ReadDword(kDisplayTypeValue, &type))
-                    type = 0;
-                m_pFactory->SetMode(static_cast<int>(type));
-            }
+            ApplyDisplayType();
         } else {
             const std::string name = NodePathToKey(path);
             m_layoutList.Exchange(store, name);
@@ -260,6 +256,19 @@ BOOL CAppcGuiDisplay::Load(const WCHAR* path)
         }
     }
     return m_children.LoadAll(path);
+}
+
+void CAppcGuiDisplay::ApplyDisplayType()
+{
+    if (m_commandLineDisplayType != -1) {
+        m_pFactory->SetMode(m_commandLineDisplayType);
+        return;
+    }
+    DWORD type = 0;
+    CRegStorage root;
+    if (!root.ReadDword(kDisplayTypeValue, &type))
+        type = 0;
+    m_pFactory->SetMode(static_cast<int>(type));
 }
 
 BOOL CAppcGuiDisplay::Save(const WCHAR* path)

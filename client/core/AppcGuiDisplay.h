@@ -135,6 +135,8 @@ public:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // The factory's mode: the command line's, else the stored choice.
+    void ApplyDisplayType();
     void OnConnectionState(int state, int slot);
     void ReportCameraView(int camera, int width, int height);
     // The camera node of an id, null for ids that name none.

@@ -10,12 +10,15 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+std::atomic<std::uint64_t> g_picturesDrawn{0};
 
 // The window's background: the third colour of the GUI colour table.
 COLORREF BackgroundColour()
@@ -538,6 +541,8 @@ void CDisplaySurface::DrawCell(int camera, int view, bool present, bool force)
     if (hasPicture || force || info.pictureText[0]) {
         info.time = U64ToFileTime(static_cast<ULONGLONG>(buffers.GetTime(slot)));
         if (hasPicture) {
+            if (!force)
+                g_picturesDrawn.fetch_add(1, std::memory_order_relaxed);
             ReadPlanes(buffers, slot, picture);
             PreparePicture(camera, view, cell, picture, info);
         } else {
@@ -597,6 +602,8 @@ int CDisplaySurface::GetCameraIndicator(int camera) const
     CAutoLock lock(m_lock);
     return Camera(camera).indicator;
 }
+
+std::uint64_t CDisplaySurface::GetPicturesDrawn() { return g_picturesDrawn.load(std::memory_order_relaxed); }
 
 void CDisplaySurface::OnCameraPicture(int camera)
 {

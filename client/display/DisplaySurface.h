@@ -37,6 +37,7 @@
 #include <QImage>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -210,6 +211,11 @@ public:
     CNotify& GetSaverNotify() { return m_saverNotify; }
     CNotify& GetCellsNotify() { return m_cellsNotify; }
     CNotifyMessage& GetConfigurationNotify() { return m_configurationNotify; }
+
+    // New pictures drawn into their cells by every surface of the process
+    // since it started (redraws of the same picture not counted): the
+    // program's own count of frames shown, for measurements.
+    static std::uint64_t GetPicturesDrawn();
 
     // GUI thread: takes (and empties) the dirty rectangle.
     RECT TakeDirtyRect();

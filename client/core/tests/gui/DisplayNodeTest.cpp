@@ -116,6 +116,9 @@ TEST_F(DisplayNodeTest, DisplayTypeFromTheOptionElseTheRegistryAndSavedOnlyWhenN
             options.ParseCommandLine(std::vector<std::string>{"-display", c.option});
         m_environment.pCmdLine = &options;
         Build(false);
+        // Known from the start: the main window chooses its OpenGL or plain
+        // display window by it before the settings are loaded.
+        EXPECT_EQ(display->GetDisplayFactory()->GetMode(), c.used) << "before the settings are loaded";
         ASSERT_TRUE(m_holder->LoadDefaultSettings());
         EXPECT_EQ(display->GetDisplayFactory()->GetMode(), c.used);
         ASSERT_TRUE(m_holder->SaveDefaultSettings());
