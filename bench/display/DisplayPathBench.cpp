@@ -44,6 +44,7 @@
 #include "client/display/DisplayFactory.h"
 #include "client/display/DisplaySurface.h"
 #include "client/display/GlCanvas.h"
+#include "client/display/GlChoice.h"
 #include "client/display/GlDisplayWidget.h"
 #include "client/media/CodecLibraries.h"
 #include "client/media/CodecRegistry.h"
@@ -1117,6 +1118,9 @@ int main(int argc, char** argv)
     benchmark::AddCustomContext("stream_seconds", std::to_string(g_streamSeconds));
     benchmark::AddCustomContext("video_threads", std::to_string(VideoThreadCount()));
     benchmark::AddCustomContext("pictures", "H.264, GOP " + std::to_string(kGop));
+    // The OpenGL cases measure the OpenGL renderers whatever runs them,
+    // a software rasteriser included.
+    glchoice::SetForced(true);
     g_glOk = CGlCanvas::Probe(g_glRenderer);
     benchmark::AddCustomContext("gl_renderer", g_glOk ? g_glRenderer : "none (" + g_glRenderer + ")");
     RegisterBenchmarks();

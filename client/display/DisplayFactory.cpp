@@ -3,6 +3,7 @@
 #include "client/display/DisplayVideoDX.h"
 #include "client/display/DisplayVideoGDI.h"
 #include "client/display/DisplayVideoOVR.h"
+#include "client/display/GlChoice.h"
 #include "framework/LogWrapper.h"
 
 #include <algorithm>
@@ -80,6 +81,19 @@ const char* CDisplayFactory::GetModeName(int mode)
 IDisplayVideo* CDisplayFactory::TryKind(Kind kind, const CRenderTarget& target, COLORREF background,
                                         const QImage* logo, const char* fpsFormat, std::string& reason)
 {
+    if (kind != kGdi) {
+        // The process's OpenGL decision, once it was made (the window's
+        // choice makes it): no context, or a software rasteriser that is not
+        // forced, rules every OpenGL renderer out for the same reason. Not
+        // probed here: GDI mode must not make a context.
+        bool usable = true;
+        std::string why;
+        if (glchoice::ProbedDecision(usable, why) && !usable) {
+            if (reason.empty())
+                reason = why;
+            return nullptr;
+        }
+    }
     IDisplayVideo* renderer = m_maker(kind, target, background, logo, fpsFormat);
     if (!renderer) {
         if (reason.empty())

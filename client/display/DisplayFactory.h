@@ -5,7 +5,9 @@
 // renderer. A chosen renderer that fails to initialise (no OpenGL window,
 // no context, a shader that does not compile) is replaced by the automatic
 // choice instead of leaving a renderer that draws nothing; the log says so
-// with the reason, once per reason rather than at every resize.
+// with the reason, once per reason rather than at every resize. An OpenGL
+// that is only a software rasteriser counts as none unless forced
+// (GlChoice.h).
 
 #include "client/display/DisplayVideo.h"
 #include "platform/sync/CriticalSection.h"

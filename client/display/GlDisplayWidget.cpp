@@ -1,6 +1,7 @@
 #include "client/display/GlDisplayWidget.h"
 
 #include "client/display/DisplaySurface.h"
+#include "client/display/GlChoice.h"
 #include "client/display/RepaintEvent.h"
 #include "client/display/DisplayWidget.h"
 #include "framework/LogWrapper.h"
@@ -17,7 +18,7 @@ CDisplayGLWidget::CDisplayGLWidget(CDisplaySurface& surface, QWidget* parent)
     : QOpenGLWidget(parent), m_surface(surface)
 {
     std::string reason;
-    CGlCanvas::Probe(reason);
+    glchoice::CanUseOpenGl(reason);
     m_surface.SetRepaintRequest([this] { QCoreApplication::postEvent(this, new CRepaintEvent(RepaintEventType())); });
     m_surface.SetGlWindow(this);
 }
@@ -52,7 +53,7 @@ bool CDisplayGLWidget::CanRender(std::string& reason)
         reason = m_glError;
         return false;
     }
-    return CGlCanvas::Probe(reason);
+    return glchoice::CanUseOpenGl(reason);
 }
 
 bool CDisplayGLWidget::event(QEvent* e)
@@ -132,8 +133,11 @@ void CDisplayGLWidget::mouseDoubleClickEvent(QMouseEvent* e)
 
 std::unique_ptr<QWidget> MakeDisplayWindow(CDisplaySurface& surface, int mode, QWidget* parent)
 {
+    // GDI mode makes no OpenGL window and never probes: a QOpenGLWidget
+    // anywhere in a window makes Qt compose the whole top level through
+    // OpenGL, which on a software rasteriser costs cores.
     std::string reason;
-    if (mode >= 0 && mode <= 4 && CGlCanvas::Probe(reason))
+    if (mode >= 0 && mode <= 4 && glchoice::CanUseOpenGl(reason))
         return std::make_unique<CDisplayGLWidget>(surface, parent);
     return std::make_unique<CDisplayWidget>(surface, parent);
 }

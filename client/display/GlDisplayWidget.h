@@ -34,8 +34,8 @@ public:
 
     CDisplaySurface& Surface() const { return m_surface; }
 
-    // IGlDisplayWindow: the process's probe, and this widget's own context
-    // once it has been made.
+    // IGlDisplayWindow: the process's decision (glchoice::CanUseOpenGl), and
+    // this widget's own context once it has been made.
     bool CanRender(std::string& reason) override;
 
 protected:
@@ -59,5 +59,6 @@ private:
 
 // The window of a surface whose factory is in display mode `mode`: the
 // OpenGL form when the mode asks for an OpenGL renderer (0 to 4) and OpenGL
-// works in this process, else CDisplayWidget. GUI thread.
+// may be used in this process (glchoice::CanUseOpenGl: a context, on a GPU
+// unless forced), else CDisplayWidget. GUI thread.
 std::unique_ptr<QWidget> MakeDisplayWindow(CDisplaySurface& surface, int mode, QWidget* parent = nullptr);

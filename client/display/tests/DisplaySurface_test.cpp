@@ -7,6 +7,7 @@
 #include "client/display/DisplayVideoGDI.h"
 #include "client/display/GlFrame.h"
 #include "client/display/tests/DisplayTestFiles.h"
+#include "client/display/tests/KeepLog.h"
 #include "framework/LogWrapper.h"
 #include "framework/ZureIni.h"
 
@@ -22,23 +23,6 @@
 #include <vector>
 
 namespace {
-
-// Keeps the log lines for inspection.
-class CKeepLog final : public TComImpl<IAppLog> {
-public:
-    BOOL Log(LONG, const char* text, const char*, const char*) override
-    {
-        lines += text ? text : "";
-        return TRUE;
-    }
-    BOOL LogEvent(LONG, const WCHAR*, LONG, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD) override { return TRUE; }
-    HRESULT NonDelegatingQueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    std::string lines;
-};
 
 // A renderer of a kind this platform lacks: its set-up always fails.
 class CFailingRenderer final : public CDisplayVideoGDI {

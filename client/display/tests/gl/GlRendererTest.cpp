@@ -9,6 +9,7 @@
 #include "client/display/DisplayFactory.h"
 #include "client/display/DisplaySurface.h"
 #include "client/display/GlCanvas.h"
+#include "client/display/GlChoice.h"
 #include "client/display/GlDisplayWidget.h"
 #include "client/display/tests/DisplaySurfaceFixture.h"
 
@@ -77,6 +78,9 @@ class GlRenderer : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Mesa's llvmpipe under the virtual X display: the OpenGL renderers
+        // only run there when forced.
+        glchoice::SetForced(true);
         std::string reason;
         if (!CGlCanvas::Probe(reason))
             GTEST_SKIP() << "no OpenGL context can be made here: " << reason;

@@ -8,6 +8,7 @@
 #include "client/display/DisplayFactory.h"
 #include "client/display/DisplaySurface.h"
 #include "client/display/GlCanvas.h"
+#include "client/display/GlChoice.h"
 #include "client/display/GlDisplayWidget.h"
 #include "client/display/tests/DisplaySurfaceFixture.h"
 
@@ -28,6 +29,9 @@ constexpr int kCameras = 4;
 
 TEST(GlRendererThreads, VideoThreadsDrawWhileTheGuiThreadPaintsResizesAndChangesLayouts)
 {
+    // Mesa's llvmpipe under the virtual X display: forced, as the OpenGL
+    // renderers only run on it when forced.
+    glchoice::SetForced(true);
     std::string reason;
     if (!CGlCanvas::Probe(reason))
         GTEST_SKIP() << "no OpenGL context can be made here: " << reason;

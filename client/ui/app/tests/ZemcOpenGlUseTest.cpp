@@ -2,10 +2,12 @@
 // is the plain display window and Qt composes the top level without OpenGL,
 // so no Mesa driver is loaded and no rasteriser thread runs. Each case runs
 // the whole program against the simulator on a virtual X display, in a
-// process of its own (a driver once loaded stays).
+// process of its own (a driver once loaded stays). Forced OpenGL in display
+// mode 2 is the check that the test sees OpenGL where there is some.
 
 #include "client/core/AppcGuiDisplay.h"
 #include "client/display/DisplaySurface.h"
+#include "client/display/GlChoice.h"
 #include "client/ui/app/MainDlg.h"
 #include "client/ui/app/ZemoraApp.h"
 #include "client/ui/app/tests/ZemcRunHelpers.h"
@@ -128,9 +130,32 @@ TEST_F(ZemcOpenGlUse, GdiModeHoldsNoOpenGl)
     EXPECT_FALSE(trace.openGlTopLevel);
 }
 
+TEST_F(ZemcOpenGlUse, AnOffscreenModeOnASoftwareRasteriserDrawsWithGdi)
+{
+    const GlTrace trace = RunInMode(2);
+    // The probe made a context once: Mesa keeps the driver loaded and its
+    // rasteriser threads waiting, but nothing draws with them.
+    EXPECT_LE(trace.rasteriserTicks, 10) << trace.rasteriserThreads << " threads";
+    EXPECT_EQ(trace.glWidgets, 0);
+    EXPECT_FALSE(trace.openGlTopLevel);
+}
+
+TEST_F(ZemcOpenGlUse, ForcedOpenGlIsSeen)
+{
+    glchoice::SetForced(true);
+    const GlTrace trace = RunInMode(2);
+    glchoice::SetForced(false);
+    EXPECT_NE(trace.drivers, "");
+    EXPECT_GT(trace.rasteriserTicks, 10);
+    EXPECT_EQ(trace.glWidgets, 1);
+    EXPECT_TRUE(trace.openGlTopLevel);
+}
+
 TEST(ZemcOpenGlUseOnAVirtualXDisplay, EachCase)
 {
-    for (const char* test : {"ZemcOpenGlUse.GdiModeHoldsNoOpenGl"}) {
+    for (const char* test : {"ZemcOpenGlUse.GdiModeHoldsNoOpenGl",
+                             "ZemcOpenGlUse.AnOffscreenModeOnASoftwareRasteriserDrawsWithGdi",
+                             "ZemcOpenGlUse.ForcedOpenGlIsSeen"}) {
         SCOPED_TRACE(test);
         RunTestUnderXvfb(kMarker, test, 120000);
     }
