@@ -24,6 +24,7 @@
 #include "client/ui/main/ZemcCameraPanel.h"
 #include "client/ui/app/MainCommands.h"
 #include "client/ui/app/ProgramWindows.h"
+#include "client/ui/app/StartupTrace.h"
 #include "controls/Branding.h"
 #include "controls/MessageBox.h"
 #include "controls/Theme.h"
@@ -180,6 +181,7 @@ bool CZemora_CApp::IsTimerResolutionRaised()
 
 int CZemora_CApp::Run(const std::vector<std::string>& args)
 {
+    startuptrace::Mark("start");
     if (!ProcessCommandLine(args))
         return 0;
     const BOOL started = InitSystem();
@@ -233,12 +235,15 @@ BOOL CZemora_CApp::InitSystem()
     std::string folder = m_libraryFolder;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
+    startuptrace::Mark("process set up (crash report, resources, branding, colours)");
     m_codecs.Load(folder);
+    startuptrace::Mark("codec libraries loaded");
     // 13. The module set.
     if (folder.empty())
         m_modules.Load(&m_allocator);
     else
         m_modules.LoadFrom(folder, &m_allocator);
+    startuptrace::Mark("modules loaded");
     // 14.
     g_timerResolutionRaised = true;
     // 15.
@@ -318,6 +323,7 @@ BOOL CZemora_CApp::InitCore()
 {
     SelectSettingsRoot(1);
     InitRegionalSettings();
+    startuptrace::Mark("regional settings and language");
     // Ended during the regional settings: no tree is built.
     if (m_closeRequested)
         return TRUE;
@@ -341,6 +347,7 @@ BOOL CZemora_CApp::InitCore()
     EMAP::InstallEMapUi();
     m_pHolder = std::make_unique<CAppcHolder>(&m_context);
     m_pHolder->Init();
+    startuptrace::Mark("tree built (settings, nodes, main window made)");
     InstallInputAlarmDlgForEMap(m_pHolder->GetAppc());
     // The settings guard asks with the program's password dialogs; a new
     // password is kept as its salted record, never in clear.
@@ -375,6 +382,7 @@ void CZemora_CApp::ShowSplash()
     wait.exec();
     m_pSplashWait = nullptr;
     splash->close();
+    startuptrace::Mark("splash ended");
 }
 
 void CZemora_CApp::RunMainDialog()
@@ -391,6 +399,7 @@ void CZemora_CApp::RunMainDialog()
     m_pDialog = dynamic_cast<CZemora_CDlg*>(gui->GetMainDialog());
     if (m_pDialog && m_dialogHook)
         QTimer::singleShot(0, m_pDialog, [this] { m_dialogHook(*m_pDialog); });
+    startuptrace::WatchFirstPicture();
     // The dialog's modal loop is the program's main loop.
     gui->RunMainDialog();
     m_pDialog = nullptr;

@@ -3,8 +3,12 @@
 // The program places top-level windows, goes frameless and finds other
 // programs' windows: it runs on X11 unless the environment names another
 // platform. SIGTERM ends it as a window-manager close does: the settings are
-// saved, without a question.
+// saved, without a question. SIGUSR1 writes one line to standard error with
+// the number of pictures drawn so far and the frame memory the cameras'
+// sequencers hold (benchmarks read it).
 
+#include "client/display/DisplaySurface.h"
+#include "client/media/FrameSequencer.h"
 #include "client/ui/app/ZemoraApp.h"
 #include "platform/msg/qt/QtMessagePump.h"
 #include "platform/sys/FileVersion.h"
@@ -13,7 +17,9 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,10 +31,12 @@ ZEM_VERSION_NOTE("1.0.0.0");
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+constexpr char kTerminate = 1;
+constexpr char kReport = 2;
 
-void OnTerminate(int)
+void OnSignal(int signal)
 {
-    const char byte = 1;
+    const char byte = signal == SIGUSR1 ? kReport : kTerminate;
     // Only a write: the GUI thread does the rest.
     [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &byte, 1);
 }
@@ -38,7 +46,22 @@ void OnTerminate(int)
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "xcb", 0);
-    QApplication application(argc, argv);
+    // The program's options, before Qt takes its own out of argv. "-display"
+    // is the program's display mode, but Qt's X11 platform reads it as the
+    // X display to open: Qt never sees it (a "-display 5" ended the start in
+    // "could not connect to display 5", and the mode never arrived).
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<char*> qtArgv;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "-display") == 0) {
+            ++i;
+            continue;
+        }
+        qtArgv.push_back(argv[i]);
+    }
+    int qtArgc = static_cast<int>(qtArgv.size());
+    qtArgv.push_back(nullptr);
+    QApplication application(qtArgc, qtArgv.data());
     QCoreApplication::setApplicationName("ZEM-C");
     // Hidden windows, timers and the worker threads' posts run on the GUI
     // thread's queue, drained by Qt's loops.
@@ -51,11 +74,12 @@ int main(int argc, char** argv)
     const bool notified = socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0;
     if (notified) {
         struct sigaction action {};
-        action.sa_handler = OnTerminate;
+        action.sa_handler = OnSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         sigaction(SIGTERM, &action, nullptr);
         sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGUSR1, &action, nullptr);
     }
     CZemora_CApp app;
     std::unique_ptr<QSocketNotifier> terminate;
@@ -63,10 +87,17 @@ int main(int argc, char** argv)
         terminate = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
         QObject::connect(terminate.get(), &QSocketNotifier::activated, [&app] {
             char byte = 0;
-            [[maybe_unused]] const ssize_t n = read(g_signalPipe[0], &byte, 1);
+            if (read(g_signalPipe[0], &byte, 1) != 1)
+                return;
+            if (byte == kReport) {
+                std::fprintf(stderr, "ZEM-C: pictures drawn %llu; frames held by the sequencers %lld KiB\n",
+                             static_cast<unsigned long long>(CDisplaySurface::GetPicturesDrawn()),
+                             static_cast<long long>(GetFrameMemoryTotalKiB()));
+                std::fflush(stderr);
+                return;
+            }
             app.RequestClose();
         });
     }
-    const std::vector<std::string> args(argv + 1, argv + argc);
     return app.Run(args);
 }
