@@ -9,25 +9,42 @@
 
 void SeedDemoSettings(const std::string& host, const std::string& port)
 {
+    SeedDemoSettings(host, std::vector<std::string>{port});
+}
+
+void SeedDemoSettings(const std::string& host, const std::vector<std::string>& ports, unsigned eventPort,
+                      const std::string& eventPassword)
+{
     SelectSettingsRoot(1);
     CAppEnvironment environment;
     CAppcHolder holder(&environment);
     CAppcCoreNetwork* network = holder.GetAppc()->GetCore()->GetNetwork();
 
-    CAddress1 server;
-    UuidCreate(&server.m_id);
-    server.m_name = "Demo server";
-    server.m_host = host;
-    server.m_port = port;
-    server.m_login = "operator";
     network->GetAddressBook()->RemoveAll();
-    network->GetAddressBook()->Add(server);
-
     CAddressGroup group;
     group.SetName("Demo");
-    group.SetItem(0, server.m_name);
+    for (size_t i = 0; i < ports.size(); ++i) {
+        CAddress1 server;
+        UuidCreate(&server.m_id);
+        server.m_name = i == 0 ? "Demo server" : "Demo server " + std::to_string(i + 1);
+        server.m_host = host;
+        server.m_port = ports[i];
+        server.m_login = "operator";
+        network->GetAddressBook()->Add(server);
+        group.SetItem(static_cast<int>(i), server.m_name);
+    }
     network->GetGroups()->RemoveAll();
     network->GetGroups()->Add(group);
+
+    if (eventPort > 0) {
+        CEventReceiverSettings* events = network->GetNetworkEvents()->GetReceiverSettings();
+        events->SetEnabled(TRUE);
+        events->SetPort(eventPort);
+        events->SetPassword(eventPassword);
+        events->SetShow(TRUE);
+        events->SetNotify(FALSE);
+        events->SetSound(FALSE);
+    }
 
     holder.GetAppc()->GetCore()->GetSystem()->GetSettings().SetAutoConnect(TRUE);
     holder.SaveDefaultSettings();

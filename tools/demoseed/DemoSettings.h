@@ -7,5 +7,13 @@
 // book and the groups there are replaced.
 
 #include <string>
+#include <vector>
 
 void SeedDemoSettings(const std::string& host, const std::string& port);
+
+// The same with one server per port ("Demo server", "Demo server 2", ...),
+// all in the group "Demo"; with eventPort above 0 the outside event
+// listener listens there, takes eventPassword, and shows the cameras of
+// every server on an event without a pop-up or sound.
+void SeedDemoSettings(const std::string& host, const std::vector<std::string>& ports, unsigned eventPort = 0,
+                      const std::string& eventPassword = std::string());

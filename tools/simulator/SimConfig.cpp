@@ -315,6 +315,10 @@ private:
             return ParseInt(v, 1, 100, c.jpegQuality) ? "" : "quality must be 1..100";
         else if (k == "gop")
             return ParseInt(v, 1, 600, c.gop) ? "" : "gop must be 1..600";
+        else if (k == "clip_frames")
+            return ParseInt(v, 0, 3000, c.clipFrames) ? "" : "clip_frames must be 0..3000";
+        else if (k == "max_fps")
+            return ParseInt(v, 0, 60, c.maxFps) ? "" : "max_fps must be 0..60";
         else if (k == "flags")
             return ParseU32(v, c.flags) ? "" : "bad flags";
         else if (k == "dome") {

@@ -33,6 +33,8 @@ camera.5.name = Dome
 camera.5.dome = 7
 camera.5.codec = h264
 camera.5.size = 320x240
+camera.5.clip_frames = 50
+camera.5.max_fps = 25
 camera.5.dome_command.46 = 3, Wiper on
 inputs = 3
 outputs = 1
@@ -66,6 +68,9 @@ TEST(ConfigTest, ParsesServersItemsAndDefaults)
     EXPECT_EQ(yard.cameras[5].flags, 7u);
     EXPECT_EQ(yard.cameras[5].codec, kCodecH264);
     EXPECT_EQ(yard.cameras[5].width, 320);
+    EXPECT_EQ(yard.cameras[5].clipFrames, 50);
+    EXPECT_EQ(yard.cameras[5].maxFps, 25);
+    EXPECT_EQ(yard.cameras[0].clipFrames, 0);
     ASSERT_EQ(yard.cameras[5].domeNamed.size(), 1u);
     EXPECT_EQ(yard.cameras[5].domeNamed[0].kind, 3u);
     EXPECT_EQ(yard.cameras[5].domeNamed[0].name, "Wiper on");
@@ -96,6 +101,8 @@ TEST(ConfigTest, BadLinesAreRefusedWithTheirNumber)
         {"[server a]\n\ncamera.0.size = 100x100\n", "line 3"},
         {"[server a]\ncamera.32.name = x\n", "line 2"},
         {"[server a]\ncamera.0.codec = mpeg\n", "line 2"},
+        {"[server a]\ncamera.0.max_fps = 61\n", "line 2"},
+        {"[server a]\ncamera.0.clip_frames = -1\n", "line 2"},
         {"[server a]\nlogin = maybe\n", "line 2"},
         {"[server a]\nwatermark_key = 01020304\n", "line 2"},
         {"[server a]\nwatermark_id = zz112233445566778899aabbccddeeff\n", "line 2"},
