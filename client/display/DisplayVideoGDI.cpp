@@ -20,10 +20,22 @@ BOOL CDisplayVideoGDI::Init()
 {
     if (!m_target.backBuffer || m_target.backBuffer->IsNull())
         return FALSE;
+    // The memory picture is made when a cell first needs it: a 32-bit back
+    // buffer without the preview's grid composes every cell in place, and a
+    // window-sized picture per renderer (remade at every resize) was
+    // megabytes held for nothing.
+    m_memory.Free();
+    return TRUE;
+}
+
+bool CDisplayVideoGDI::MakeMemoryImage()
+{
+    if (!m_memory.IsNull())
+        return true;
     const int width = RoundUpEven(std::max(WindowWidth(), 1));
     const int height = RoundUpEven(std::max(WindowHeight(), 1));
     // 32 bits like the back buffer, so the blit into it is a plain copy.
-    return m_memory.Create(width, height, 32) && m_memory.Bits() ? TRUE : FALSE;
+    return m_memory.Create(width, height, kMemoryBits) && m_memory.Bits();
 }
 
 void CDisplayVideoGDI::Close() { m_memory.Free(); }
@@ -50,7 +62,7 @@ bool CDisplayVideoGDI::ComposesInPlace(const RECT& cell) const
     // the picture drawn on: it stays composed in the memory picture, whose
     // origin is the cell's.
     const CDibImage* window = m_target.backBuffer;
-    return !m_composeInMemory && m_grid.flags == 0 && window && !window->IsNull() && window->BitCount() == m_memory.BitCount() &&
+    return !m_composeInMemory && m_grid.flags == 0 && window && !window->IsNull() && window->BitCount() == kMemoryBits &&
            cell.left >= 0 && cell.top >= 0 && cell.right <= window->Width() && cell.bottom <= window->Height();
 }
 
@@ -58,7 +70,7 @@ void CDisplayVideoGDI::DrawPicture(int camera, int view, int width, int height, 
                                    const int strides[3], const CCellDrawInfo* info)
 {
     const RECT cell = m_cellMap.GetCameraRect(camera, view);
-    if (m_memory.IsNull() || IsRectEmpty(&cell) || !info)
+    if (!m_target.backBuffer || m_target.backBuffer->IsNull() || IsRectEmpty(&cell) || !info)
         return;
     const bool hasPicture = planes && planes[0] && planes[1] && planes[2] && width >= 1 && height >= 1;
     // A cell inside a back buffer of the memory picture's pixel form is
@@ -66,6 +78,8 @@ void CDisplayVideoGDI::DrawPicture(int camera, int view, int width, int height, 
     // as composing it in the memory picture and copying it over, without the
     // copy. Otherwise the memory picture and a converting blit.
     const bool inPlace = ComposesInPlace(cell);
+    if (!inPlace && !MakeMemoryImage())
+        return;
     CDibImage& canvas = inPlace ? *m_target.backBuffer : m_memory;
     const RECT area = inPlace ? cell : RECT{0, 0, cell.right - cell.left, cell.bottom - cell.top};
     if (hasPicture)

@@ -51,7 +51,8 @@ public:
     void SetGrid(const CGridMask* grid);
     void SetAreas(const std::vector<RECT>* areas, int selected);
 
-    // The memory picture (tests): even width and height, at least 2 x 2.
+    // The memory picture (tests): even width and height, at least 2 x 2;
+    // made by the first cell composed in it, none before.
     const CDibImage& MemoryImage() const { return m_memory; }
     // Composes every cell in the memory picture and copies it into the back
     // buffer, as for a back buffer of another pixel form (tests compare
@@ -66,6 +67,10 @@ private:
     // Whether the cell is composed straight in the back buffer.
     bool ComposesInPlace(const RECT& cell) const;
 
+    static constexpr int kMemoryBits = 32;
+    // Makes the memory picture at the window's size rounded up to even
+    // numbers, unless it exists; false when it cannot be had.
+    bool MakeMemoryImage();
     // Copies the composed cell from the memory picture into the back buffer.
     void BlitCell(const RECT& cell);
     // The grid (while its flags are set) and the areas over rectangle r of

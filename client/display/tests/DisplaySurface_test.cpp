@@ -74,7 +74,8 @@ TEST_F(DisplayRender, EveryModeEndsWithAWorkingGdiRenderer)
         IDisplayVideo* renderer = factory.CreateRenderer(CRenderTarget{&m_window, RECT{0, 0, 640, 480}}, 0, nullptr, "%d");
         ASSERT_NE(renderer, nullptr) << mode;
         EXPECT_STREQ(renderer->GetTypeText(), L"Display type: GDI(slowest)") << mode;
-        EXPECT_FALSE(static_cast<CDisplayVideoGDI*>(renderer)->MemoryImage().IsNull()) << mode;
+        // No memory picture before a cell needs one.
+        EXPECT_TRUE(static_cast<CDisplayVideoGDI*>(renderer)->MemoryImage().IsNull()) << mode;
         factory.ReleaseRenderer(renderer);
     }
     factory.ReleaseRenderer(nullptr);
@@ -329,13 +330,38 @@ TEST_F(PreviewRender, EditAreasGreenAndTheSelectedOneRed)
     EXPECT_NE(At(0, 100), green);
 }
 
-TEST_F(DisplayRender, OddWindowGetsEvenMemoryPicture)
+// The memory picture is made only where a cell is composed in it: a 24-bit
+// back buffer (a converting blit) gets one of the window's size rounded up to
+// even numbers with its first cell; a 32-bit one composes in place and never
+// holds one.
+TEST_F(DisplayRender, MemoryPictureOnlyWhereACellIsComposedInIt)
 {
-    CDibImage window(101, 75, 24);
-    CDisplayVideoGDI renderer(CRenderTarget{&window, RECT{0, 0, 101, 75}}, 0, nullptr, "%d");
-    ASSERT_TRUE(renderer.Init());
-    EXPECT_EQ(renderer.MemoryImage().Width(), 102);
-    EXPECT_EQ(renderer.MemoryImage().Height(), 76);
+    struct Case {
+        int bits;
+        bool made;
+    } cases[] = {{24, true}, {32, false}};
+    CTestPicture picture(64, 48, 120);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        CDibImage window(101, 75, c.bits);
+        CDisplayVideoGDI renderer(CRenderTarget{&window, RECT{0, 0, 101, 75}}, 0, nullptr, "%d");
+        ASSERT_TRUE(renderer.Init());
+        EXPECT_TRUE(renderer.MemoryImage().IsNull());
+        CDisplayPattern pattern;
+        CellPairs cells{};
+        renderer.SetLayout(0, &pattern, cells);
+        const BYTE* planes[3] = {picture.GetPlaneY(), picture.GetPlaneU(), picture.GetPlaneV()};
+        const int strides[3] = {64, 32, 32};
+        CCellDrawInfo info;
+        renderer.DrawPicture(0, 0, 64, 48, planes, strides, &info);
+        EXPECT_EQ(renderer.MemoryImage().IsNull(), !c.made);
+        if (c.made) {
+            EXPECT_EQ(renderer.MemoryImage().Width(), 102);
+            EXPECT_EQ(renderer.MemoryImage().Height(), 76);
+        }
+        // The cell was drawn either way: the picture is in the window.
+        EXPECT_NE(window.GetPixel(50, 37), RGB(0, 0, 0));
+    }
 }
 
 TEST_F(DisplayRender, FailedInitDrawsNothingButFillsBackground)
