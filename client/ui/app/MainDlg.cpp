@@ -1,9 +1,11 @@
 #include "client/ui/app/MainDlg.h"
+
 #include "client/ui/app/MainDlgParts.h"
 #include "client/ui/app/MainDlgNotify.h"
 #include "client/ui/app/MainDlgRouting.h"
 #include "client/ui/main/ZemcCameraPanel.h"
 #include "client/ui/app/MainDlgOwnedPanels.h"
+#include "client/ui/app/StartupTrace.h"
 
 #include "client/core/Appc.h"
 #include "client/core/AppcCore.h"
@@ -269,6 +271,7 @@ BOOL CZemora_CDlg::OnInitDialog()
     m_pPanels = std::make_unique<CMainDlgPanels>(*this);
     m_pPanels->CreatePanels(m_pApp);
     WireParts();
+    startuptrace::Mark("main window: furniture, panels");
 
     // 7. The settings of the whole tree.
     if (m_pHolder) {
@@ -276,6 +279,7 @@ BOOL CZemora_CDlg::OnInitDialog()
         m_pHolder->LoadSettingsSet(0);
     }
     m_settingsLoaded = true;
+    startuptrace::Mark("main window: settings loaded");
     // 8. The alarm-input list, which follows the inputs just loaded.
     m_pPanels->CreateAlarmList(m_pHolder);
 
@@ -286,6 +290,7 @@ BOOL CZemora_CDlg::OnInitDialog()
     m_layout.Load();
     m_layout.SetActive(TRUE);
     m_layout.UpdateNow();
+    startuptrace::Mark("main window: alarm list, menus, placement");
 
     // 10. The client's media archive.
     OpenMediaArchive();
@@ -299,6 +304,7 @@ BOOL CZemora_CDlg::OnInitDialog()
 
     // 12. The e-map extension starts and makes its view under this window.
     StartExtension();
+    startuptrace::Mark("main window: archive, e-map");
 
     // 13. The gui node starts the sound and display nodes and makes the
     // video windows of the further monitors.
@@ -312,6 +318,7 @@ BOOL CZemora_CDlg::OnInitDialog()
         AutoConnect(std::string());
     else
         ConnectDialog();
+    startuptrace::Mark("main window: monitors, connecting");
     return TRUE;
 }
 
