@@ -3,10 +3,12 @@
 # X display of its own, ZEM-C connected to the simulator through the demo
 # settings on a throw-away registry, and readings of the program from /proc.
 #
-# The caller sets BIN (the build's bin folder) and PIN (a command prefix,
-# e.g. taskset, or empty); the functions set ZB_* variables and keep the
-# processes they start in ZB_PIDS, which zb_cleanup ends.
+# A script sets its options' defaults as OPT_<NAME> variables, sources this
+# file and calls zb_options with its arguments; PIN is a command prefix
+# (e.g. taskset) or empty. The functions set ZB_* variables and keep the
+# processes they start in ZB_PIDS, which are ended on exit.
 
+PIN=()
 ZB_WORK=$(mktemp -d /tmp/zemc-bench-XXXXXX)
 ZB_PIDS=()
 
@@ -15,6 +17,24 @@ zb_cleanup() {
     for p in "${ZB_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$ZB_WORK"
+}
+
+# zb_options "USAGE" "$@": every "--name value" sets OPT_NAME (upper case,
+# "-" made "_") where the script gave it a default; anything else prints
+# the usage and ends with status 2. Then BIN is the build's bin folder.
+zb_options() {
+    local usage=$1 name
+    shift
+    while [ $# -gt 0 ]; do
+        name=OPT_$(printf '%s' "${1#--}" | tr 'a-z-' 'A-Z_')
+        if [[ "$1" != --* || $# -lt 2 ]] || ! declare -p "$name" >/dev/null 2>&1; then
+            echo "usage: $0 $usage" >&2
+            exit 2
+        fi
+        printf -v "$name" '%s' "$2"
+        shift 2
+    done
+    BIN=$OPT_BUILD/bin
 }
 
 zb_check_programs() {
@@ -155,3 +175,5 @@ zb_show_all_servers() {
 }
 
 zb_rss_mb() { awk '/VmRSS/ {print int($2 / 1024)}' "/proc/$1/status"; }
+
+trap zb_cleanup EXIT

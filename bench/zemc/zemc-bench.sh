@@ -9,7 +9,8 @@
 # decode of the same streams (bench_display_path's BM_BareDecodePaced: the
 # same pictures, decoded on as many threads when each would arrive) gives
 # what decoding alone costs; the program's figure over it is what the
-# program adds. RSS at the end is listed too.
+# program adds (that benchmark has 16, 64 and 256 cameras; other counts get
+# no decode figure). RSS at the end is listed too.
 #
 #   bench/zemc/zemc-bench.sh [--build DIR] [--cameras "16 64"] [--modes "5 2"]
 #                            [--seconds 30] [--warmup 15] [--cpus 0-1]
@@ -24,29 +25,16 @@
 # test: it prints a table and asserts nothing.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-BUILD=build
-CAMERAS="16 64"
-MODES="5 2"
-MEASURED=30
-WARMUP=15
-CPUS=""
-while [ $# -gt 0 ]; do
-    case "$1" in
-    --build) BUILD=$2; shift 2 ;;
-    --cameras) CAMERAS=$2; shift 2 ;;
-    --modes) MODES=$2; shift 2 ;;
-    --seconds) MEASURED=$2; shift 2 ;;
-    --warmup) WARMUP=$2; shift 2 ;;
-    --cpus) CPUS=$2; shift 2 ;;
-    *) echo "usage: $0 [--build DIR] [--cameras \"16 64\"] [--modes \"5 2\"] [--seconds S] [--warmup S] [--cpus LIST]" >&2; exit 2 ;;
-    esac
-done
-BIN=$BUILD/bin
-PIN=()
-[ -n "$CPUS" ] && PIN=(taskset -c "$CPUS")
+OPT_BUILD=build
+OPT_CAMERAS="16 64"
+OPT_MODES="5 2"
+OPT_SECONDS=30
+OPT_WARMUP=15
+OPT_CPUS=""
 # shellcheck source=bench/zemc/common.sh
 . bench/zemc/common.sh
-trap zb_cleanup EXIT
+zb_options "[--build DIR] [--cameras \"16 64\"] [--modes \"5 2\"] [--seconds S] [--warmup S] [--cpus LIST]" "$@"
+[ -n "$OPT_CPUS" ] && PIN=(taskset -c "$OPT_CPUS")
 zb_check_programs bench_display_path
 HZ=$(getconf CLK_TCK)
 
@@ -59,9 +47,9 @@ run_case() { # cameras mode
         sleep 8
         zb_show_all_servers
     fi
-    sleep "$WARMUP"
+    sleep "$OPT_WARMUP"
     zb_threads "$ZB_ZEMC_PID" >"$ZB_WORK/t0"; p0=$(zb_pictures); t0=$(date +%s.%N)
-    sleep "$MEASURED"
+    sleep "$OPT_SECONDS"
     zb_threads "$ZB_ZEMC_PID" >"$ZB_WORK/t1"; p1=$(zb_pictures); t1=$(date +%s.%N)
     rss=$(zb_rss_mb "$ZB_ZEMC_PID")
     zb_stop_zemc
@@ -69,10 +57,10 @@ run_case() { # cameras mode
     zb_stop_x
 
     # The paced bare decode of the same streams, on the same processors.
-    "${PIN[@]}" "$BIN/bench_display_path" --picture=704x576 --camera_fps=25 --stream_seconds="$MEASURED" \
+    "${PIN[@]}" "$BIN/bench_display_path" --picture=704x576 --camera_fps=25 --stream_seconds="$OPT_SECONDS" \
         --benchmark_filter="BM_BareDecodePaced/cameras:$cameras/" --benchmark_format=json \
         >"$ZB_WORK/decode.json" 2>/dev/null || true
-    decode=$(grep -o '"cpu_us_per_frame": [0-9.e+]*' "$ZB_WORK/decode.json" | head -1 | awk '{printf "%.0f", $2}')
+    decode=$(grep -o '"cpu_us_per_frame": [0-9.e+]*' "$ZB_WORK/decode.json" | head -1 | awk '{printf "%.0f", $2}' || true)
 
     awk -v hz="$HZ" -v pics=$((p1 - p0)) -v secs="$(awk -v a="$t0" -v b="$t1" 'BEGIN {print b - a}')" \
         -v cameras="$cameras" -v mode="$mode" -v rss="$rss" -v decode="${decode:-0}" '
@@ -88,7 +76,7 @@ run_case() { # cameras mode
         }' "$ZB_WORK/t0" "$ZB_WORK/t1"
 }
 
-echo "zemc-bench: $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg), pinned to ${CPUS:-all}"
-for cameras in $CAMERAS; do
-    for mode in $MODES; do run_case "$cameras" "$mode"; done
+echo "zemc-bench: $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg), pinned to ${OPT_CPUS:-all}"
+for cameras in $OPT_CAMERAS; do
+    for mode in $OPT_MODES; do run_case "$cameras" "$mode"; done
 done

@@ -12,36 +12,25 @@
 #                              [--every 60] [--sample 60] [--mode 5]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-BUILD=build
-CAMERAS=16
-MINUTES=30
-EVERY=60
-SAMPLE=60
-MODE=5
-while [ $# -gt 0 ]; do
-    case "$1" in
-    --build) BUILD=$2; shift 2 ;;
-    --cameras) CAMERAS=$2; shift 2 ;;
-    --minutes) MINUTES=$2; shift 2 ;;
-    --every) EVERY=$2; shift 2 ;;
-    --sample) SAMPLE=$2; shift 2 ;;
-    --mode) MODE=$2; shift 2 ;;
-    *) echo "usage: $0 [--build DIR] [--cameras N] [--minutes M] [--every S] [--sample S] [--mode M]" >&2; exit 2 ;;
-    esac
-done
-BIN=$BUILD/bin
-PIN=()
+OPT_BUILD=build
+OPT_CAMERAS=16
+OPT_MINUTES=30
+OPT_EVERY=60
+OPT_SAMPLE=60
+OPT_MODE=5
 # shellcheck source=bench/zemc/common.sh
 . bench/zemc/common.sh
-trap zb_cleanup EXIT
+zb_options "[--build DIR] [--cameras N] [--minutes M] [--every S] [--sample S] [--mode M]" "$@"
 zb_check_programs
 
-zb_start_sim "$CAMERAS"
+zb_start_sim "$OPT_CAMERAS"
 zb_start_x
-zb_start_zemc "$MODE"
+zb_start_zemc "$OPT_MODE"
+# The program answers the counter's signal once it is up.
+sleep 20
 start=$(date +%s)
-end=$((start + MINUTES * 60))
-next_restart=$((start + EVERY))
+end=$((start + OPT_MINUTES * 60))
+next_restart=$((start + OPT_EVERY))
 next_sample=$start
 echo "minutes rss_mb threads fds pictures"
 while [ "$(date +%s)" -lt "$end" ]; do
@@ -50,11 +39,11 @@ while [ "$(date +%s)" -lt "$end" ]; do
         printf '%5.1f %6d %7d %4d %9d\n' "$(awk -v a="$start" -v b="$now" 'BEGIN {print (b - a) / 60}')" \
             "$(zb_rss_mb "$ZB_ZEMC_PID")" "$(ls /proc/$ZB_ZEMC_PID/task | wc -l)" \
             "$(ls /proc/$ZB_ZEMC_PID/fd | wc -l)" "$(zb_pictures)"
-        next_sample=$((next_sample + SAMPLE))
+        next_sample=$((next_sample + OPT_SAMPLE))
     fi
     if [ "$now" -ge "$next_restart" ]; then
         echo "restart bench1 3000" >&7
-        next_restart=$((next_restart + EVERY))
+        next_restart=$((next_restart + OPT_EVERY))
     fi
     sleep 1
 done

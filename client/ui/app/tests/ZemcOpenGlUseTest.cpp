@@ -72,8 +72,9 @@ GlTrace TraceOpenGl(QWidget& window)
     return trace;
 }
 
-class ZemcOpenGlUse : public ZemcLiveTest {
+class ZemcOpenGlUse : public ZemcLiveTestUnderXvfb {
 protected:
+    ZemcOpenGlUse() : ZemcLiveTestUnderXvfb(kMarker) {}
     // Runs the program in the display mode until every camera's pictures are
     // drawn a few times over, and traces OpenGL in the process then.
     GlTrace RunInMode(int mode)
@@ -106,19 +107,6 @@ protected:
         EXPECT_TRUE(traced) << "the cameras' pictures did not come within 90 s";
         return trace;
     }
-    void SetUp() override
-    {
-        if (!std::getenv(kMarker))
-            GTEST_SKIP() << "runs on a virtual X display only (ZemcOpenGlUseOnAVirtualXDisplay)";
-        ZemcLiveTest::SetUp();
-        m_setUp = true;
-    }
-    void TearDown() override
-    {
-        if (m_setUp)
-            ZemcLiveTest::TearDown();
-    }
-    bool m_setUp = false;
 };
 
 TEST_F(ZemcOpenGlUse, GdiModeHoldsNoOpenGl)

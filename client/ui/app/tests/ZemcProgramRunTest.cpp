@@ -19,21 +19,9 @@ namespace {
 
 constexpr const char* kMarker = "ZEM_ZEMC_PROGRAM_UNDER_XVFB";
 
-class ZemcProgramRun : public ZemcLiveTest {
+class ZemcProgramRun : public ZemcLiveTestUnderXvfb {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv(kMarker))
-            GTEST_SKIP() << "runs on a virtual X display only (ZemcProgramRunOnAVirtualXDisplay)";
-        ZemcLiveTest::SetUp();
-        m_setUp = true;
-    }
-    void TearDown() override
-    {
-        if (m_setUp)
-            ZemcLiveTest::TearDown();
-    }
-    bool m_setUp = false;
+    ZemcProgramRun() : ZemcLiveTestUnderXvfb(kMarker) {}
 };
 
 TEST_F(ZemcProgramRun, DisplayModeOptionStartsOnX11AndTheTraceReportsTheFirstPicture)

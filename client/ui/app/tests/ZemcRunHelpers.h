@@ -49,6 +49,29 @@ protected:
     std::unique_ptr<zem::sim::Simulator> sim;
 };
 
+// A ZemcLiveTest whose cases run only in the copy of the test program that
+// RunTestUnderXvfb started with the marker set; elsewhere they skip.
+class ZemcLiveTestUnderXvfb : public ZemcLiveTest {
+protected:
+    explicit ZemcLiveTestUnderXvfb(const char* marker) : m_marker(marker) {}
+    void SetUp() override
+    {
+        if (!std::getenv(m_marker))
+            GTEST_SKIP() << "runs on a virtual X display only (" << m_marker << ")";
+        ZemcLiveTest::SetUp();
+        m_setUp = true;
+    }
+    void TearDown() override
+    {
+        if (m_setUp)
+            ZemcLiveTest::TearDown();
+    }
+
+private:
+    const char* m_marker;
+    bool m_setUp = false;
+};
+
 // Runs one test of this test program again on a virtual X display: the
 // program starts itself under xvfb-run with Qt's xcb platform, so that the
 // windows are real X windows (screenshots, input from X tools). The marker
