@@ -13,6 +13,8 @@
 #include <atomic>
 #include <bit>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -365,6 +367,7 @@ void CDisplaySurface::DestroyRenderer()
     if (m_factory)
         m_factory->ReleaseRenderer(m_renderer);
     m_renderer = nullptr;
+    m_rendererKeepsFrames = false;
 }
 
 void CDisplaySurface::RebuildRenderer()
@@ -375,6 +378,9 @@ void CDisplaySurface::RebuildRenderer()
     m_factory->SetActive(FALSE);
     m_renderer = m_factory->CreateRenderer(CRenderTarget{&m_backBuffer, m_window, m_glWindow}, BackgroundColour(),
                                            m_logo.isNull() ? nullptr : &m_logo, m_fpsFormat.c_str());
+    // The OpenGL renderers keep the decoded frame until their window has
+    // uploaded it; the others are done with the planes when the call returns.
+    m_rendererKeepsFrames = dynamic_cast<IGlFrameSource*>(m_renderer) != nullptr;
     m_factory->SetActive(TRUE);
 }
 
@@ -511,6 +517,30 @@ void CDisplaySurface::PreparePicture(int camera, int view, const RECT& cell, Pic
     }
 }
 
+// Whether every row of the picture's three planes lies inside the frame's
+// bytes: a picture cropped to a zoom still does, one dewarped or adjusted
+// into a work buffer does not.
+bool CDisplaySurface::PlanesLieIn(IFrame& frame, const Picture& picture)
+{
+    const BYTE* begin = frame.GetData();
+    const BYTE* end = begin ? begin + frame.GetSize() : nullptr;
+    if (!begin || picture.width < 1 || picture.height < 1)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        const int cols = i == 0 ? picture.width : (picture.width + 1) / 2;
+        const int rows = i == 0 ? picture.height : (picture.height + 1) / 2;
+        const BYTE* plane = picture.planes[i];
+        const std::ptrdiff_t stride = picture.strides[i];
+        if (!plane || stride < cols || plane < begin || plane > end)
+            return false;
+        const auto room = static_cast<std::uint64_t>(end - plane);
+        if (static_cast<std::uint64_t>(rows - 1) * static_cast<std::uint64_t>(stride) + static_cast<std::uint64_t>(cols) >
+            room)
+            return false;
+    }
+    return true;
+}
+
 void CDisplaySurface::DrawCell(int camera, int view, bool present, bool force)
 {
     if (!m_renderer || !IsValidCameraView(camera, view))
@@ -540,14 +570,20 @@ void CDisplaySurface::DrawCell(int camera, int view, bool present, bool force)
     info.pictureText = text ? text : "";
     if (hasPicture || force || info.pictureText[0]) {
         info.time = U64ToFileTime(static_cast<ULONGLONG>(buffers.GetTime(slot)));
+        TComPtr<IFrame> frame;
         if (hasPicture) {
             if (!force)
                 g_picturesDrawn.fetch_add(1, std::memory_order_relaxed);
             ReadPlanes(buffers, slot, picture);
             PreparePicture(camera, view, cell, picture, info);
+            if (m_rendererKeepsFrames)
+                frame = buffers.GetPictureFrame(slot);
+            if (frame && !PlanesLieIn(*frame, picture))
+                frame.Reset();
         } else {
             picture = Picture{};
         }
+        info.pictureFrame = frame.Get();
         m_renderer->DrawPicture(camera, view, picture.width, picture.height, picture.planes, picture.strides, &info);
         if (present)
             m_renderer->Present(camera, view, force ? TRUE : FALSE);

@@ -285,6 +285,7 @@ private:
     void DrawCell(int camera, int view, bool present, bool force);
     void FillDrawInfo(int camera, int view, CCellDrawInfo& info, std::string& name);
     static void ReadPlanes(CMultiFrameBuffer& buffers, int slot, Picture& picture);
+    static bool PlanesLieIn(IFrame& frame, const Picture& picture);
     // The view's fisheye picture through dewarper at the output size; on
     // success picture describes the result, whose planes lie in work.
     void Dewarp(int camera, int view, bool panorama, SIZE output, CFisheyeDewarper& dewarper,
@@ -325,6 +326,7 @@ private:
     RECT m_window{};
     CDibImage m_backBuffer;
     IDisplayVideo* m_renderer = nullptr;
+    bool m_rendererKeepsFrames = false; // an OpenGL renderer: it is handed the picture's frame
     IGlDisplayWindow* m_glWindow = nullptr;
     std::vector<ConnectionRecord> m_connections;
     CNotify m_layoutNotify;

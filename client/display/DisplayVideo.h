@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+struct IFrame;
 struct IDisplayPattern;
 struct IGlDisplayWindow;
 class CDrawContext;
@@ -52,6 +53,11 @@ struct CCellDrawInfo {
     const BYTE* overlayText = nullptr;
     int overlayTextLength = 0;
     BOOL watermarkConfirmed = FALSE;
+    // The decoded frame the planes lie in, when they do (not dewarped or
+    // adjusted into a work buffer); null otherwise. Valid for the call: a
+    // renderer that keeps the planes past it adds a reference instead of
+    // copying them.
+    IFrame* pictureFrame = nullptr;
 };
 
 inline constexpr std::array<COLORREF, 10> kCaptionColors = {0x000000, 0x808080, 0xC4C4C4, 0xFFFFFF, 0x0000FF,

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -39,10 +40,11 @@ bool CheckGlWindow(IGlDisplayWindow* window, std::string& error)
 
 void CGlPicture::Allocate(Format f, SIZE size)
 {
+    ReleaseFrame();
     format = f;
     texture = size;
     const size_t luma = static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy);
-    const size_t bytes = f == kPacked ? luma * 2 : luma + luma / 2;
+    const size_t bytes = luma + luma / 2;
     if (pixels.size() < bytes)
         pixels.resize(bytes);
 }
@@ -57,6 +59,20 @@ void CGlPicture::PlanarPlanes(BYTE* planes[3], int strides[3])
     strides[1] = strides[2] = texture.cx / 2;
 }
 
+void CGlPicture::Refer(IFrame* source, const BYTE* const planes[3], const int strides[3])
+{
+    frame = TComPtr<IFrame>(source);
+    std::copy(planes, planes + 3, framePlanes);
+    std::copy(strides, strides + 3, frameStrides);
+}
+
+void CGlPicture::ReleaseFrame()
+{
+    frame.Reset();
+    std::fill(std::begin(framePlanes), std::end(framePlanes), nullptr);
+    std::fill(std::begin(frameStrides), std::end(frameStrides), 0);
+}
+
 CDisplayVideoDX::CDisplayVideoDX(const CRenderTarget& target, COLORREF background, const QImage* logo,
                                  const char* fpsFormat)
     : CDisplayVideo(target, background, logo, fpsFormat), m_id(NextGlRendererId())
@@ -68,6 +84,8 @@ BOOL CDisplayVideoDX::Init()
     m_ready = false;
     if (!CheckGlWindow(m_target.glWindow, m_initError))
         return FALSE;
+    const int side = m_target.glWindow->MaxTextureSide();
+    m_maxSide = side > 0 ? std::min(side, kMaxPlanarSide) : kMaxPlanarSide;
     m_ready = true;
     return TRUE;
 }
@@ -133,7 +151,7 @@ void CDisplayVideoDX::DrawPicture(int camera, int view, int width, int height, c
         const RECT target = info->pictureFormat != 0 ? PictureArea(cell, info->pictureFormat) : cell;
         const SIZE size{target.right - target.left, target.bottom - target.top};
         if (size.cx > 0 && size.cy > 0 &&
-            UploadPicture(stage.tile.picture, stage.texture, size, width, height, planes, strides)) {
+            StagePicture(stage.tile.picture, stage.texture, size, width, height, planes, strides, info->pictureFrame)) {
             stage.tile.target = target;
             stage.tile.pictureChanged = true;
         }
@@ -216,6 +234,7 @@ void CDisplayVideoDX::TakeFrame(CGlFrame& frame)
         for (CGlTile& tile : frame.tiles) {
             tile.pictureChanged = false;
             tile.picture.format = CGlPicture::kNone;
+            tile.picture.ReleaseFrame();
         }
     }
     frame.source = m_id;
@@ -229,12 +248,11 @@ void CDisplayVideoDX::TakeFrame(CGlFrame& frame)
         tile.rect = stage.tile.rect;
         tile.target = stage.tile.target;
         if (stage.tile.pictureChanged) {
-            // The window's buffer comes back to be written next: no copy,
-            // and the picture the window uploads is nobody else's.
-            std::swap(tile.picture.pixels, stage.tile.picture.pixels);
-            tile.picture.format = stage.tile.picture.format;
-            tile.picture.texture = stage.tile.picture.texture;
-            tile.picture.shown = stage.tile.picture.shown;
+            // The window's picture comes back to be written next (its frame
+            // let go of once uploaded): no copy, and the picture the window
+            // uploads is nobody else's.
+            std::swap(tile.picture, stage.tile.picture);
+            stage.tile.picture.ReleaseFrame();
             tile.pictureChanged = true;
             stage.tile.pictureChanged = false;
         }
@@ -247,13 +265,22 @@ void CDisplayVideoDX::TakeFrame(CGlFrame& frame)
     }
 }
 
-bool CDisplayVideoYUV12::UploadPicture(CGlPicture& staged, SIZE& texture, SIZE target, int width, int height,
-                                       const BYTE* const planes[3], const int strides[3])
+bool CDisplayVideoDX::StagePicture(CGlPicture& staged, SIZE& texture, SIZE target, int width, int height,
+                                   const BYTE* const planes[3], const int strides[3], IFrame* frame)
 {
-    const CUploadPlan plan = PlanYv12Upload(width, height, target, texture);
+    const CUploadPlan plan = PlanYv12Upload(width, height, target, texture, m_maxSide);
     if (plan.skip)
         return false;
     texture = plan.texture;
+    if (frame && !plan.scaled && (width % 2) == 0 && (height % 2) == 0) {
+        // The decoded frame itself goes to the window: the planes are read
+        // once, by the upload.
+        staged.format = CGlPicture::kPlanar;
+        staged.texture = SIZE{RoundUpEven(texture.cx), RoundUpEven(texture.cy)};
+        staged.shown = plan.shown;
+        staged.Refer(frame, planes, strides);
+        return true;
+    }
     staged.Allocate(CGlPicture::kPlanar, SIZE{RoundUpEven(texture.cx), RoundUpEven(texture.cy)});
     staged.shown = plan.shown;
     BYTE* dst[3];
@@ -265,19 +292,4 @@ bool CDisplayVideoYUV12::UploadPicture(CGlPicture& staged, SIZE& texture, SIZE t
         return true;
     }
     return CopyYv12(width, height, planes, strides, dst, dstStrides);
-}
-
-bool CDisplayVideoYUY2::UploadPicture(CGlPicture& staged, SIZE& texture, SIZE /*target*/, int width, int height,
-                                      const BYTE* const planes[3], const int strides[3])
-{
-    const CUploadPlan plan = PlanYuy2Upload(width, height, texture);
-    if (plan.skip)
-        return false;
-    texture = plan.texture;
-    staged.Allocate(CGlPicture::kPacked, SIZE{RoundUpEven(texture.cx), RoundUpEven(texture.cy)});
-    staged.shown = plan.shown;
-    // The conversion takes its chroma planes in YV12 order (Cr, then Cb).
-    const BYTE* const yv12[3] = {planes[0], planes[2], planes[1]};
-    const int yv12Strides[3] = {strides[0], strides[2], strides[1]};
-    return Yv12ToYuy2(width, height, yv12, yv12Strides, staged.pixels.data(), staged.texture.cx * 2);
 }

@@ -1,21 +1,23 @@
 #pragma once
 // The OpenGL renderers of the off-screen display modes. CDisplayVideoDX is
-// their shared core: each cell is a tile with its own picture texture (the
+// their shared core: each cell is a tile with its own picture textures (the
 // BT.601 studio-range conversion and the scaling to the cell are done by
 // the GPU) and a transparent decoration layer blended over it.
-// CDisplayVideoYUV12 (display mode 2, first choice of mode 0) stages the
-// three planes as they are, scaled first on the CPU only when the picture
-// is much larger than its cell; CDisplayVideoYUY2 (modes 3 and 4, second
-// choice) stages packed YUY2 that the shader unpacks.
+// CDisplayVideoYUV12 (display mode 2, first choice of mode 0) and
+// CDisplayVideoYUY2 (modes 3 and 4, second choice) hand the decoded
+// picture's three planes to the window as they are: the pictures are
+// planar, and packing them into YUY2 on the way was pixel work for nothing.
 //
 // Threads: every operation runs under the caller's lock (the display
 // surface's), from video threads and the GUI thread, and makes no GL call.
-// DrawPicture copies the picture into the cell's staging buffer and, only
+// DrawPicture stages a reference to the picture's decoded frame (no copy,
+// no scaling: the window uploads the planes from it and lets it go), or a
+// copy of a picture that lies in no frame (dewarped, adjusted); and, only
 // when what the decorations show changed, draws them into the cell's layer.
-// TakeFrame (GUI thread, same lock) swaps the staged buffers into the
+// TakeFrame (GUI thread, same lock) swaps the staged pictures into the
 // window's frame; the window uploads and draws them after leaving the lock.
 // A cell's picture staged twice before a paint is uploaded once: its
-// newest.
+// newest, and the older frame goes back to its pool at once.
 //
 // Init fails when the target has no OpenGL window or the window cannot
 // render (no context of the needed version, a shader that does not
@@ -54,11 +56,6 @@ public:
     int GetDecorationDraws() const { return m_decorationDraws; }
 
 protected:
-    // Writes the picture into staged for a target of the given size, growing
-    // texture as the picture needs; false when nothing was staged.
-    virtual bool UploadPicture(CGlPicture& staged, SIZE& texture, SIZE target, int width, int height,
-                               const BYTE* const planes[3], const int strides[3]) = 0;
-
     bool m_ready = false;
 
 private:
@@ -74,6 +71,10 @@ private:
     void DrawLayer(CStage& stage, int camera, int view, const RECT& cell, const CCellDrawInfo& info,
                    bool hasPicture);
     void ResetStages();
+    // Stages the picture into staged for a target of the given size,
+    // growing texture as the picture needs; false when nothing was staged.
+    bool StagePicture(CGlPicture& staged, SIZE& texture, SIZE target, int width, int height,
+                      const BYTE* const planes[3], const int strides[3], IFrame* frame);
 
     const std::uint64_t m_id;
     std::uint64_t m_generation = 1;
@@ -81,27 +82,18 @@ private:
     std::array<CStage, kMaxCells> m_stages;
     std::string m_key; // the decoration key of the cell being drawn
     int m_decorationDraws = 0;
+    CImageScaler m_scaler; // only for a picture larger than any texture
+    int m_maxSide = kMaxPlanarSide; // the window's largest texture side
 };
 
 class CDisplayVideoYUV12 : public CDisplayVideoDX {
 public:
     using CDisplayVideoDX::CDisplayVideoDX;
     const wchar_t* GetTypeText() override { return L"Display type: DIRECTX/YUV12(fastest)"; }
-
-protected:
-    bool UploadPicture(CGlPicture& staged, SIZE& texture, SIZE target, int width, int height,
-                       const BYTE* const planes[3], const int strides[3]) override;
-
-private:
-    CImageScaler m_scaler;
 };
 
 class CDisplayVideoYUY2 : public CDisplayVideoDX {
 public:
     using CDisplayVideoDX::CDisplayVideoDX;
     const wchar_t* GetTypeText() override { return L"Display type: DIRECTX/YUY2(fastest)"; }
-
-protected:
-    bool UploadPicture(CGlPicture& staged, SIZE& texture, SIZE target, int width, int height,
-                       const BYTE* const planes[3], const int strides[3]) override;
 };

@@ -6,7 +6,15 @@
 #include <QOpenGLShaderProgram>
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <mutex>
+
+// Not in OpenGL ES 2.0's headers; used only where the context takes it.
+#ifndef GL_UNPACK_ROW_LENGTH
+#define GL_UNPACK_ROW_LENGTH 0x0CF2
+#endif
 
 namespace {
 
@@ -62,20 +70,29 @@ void main()
 }
 )";
 
-// YUY2 in an RGBA texture of half the width: (Y0, Cb, Y1, Cr) per texel.
-// Sampled nearest and unpacked here: filtering would mix the two lumas.
-const char* const kPackedShader = R"(
-uniform sampler2D u_yuy2;
-uniform vec2 u_size;
-uniform vec2 u_shown;
+// A large reduction (a screen pixel covering more than two texels of the
+// picture one way): four bilinear taps a quarter of the pixel's footprint
+// from its middle, so the luma is a small box filter over the pixel's
+// texels instead of a blend of the two or four nearest (which would shimmer
+// like a nearest-neighbour pick). Chroma has half the texels: one tap.
+const char* const kPlanarBoxShader = R"(
+uniform sampler2D u_y;
+uniform sampler2D u_cb;
+uniform sampler2D u_cr;
+uniform vec4 u_lumaClamp;
+uniform vec4 u_chromaClamp;
+uniform vec2 u_tap;
 varying vec2 v_tex;
+float Luma(vec2 t)
+{
+    return texture2D(u_y, clamp(t, u_lumaClamp.xy, u_lumaClamp.zw)).r;
+}
 void main()
 {
-    vec2 p = clamp(floor(v_tex * u_size), vec2(0.0), u_shown - 1.0);
-    float texel = floor(p.x * 0.5);
-    vec4 q = texture2D(u_yuy2, vec2((texel + 0.5) / (u_size.x * 0.5), (p.y + 0.5) / u_size.y));
-    float y = p.x - 2.0 * texel < 0.5 ? q.r : q.b;
-    gl_FragColor = YuvToRgb(y, q.g, q.a);
+    float y = 0.25 * (Luma(v_tex - u_tap) + Luma(v_tex + u_tap) + Luma(v_tex + vec2(u_tap.x, -u_tap.y)) +
+                      Luma(v_tex + vec2(-u_tap.x, u_tap.y)));
+    vec2 ct = clamp(v_tex, u_chromaClamp.xy, u_chromaClamp.zw);
+    gl_FragColor = YuvToRgb(y, texture2D(u_cb, ct).r, texture2D(u_cr, ct).r);
 }
 )";
 
@@ -115,9 +132,15 @@ bool Build(std::unique_ptr<QOpenGLShaderProgram>& program, const QByteArray& fra
     return true;
 }
 
+// Above this many texels per target pixel (either way) the picture is
+// reduced through the box filter.
+constexpr float kBoxReduction = 2.0f;
+
 float Rgb(COLORREF c, int shift) { return static_cast<float>((c >> shift) & 0xFF) / 255.0f; }
 
 } // namespace
+
+std::atomic<int> CGlCanvas::s_maxTextureSide{0};
 
 CGlCanvas::CGlCanvas() = default;
 CGlCanvas::~CGlCanvas() = default;
@@ -139,13 +162,19 @@ bool CGlCanvas::Initialize(std::string& reason)
     }
     m_gl.initializeOpenGLFunctions();
     const QByteArray common = QByteArray(kPrecision) + kYuvToRgb;
-    if (!Build(m_planar, common + kPlanarShader, reason) || !Build(m_packed, common + kPackedShader, reason) ||
+    if (!Build(m_planar, common + kPlanarShader, reason) || !Build(m_planarBox, common + kPlanarBoxShader, reason) ||
         !Build(m_layer, QByteArray(kPrecision) + kLayerShader, reason)) {
         m_planar.reset();
-        m_packed.reset();
+        m_planarBox.reset();
         m_layer.reset();
         return false;
     }
+    // Rows of a decoded picture are usually padded: a context that takes a
+    // row length uploads each plane in one call, another row by row.
+    m_rowLength = !es || version.first >= 3 || context->hasExtension("GL_EXT_unpack_subimage");
+    GLint maxSide = 0;
+    m_gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    m_maxTextureSide = maxSide;
     m_initialized = true;
     return true;
 }
@@ -156,7 +185,7 @@ void CGlCanvas::Release()
         return;
     DropTextures();
     m_planar.reset();
-    m_packed.reset();
+    m_planarBox.reset();
     m_layer.reset();
     m_initialized = false;
 }
@@ -168,6 +197,7 @@ bool CGlCanvas::Probe(std::string& reason)
     static bool ok = false;
     static std::string why;
     std::lock_guard<std::mutex> guard(lock);
+    reason.clear();
     if (!probed) {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app || QThread::currentThread() != app->thread()) {
@@ -183,6 +213,7 @@ bool CGlCanvas::Probe(std::string& reason)
         } else {
             CGlCanvas canvas;
             ok = canvas.Initialize(why);
+            s_maxTextureSide.store(canvas.m_maxTextureSide);
             if (ok) {
                 QOpenGLFunctions* f = context.functions();
                 why = reinterpret_cast<const char*>(f->glGetString(GL_RENDERER));
@@ -221,19 +252,29 @@ GLuint CGlCanvas::MakeTexture(GLint filter)
     return name;
 }
 
-void CGlCanvas::SetTexture(GLuint& name, GLint filter, GLenum format, int width, int height, const void* pixels,
-                           bool resize)
+void CGlCanvas::AllocateTexture(GLuint& name, GLint filter, GLenum format, int width, int height)
 {
-    if (!name) {
+    if (!name)
         name = MakeTexture(filter);
-        resize = true;
-    }
     m_gl.glBindTexture(GL_TEXTURE_2D, name);
-    if (resize)
-        m_gl.glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
-                          pixels);
-    else
-        m_gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
+    m_gl.glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
+                      nullptr);
+}
+
+void CGlCanvas::UploadPlane(GLuint name, const BYTE* pixels, int stride, int width, int height)
+{
+    m_gl.glBindTexture(GL_TEXTURE_2D, name);
+    if (stride == width) {
+        m_gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_LUMINANCE, GL_UNSIGNED_BYTE, pixels);
+    } else if (m_rowLength) {
+        m_gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, stride);
+        m_gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_LUMINANCE, GL_UNSIGNED_BYTE, pixels);
+        m_gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    } else {
+        for (int y = 0; y < height; ++y)
+            m_gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, 1, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                                 pixels + static_cast<std::ptrdiff_t>(y) * stride);
+    }
 }
 
 void CGlCanvas::Upload(CTileTextures& t, CGlTile& tile)
@@ -241,26 +282,38 @@ void CGlCanvas::Upload(CTileTextures& t, CGlTile& tile)
     m_gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (tile.pictureChanged) {
         CGlPicture& p = tile.picture;
-        const bool resize = p.format != t.format || p.texture.cx != t.texture.cx || p.texture.cy != t.texture.cy;
-        if (p.format != t.format)
-            for (GLuint& name : t.planes)
-                if (name) {
-                    m_gl.glDeleteTextures(1, &name);
-                    name = 0;
-                }
-        if (p.format == CGlPicture::kPlanar) {
-            BYTE* planes[3];
+        if (p.format == CGlPicture::kPlanar && p.shown.cx >= 1 && p.shown.cy >= 1) {
+            // The textures are kept per tile and only re-allocated when the
+            // picture texture grows; each picture is a sub-image upload.
+            const bool resize = p.format != t.format || p.texture.cx != t.texture.cx || p.texture.cy != t.texture.cy;
+            if (resize) {
+                AllocateTexture(t.planes[0], GL_LINEAR, GL_LUMINANCE, p.texture.cx, p.texture.cy);
+                AllocateTexture(t.planes[1], GL_LINEAR, GL_LUMINANCE, p.texture.cx / 2, p.texture.cy / 2);
+                AllocateTexture(t.planes[2], GL_LINEAR, GL_LUMINANCE, p.texture.cx / 2, p.texture.cy / 2);
+            }
+            const BYTE* planes[3];
             int strides[3];
-            p.PlanarPlanes(planes, strides);
-            SetTexture(t.planes[0], GL_LINEAR, GL_LUMINANCE, p.texture.cx, p.texture.cy, planes[0], resize);
-            SetTexture(t.planes[1], GL_LINEAR, GL_LUMINANCE, p.texture.cx / 2, p.texture.cy / 2, planes[1], resize);
-            SetTexture(t.planes[2], GL_LINEAR, GL_LUMINANCE, p.texture.cx / 2, p.texture.cy / 2, planes[2], resize);
-        } else if (p.format == CGlPicture::kPacked) {
-            SetTexture(t.planes[0], GL_NEAREST, GL_RGBA, p.texture.cx / 2, p.texture.cy, p.pixels.data(), resize);
+            if (p.frame) {
+                std::copy(p.framePlanes, p.framePlanes + 3, planes);
+                std::copy(p.frameStrides, p.frameStrides + 3, strides);
+            } else {
+                BYTE* own[3];
+                p.PlanarPlanes(own, strides);
+                std::copy(own, own + 3, planes);
+            }
+            const int w = std::min<int>(p.shown.cx, p.texture.cx);
+            const int h = std::min<int>(p.shown.cy, p.texture.cy);
+            const int cw = std::min<int>((w + 1) / 2, p.texture.cx / 2);
+            const int ch = std::min<int>((h + 1) / 2, p.texture.cy / 2);
+            UploadPlane(t.planes[0], planes[0], strides[0], w, h);
+            UploadPlane(t.planes[1], planes[1], strides[1], cw, ch);
+            UploadPlane(t.planes[2], planes[2], strides[2], cw, ch);
+            t.format = p.format;
+            t.texture = p.texture;
+            t.shown = p.shown;
         }
-        t.format = p.format;
-        t.texture = p.texture;
-        t.shown = p.shown;
+        // Uploaded: the decoded frame goes back to its pool.
+        p.ReleaseFrame();
         tile.pictureChanged = false;
     }
     if (tile.layerChanged) {
@@ -271,9 +324,18 @@ void CGlCanvas::Upload(CTileTextures& t, CGlTile& tile)
             t.layerSize = SIZE{};
         } else {
             const QImage& image = tile.layer;
-            const bool resize = image.width() != t.layerSize.cx || image.height() != t.layerSize.cy;
-            // 32-bit rows are 4-byte aligned and tight: width * 4 bytes.
-            SetTexture(t.layer, GL_NEAREST, GL_RGBA, image.width(), image.height(), image.constBits(), resize);
+            if (!t.layer || image.width() != t.layerSize.cx || image.height() != t.layerSize.cy) {
+                if (!t.layer)
+                    t.layer = MakeTexture(GL_NEAREST);
+                m_gl.glBindTexture(GL_TEXTURE_2D, t.layer);
+                m_gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width(), image.height(), 0, GL_RGBA,
+                                  GL_UNSIGNED_BYTE, image.constBits());
+            } else {
+                // 32-bit rows are 4-byte aligned and tight: width * 4 bytes.
+                m_gl.glBindTexture(GL_TEXTURE_2D, t.layer);
+                m_gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width(), image.height(), GL_RGBA,
+                                     GL_UNSIGNED_BYTE, image.constBits());
+            }
             t.layerSize = SIZE{image.width(), image.height()};
             t.layerKeyed = tile.layerKeyed;
         }
@@ -303,39 +365,36 @@ void CGlCanvas::DrawQuad(QOpenGLShaderProgram& program, const RECT& r, float u1,
 
 void CGlCanvas::DrawPicture(const CTileTextures& t, const RECT& target, const CGlFrame& frame)
 {
+    if (t.format != CGlPicture::kPlanar)
+        return;
     const float w = static_cast<float>(t.texture.cx);
     const float h = static_cast<float>(t.texture.cy);
     const float u1 = static_cast<float>(t.shown.cx) / w;
     const float v1 = static_cast<float>(t.shown.cy) / h;
-    if (t.format == CGlPicture::kPlanar) {
-        QOpenGLShaderProgram& program = *m_planar;
-        program.bind();
-        for (int i = 0; i < 3; ++i) {
-            m_gl.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
-            m_gl.glBindTexture(GL_TEXTURE_2D, t.planes[static_cast<size_t>(i)]);
-        }
-        program.setUniformValue("u_y", 0);
-        program.setUniformValue("u_cb", 1);
-        program.setUniformValue("u_cr", 2);
-        const float cw = w / 2.0f;
-        const float ch = h / 2.0f;
-        const float sw = std::max(static_cast<float>(t.shown.cx / 2), 1.0f);
-        const float sh = std::max(static_cast<float>(t.shown.cy / 2), 1.0f);
-        program.setUniformValue("u_lumaClamp", 0.5f / w, 0.5f / h, (static_cast<float>(t.shown.cx) - 0.5f) / w,
-                                (static_cast<float>(t.shown.cy) - 0.5f) / h);
-        program.setUniformValue("u_chromaClamp", 0.5f / cw, 0.5f / ch, (sw - 0.5f) / cw, (sh - 0.5f) / ch);
-        DrawQuad(program, target, u1, v1, frame);
-        m_gl.glActiveTexture(GL_TEXTURE0);
-    } else if (t.format == CGlPicture::kPacked) {
-        QOpenGLShaderProgram& program = *m_packed;
-        program.bind();
-        m_gl.glActiveTexture(GL_TEXTURE0);
-        m_gl.glBindTexture(GL_TEXTURE_2D, t.planes[0]);
-        program.setUniformValue("u_yuy2", 0);
-        program.setUniformValue("u_size", w, h);
-        program.setUniformValue("u_shown", static_cast<float>(t.shown.cx), static_cast<float>(t.shown.cy));
-        DrawQuad(program, target, u1, v1, frame);
+    // Texels of the picture per pixel of the target, each way.
+    const float across = static_cast<float>(t.shown.cx) / static_cast<float>(std::max<LONG>(target.right - target.left, 1));
+    const float down = static_cast<float>(t.shown.cy) / static_cast<float>(std::max<LONG>(target.bottom - target.top, 1));
+    const bool box = across > kBoxReduction || down > kBoxReduction;
+    QOpenGLShaderProgram& program = box ? *m_planarBox : *m_planar;
+    program.bind();
+    for (int i = 0; i < 3; ++i) {
+        m_gl.glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
+        m_gl.glBindTexture(GL_TEXTURE_2D, t.planes[static_cast<size_t>(i)]);
     }
+    program.setUniformValue("u_y", 0);
+    program.setUniformValue("u_cb", 1);
+    program.setUniformValue("u_cr", 2);
+    const float cw = w / 2.0f;
+    const float ch = h / 2.0f;
+    const float sw = std::max(static_cast<float>(t.shown.cx / 2), 1.0f);
+    const float sh = std::max(static_cast<float>(t.shown.cy / 2), 1.0f);
+    program.setUniformValue("u_lumaClamp", 0.5f / w, 0.5f / h, (static_cast<float>(t.shown.cx) - 0.5f) / w,
+                            (static_cast<float>(t.shown.cy) - 0.5f) / h);
+    program.setUniformValue("u_chromaClamp", 0.5f / cw, 0.5f / ch, (sw - 0.5f) / cw, (sh - 0.5f) / ch);
+    if (box)
+        program.setUniformValue("u_tap", std::max(across, 1.0f) * 0.25f / w, std::max(down, 1.0f) * 0.25f / h);
+    DrawQuad(program, target, u1, v1, frame);
+    m_gl.glActiveTexture(GL_TEXTURE0);
 }
 
 void CGlCanvas::DrawLayer(const CTileTextures& t, const RECT& rect, const CGlFrame& frame)

@@ -1,6 +1,7 @@
 #pragma once
 // The GL side of the OpenGL renderers: the shader programs (BT.601
-// studio-range planar and packed YUY2 to RGB, and the decoration layer),
+// studio-range planar 4:2:0 to RGB, plain or through a small box filter for
+// large reductions, and the decoration layer),
 // the per-tile textures, and the drawing of a frame staged by a renderer
 // (GlFrame.h). Belongs to one window and runs on the GUI thread with that
 // window's context current. Written for OpenGL 2.1 and OpenGL ES 2.0, so
@@ -11,6 +12,7 @@
 #include <QOpenGLFunctions>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -38,6 +40,8 @@ public:
     // in which the programs compile. Probed once, on the GUI thread; a call
     // from another thread before that answers false.
     static bool Probe(std::string& reason);
+    // The largest texture side of the probed context; 0 before the probe.
+    static int ProbedMaxTextureSide() { return s_maxTextureSide.load(); }
 
 private:
     struct CTileTextures {
@@ -55,13 +59,17 @@ private:
     void DrawLayer(const CTileTextures& textures, const RECT& rect, const CGlFrame& frame);
     void DrawQuad(QOpenGLShaderProgram& program, const RECT& r, float u1, float v1, const CGlFrame& frame);
     GLuint MakeTexture(GLint filter);
-    void SetTexture(GLuint& name, GLint filter, GLenum format, int width, int height, const void* pixels,
-                    bool resize);
+    void AllocateTexture(GLuint& name, GLint filter, GLenum format, int width, int height);
+    // The top-left width x height of a one-channel texture from rows stride bytes apart.
+    void UploadPlane(GLuint name, const BYTE* pixels, int stride, int width, int height);
 
     QOpenGLFunctions m_gl;
     bool m_initialized = false;
+    bool m_rowLength = false; // GL_UNPACK_ROW_LENGTH is there
+    int m_maxTextureSide = 0;
+    static std::atomic<int> s_maxTextureSide;
     std::unique_ptr<QOpenGLShaderProgram> m_planar;
-    std::unique_ptr<QOpenGLShaderProgram> m_packed;
+    std::unique_ptr<QOpenGLShaderProgram> m_planarBox;
     std::unique_ptr<QOpenGLShaderProgram> m_layer;
     std::uint64_t m_source = 0;
     std::uint64_t m_generation = 0;

@@ -37,6 +37,7 @@ public:
     // IGlDisplayWindow: the process's decision (glchoice::CanUseOpenGl), and
     // this widget's own context once it has been made.
     bool CanRender(std::string& reason) override;
+    int MaxTextureSide() override { return CGlCanvas::ProbedMaxTextureSide(); }
 
 protected:
     bool event(QEvent* e) override;

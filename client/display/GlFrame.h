@@ -8,6 +8,8 @@
 // then uploads and draws outside the lock on the GUI thread.
 
 #include "client/display/CameraView.h"
+#include "client/media/Frame.h"
+#include "framework/ComPtr.h"
 #include "platform/base/Types.h"
 #include "platform/ui/GdiTypes.h"
 
@@ -19,20 +21,32 @@
 #include <vector>
 
 struct CGlPicture {
-    enum Format { kNone, kPlanar, kPacked };
+    enum Format { kNone, kPlanar };
     Format format = kNone;
-    // The texture's size in pixels, even both ways. Planar: a luma plane of
-    // texture.cx x texture.cy bytes, then Cb and Cr of half that each way.
-    // Packed: YUY2, texture.cx * 2 bytes per row.
+    // The texture's size in pixels, even both ways. In pixels: a luma plane
+    // of texture.cx x texture.cy bytes, then Cb and Cr of half that each way.
     SIZE texture{};
     // The part of the texture holding the picture, from its top-left.
     SIZE shown{};
     std::vector<BYTE> pixels;
+    // A planar picture that still lies in its decoded frame: the frame is
+    // held (so its pool cannot hand it out again) until the window has
+    // uploaded the planes, which lie in it at framePlanes with
+    // frameStrides; pixels is then unused. Nothing is copied on the way.
+    TComPtr<IFrame> frame;
+    const BYTE* framePlanes[3] = {};
+    int frameStrides[3] = {};
 
     // The planes of a planar picture in pixels (Y, Cb, Cr) and their strides.
     void PlanarPlanes(BYTE* planes[3], int strides[3]);
-    // Sizes pixels for the format and texture (it only grows).
+    // Sizes pixels for the format and texture (it only grows), and lets go
+    // of a frame held.
     void Allocate(Format f, SIZE size);
+    // Holds frame and shows its planes (planar 4:2:0 of shown's size) instead
+    // of pixels.
+    void Refer(IFrame* frame, const BYTE* const planes[3], const int strides[3]);
+    // Lets go of the frame (once uploaded: it goes back to its pool).
+    void ReleaseFrame();
 };
 
 struct CGlTile {
@@ -73,6 +87,8 @@ struct IGlDisplayWindow {
     virtual ~IGlDisplayWindow() = default;
     // Whether the OpenGL renderers can draw in this window; otherwise why not.
     virtual bool CanRender(std::string& reason) = 0;
+    // The largest side of a texture the window's OpenGL takes; 0: not known.
+    virtual int MaxTextureSide() { return 0; }
 };
 
 // A new number for a renderer's frames, so a window never shows one

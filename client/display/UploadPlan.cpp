@@ -16,45 +16,27 @@ int EvenDown(int v) { return v & ~1; }
 
 } // namespace
 
-CUploadPlan PlanYv12Upload(int width, int height, SIZE target, SIZE texture)
+CUploadPlan PlanYv12Upload(int width, int height, SIZE target, SIZE texture, int maxSide)
 {
     CUploadPlan plan;
     plan.texture = texture;
-    if (width < 1 || height < 1 || target.cx < 1 || target.cy < 1) {
+    if (width < 1 || height < 1 || target.cx < 1 || target.cy < 1 || maxSide < 2) {
         plan.skip = true;
         return plan;
     }
-    const int w = std::min(width, kMaxPlanarSide);
-    const int h = std::min(height, kMaxPlanarSide);
+    const int w = std::min(width, maxSide);
+    const int h = std::min(height, maxSide);
     plan.texture = Grown(texture, w, h);
-    const bool fits = width <= plan.texture.cx && height <= plan.texture.cy;
-    // Widened before multiplying: a 2048 x 2048 picture's product overflows
-    // nothing, but sizes from a stream are not trusted to stay that small.
-    const std::int64_t half = static_cast<std::int64_t>(width - 1) * (height - 1) / 2;
-    const std::int64_t area = static_cast<std::int64_t>(target.cx) * target.cy;
-    if (fits && half <= area) {
+    if (width <= maxSide && height <= maxSide) {
         plan.shown = SIZE{width, height};
         return plan;
     }
     plan.scaled = true;
     plan.smooth = true;
-    plan.shown = SIZE{EvenDown(std::min({static_cast<int>(target.cx), width, kMaxPlanarSide})),
-                      EvenDown(std::min({static_cast<int>(target.cy), height, kMaxPlanarSide}))};
+    plan.shown = SIZE{EvenDown(std::min({static_cast<int>(target.cx), width, maxSide})),
+                      EvenDown(std::min({static_cast<int>(target.cy), height, maxSide}))};
     if (plan.shown.cx < 1 || plan.shown.cy < 1)
         plan.skip = true;
-    return plan;
-}
-
-CUploadPlan PlanYuy2Upload(int width, int height, SIZE texture)
-{
-    CUploadPlan plan;
-    plan.texture = texture;
-    if (width < 1 || height < 1) {
-        plan.skip = true;
-        return plan;
-    }
-    plan.texture = Grown(texture, width, height);
-    plan.shown = SIZE{width, height};
     return plan;
 }
 

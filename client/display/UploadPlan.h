@@ -18,8 +18,10 @@
 // The picture texture starts at this size and only grows.
 inline constexpr int kInitialPictureWidth = 320;
 inline constexpr int kInitialPictureHeight = 240;
-// No side of a planar picture texture goes beyond this.
-inline constexpr int kMaxPlanarSide = 2048;
+// No side of a planar picture texture goes beyond this (OpenGL 2.1 era
+// GPUs take 4096; a context that takes less says so and is used with its
+// own limit).
+inline constexpr int kMaxPlanarSide = 4096;
 
 struct CUploadPlan {
     SIZE texture{};    // the picture texture after this picture (never smaller than before)
@@ -29,14 +31,12 @@ struct CUploadPlan {
     bool smooth = false; // the CPU scaling smooths
 };
 
-// Planar 4:2:0 into a one-channel-per-plane texture. Copied unscaled when
-// it fits the (grown) texture and (width - 1) * (height - 1) / 2 is not
-// above the target's area; else scaled with smoothing to
-// min(target, picture), at most 2048 per side, each made even.
-CUploadPlan PlanYv12Upload(int width, int height, SIZE target, SIZE texture);
-
-// Packed YUY2: always copied unscaled; the texture grows to hold it.
-CUploadPlan PlanYuy2Upload(int width, int height, SIZE texture);
+// Planar 4:2:0 into a one-channel-per-plane texture. The planes go to the
+// GPU as they are, whatever the target's size: the GPU converts and scales
+// them. Only a picture larger than maxSide on a side (no texture could hold
+// it) is scaled with smoothing on the CPU first, to min(target, picture,
+// maxSide) per side, each made even.
+CUploadPlan PlanYv12Upload(int width, int height, SIZE target, SIZE texture, int maxSide = kMaxPlanarSide);
 
 // The overlay canvas of the overlay renderer ---------------------------------
 

@@ -168,3 +168,10 @@ BOOL CEncodedFrameBuffer::GetFrame(IFrame** frame)
         *frame = nullptr;
     return 0;
 }
+
+IFrame* CEncodedFrameBuffer::ReferPicture()
+{
+    IFrame* frame = nullptr;
+    m_buffer.GetFrame(&frame);
+    return frame;
+}

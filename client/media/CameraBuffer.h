@@ -157,6 +157,12 @@ public:
     LONG IsWatermarkVerified() override { return m_buffer.IsWatermarkVerified(); }
 
     IFrameAllocator* GetAllocator() const { return m_pAllocator; }
+    // The current picture's frame with a reference added, or null: for the
+    // display's own readers, which hand the planes on past their read lock
+    // (an OpenGL window uploads them later) instead of copying them. The
+    // frame's bytes are read-only once stored, and the reference keeps its
+    // pool from handing it out again.
+    IFrame* ReferPicture();
 
 private:
     CCriticalSection m_decodeLock;

@@ -104,3 +104,14 @@ INT64 CMultiFrameBuffer::GetFrameCount(int index)
 {
     return Ask(index, &ICameraBuffer::GetFrameCount, 0);
 }
+
+TComPtr<IFrame> CMultiFrameBuffer::GetPictureFrame(int index)
+{
+    ICameraBuffer* buffer = Slot(index);
+    IFrame* frame = nullptr;
+    if (auto* encoded = dynamic_cast<CEncodedFrameBuffer*>(buffer))
+        frame = encoded->ReferPicture();
+    else if (buffer && !buffer->GetFrame(&frame))
+        frame = nullptr;
+    return TComPtr<IFrame>::Adopt(frame);
+}

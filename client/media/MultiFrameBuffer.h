@@ -13,6 +13,7 @@
 // A slot index outside the table throws std::out_of_range.
 
 #include "client/media/CameraBuffer.h"
+#include "framework/ComPtr.h"
 #include "platform/base/Bitmap.h"
 
 #include <string>
@@ -60,6 +61,10 @@ public:
     LONG GetExtraSize(int index) override;
     LONG IsWatermarkVerified(int index) override;
     virtual INT64 GetFrameCount(int index);
+    // The frame the slot's current picture lies in, with a reference added,
+    // or null (no picture, or a buffer that keeps none). Between LockRead
+    // and Unlock of the slot, like the planes.
+    TComPtr<IFrame> GetPictureFrame(int index);
 
     // Attaches (or, with null, detaches) the camera buffer of a slot.
     void SetBuffer(int index, ICameraBuffer* buffer);

@@ -1,11 +1,15 @@
 // What the OpenGL renderers stage for their window, without a GL context:
 // only a cell's newest picture is handed over, the picture texture grows
 // and never shrinks, decorations are drawn again only when what they show
-// changes, and a new layout drops every staged tile.
+// changes, and a new layout drops every staged tile. A decoded picture goes
+// to the window as a reference to its frame (no copy, no scaling), and the
+// frames of pictures never uploaded go back to their pool.
 
 #include "client/display/DisplayPattern.h"
 #include "client/display/DisplayVideoDX.h"
 #include "client/display/tests/DisplaySurfaceFixture.h"
+#include "client/media/FrameAllocator.h"
+#include "client/media/FrameDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +171,119 @@ TEST_F(GlStaging, WithoutAWindowThatCanRenderInitFailsAndNothingIsStaged)
     renderer.TakeFrame(m_frame);
     EXPECT_FALSE(m_frame.tiles[0].pictureChanged);
     EXPECT_FALSE(m_frame.tiles[0].layerChanged);
+}
+
+// A decoded picture as the decoder leaves it: a pool frame of the
+// allocator, planes in yv12 order with padded rows.
+TComPtr<IFrame> PoolPicture(CFrameAllocator& allocator, int width, int height, BYTE y)
+{
+    TComPtr<IFrame> frame = TComPtr<IFrame>::Adopt(AllocPlanarFrame(&allocator, width, height));
+    const CPlanePointers p = GetFramePicture(frame.Get());
+    std::fill(p.pY, p.pY + static_cast<ptrdiff_t>(width) * height, y);
+    std::fill(p.pU, p.pU + static_cast<ptrdiff_t>(width) * height / 4, BYTE(128));
+    std::fill(p.pV, p.pV + static_cast<ptrdiff_t>(width) * height / 4, BYTE(128));
+    return frame;
+}
+
+TEST_F(GlStaging, ADecodedPictureIsHandedOverAsItsFrameAndTheFrameGoesBackOnceLetGo)
+{
+    CFrameAllocator allocator;
+    // A 1280 x 720 picture in a 320 x 240 cell: no scaling on this thread.
+    TComPtr<IFrame> first = PoolPicture(allocator, 1280, 720, 50);
+    TComPtr<IFrame> second = PoolPicture(allocator, 1280, 720, 200);
+    const auto drawFrame = [&](IFrame* frame) {
+        const CPlanePointers p = GetFramePicture(frame);
+        const BYTE* planes[3] = {p.pY, p.pU, p.pV};
+        const int strides[3] = {static_cast<int>(p.strideY), static_cast<int>(p.strideU), static_cast<int>(p.strideV)};
+        m_info.pictureFrame = frame;
+        m_renderer.DrawPicture(0, 0, 1280, 720, planes, strides, &m_info);
+        m_info.pictureFrame = nullptr;
+    };
+    drawFrame(first.Get());
+    drawFrame(second.Get());
+    // Our own references gone: the renderer holds the newest only, the
+    // older one is back in the pool already.
+    IFrame* const secondRaw = second.Get();
+    const BYTE* const secondLuma = GetFramePicture(secondRaw).pY;
+    first.Reset();
+    second.Reset();
+    EXPECT_EQ(allocator.GetInUseCount(), 1);
+
+    m_renderer.TakeFrame(m_frame);
+    CGlTile& tile = m_frame.tiles[0];
+    ASSERT_TRUE(tile.pictureChanged);
+    EXPECT_EQ(tile.picture.frame.Get(), secondRaw);
+    EXPECT_EQ(tile.picture.framePlanes[0], secondLuma);
+    EXPECT_EQ(tile.picture.frameStrides[0], 1280);
+    EXPECT_EQ(tile.picture.shown.cx, 1280);
+    EXPECT_EQ(tile.picture.shown.cy, 720);
+    EXPECT_TRUE(tile.picture.pixels.empty()) << "the planes were copied";
+    // Uploaded: the window lets it go and the pool has it back.
+    tile.picture.ReleaseFrame();
+    EXPECT_EQ(allocator.GetInUseCount(), 0);
+
+    // A picture the window never took goes back with a new layout.
+    TComPtr<IFrame> third = PoolPicture(allocator, 704, 576, 90);
+    drawFrame(third.Get());
+    third.Reset();
+    EXPECT_EQ(allocator.GetInUseCount(), 1);
+    CellPairs cells{};
+    cells[0] = CameraView{0, 0};
+    m_renderer.SetLayout(2, m_patterns.GetPattern(2), cells);
+    EXPECT_EQ(allocator.GetInUseCount(), 0);
+}
+
+// The surface hands the renderer the frame the planes lie in: still with
+// a digital zoom (the planes are cropped in place), never for a picture
+// adjusted into the surface's work buffer, which is copied.
+TEST(GlStagingSurface, TheSurfaceHandsOnTheFrameOnlyWhileThePlanesLieInIt)
+{
+    TestApp();
+    CFrameAllocator allocator;
+    CEncodedFrameBuffer buffer(nullptr, &allocator);
+    {
+        TComPtr<IFrame> picture = PoolPicture(allocator, 704, 576, 120);
+        buffer.Decode(picture.Get());
+    }
+    CCameraCaption caption("Gate");
+    CAbleWindow window;
+    CDisplayFactory factory;
+    factory.SetMode(2);
+    CDisplaySurface surface("gl", &factory);
+    surface.SetGlWindow(&window);
+    surface.SetConnectionCameraMask(0, 0x1);
+    surface.SetCameraBuffer(0, &buffer);
+    surface.SetCameraSettings(0, &caption);
+    surface.SetLayout(2, CDisplayLayout(1, 0));
+    surface.AttachWindow(RECT{0, 0, 640, 480});
+    surface.SetShown(true);
+    surface.SetEnabled(true);
+    ASSERT_EQ(surface.GetRendererType(), std::wstring(L"Display type: DIRECTX/YUV12(fastest)"));
+
+    struct Case {
+        const char* what;
+        RECT zoom;
+        int brightness;
+        bool referenced;
+    };
+    for (const Case c : {Case{"whole picture", RECT{}, 0, true}, Case{"zoomed", RECT{2500, 2500, 7500, 7500}, 0, true},
+                         Case{"adjusted", RECT{}, 20, false}}) {
+        SCOPED_TRACE(c.what);
+        CCellViewParams params;
+        params.SetZoomRect(&c.zoom);
+        params.m_brightness = c.brightness;
+        surface.SetViewParams(0, 0, &params);
+        surface.RedrawCell(0, 0, true);
+        CGlFrame frame;
+        surface.TakeGlFrame(frame);
+        const CGlTile& tile = frame.tiles[0];
+        ASSERT_TRUE(tile.pictureChanged);
+        EXPECT_EQ(static_cast<bool>(tile.picture.frame), c.referenced);
+        EXPECT_EQ(tile.picture.pixels.empty(), c.referenced);
+        EXPECT_EQ(tile.picture.shown.cx, c.zoom.right ? 352 : 704);
+    }
+    surface.SetShown(false);
+    EXPECT_EQ(allocator.GetInUseCount(), 1) << "only the camera buffer's picture is held";
 }
 
 } // namespace

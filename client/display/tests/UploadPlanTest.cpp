@@ -1,5 +1,5 @@
-// The upload decisions of the OpenGL renderers, as tables: when a picture is
-// copied as it is and when it is scaled first, how the picture texture and
+// The upload decisions of the OpenGL renderers, as tables: when a picture
+// goes as it is and when it is scaled first, how the picture texture and
 // the overlay canvas grow, that the whole picture is always shown (its last
 // column and row included), where a cell lands on the overlay canvas, when
 // scaling smooths and how often a cell's captions are drawn.
@@ -18,25 +18,23 @@ struct Yv12Case {
     SIZE shown, grown;
 };
 
-TEST(UploadPlanTest, PlanarPictureIsCopiedOrScaledByTheAreaRule)
+TEST(UploadPlanTest, PlanarPictureGoesAsItIsUnlessNoTextureHoldsIt)
 {
+    // The GPU scales: a picture is scaled on the CPU only when a side is
+    // above the largest texture.
     const Yv12Case cases[] = {
-        {"1080p in a 640 x 360 cell (ratio 9)", 1920, 1080, {640, 360}, {320, 240}, true, {640, 360}, {1920, 1080}},
-        {"1080p in a 1280 x 720 cell (ratio 2.25)", 1920, 1080, {1280, 720}, {1920, 1080}, true, {1280, 720},
-         {1920, 1080}},
-        {"1080p in a 1600 x 900 cell (ratio 1.44)", 1920, 1080, {1600, 900}, {1920, 1080}, false, {1920, 1080},
-         {1920, 1080}},
+        {"1080p in a 640 x 360 cell", 1920, 1080, {640, 360}, {320, 240}, false, {1920, 1080}, {1920, 1080}},
+        {"720p in a 256 x 192 cell", 1280, 720, {256, 192}, {320, 240}, false, {1280, 720}, {1280, 720}},
+        {"1080p in a 1600 x 900 cell", 1920, 1080, {1600, 900}, {1920, 1080}, false, {1920, 1080}, {1920, 1080}},
         {"portrait 1080 x 1920", 1080, 1920, {1080, 1920}, {320, 240}, false, {1080, 1920}, {1080, 1920}},
         {"portrait after landscape keeps both sides", 1080, 1920, {1080, 1920}, {1920, 1080}, false, {1080, 1920},
          {1920, 1920}},
-        {"4000 wide is scaled into at most 2048", 4000, 1000, {3000, 800}, {320, 240}, true, {2048, 800},
-         {2048, 1000}},
+        {"4096 wide still fits", 4096, 2160, {1024, 768}, {320, 240}, false, {4096, 2160}, {4096, 2160}},
+        {"5000 wide is scaled into at most 4096", 5000, 1000, {4500, 800}, {320, 240}, true, {4096, 800},
+         {4096, 1000}},
         {"the first 704 x 576 replaces 320 x 240", 704, 576, {704, 576}, {320, 240}, false, {704, 576}, {704, 576}},
         {"a smaller picture keeps the texture", 352, 288, {352, 288}, {1920, 1080}, false, {352, 288}, {1920, 1080}},
-        {"scaled sizes are made even", 703, 575, {101, 75}, {704, 576}, true, {100, 74}, {704, 576}},
-        {"exactly at the rule's limit stays unscaled", 201, 101, {100, 100}, {320, 240}, false, {201, 101},
-         {320, 240}},
-        {"one above the limit is scaled", 201, 103, {100, 100}, {320, 240}, true, {100, 100}, {320, 240}},
+        {"scaled sizes are made even", 4097, 575, {101, 75}, {704, 576}, true, {100, 74}, {4096, 576}},
     };
     for (const Yv12Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -53,17 +51,27 @@ TEST(UploadPlanTest, PlanarPictureIsCopiedOrScaledByTheAreaRule)
     }
 }
 
-TEST(UploadPlanTest, UnscaledPicturesAreShownWholeWithTheirLastColumnAndRow)
+TEST(UploadPlanTest, AContextWithSmallerTexturesScalesAboveItsOwnLimit)
+{
+    const CUploadPlan fits = PlanYv12Upload(2048, 1536, SIZE{640, 480}, SIZE{320, 240}, 2048);
+    EXPECT_FALSE(fits.scaled);
+    EXPECT_EQ(fits.texture.cx, 2048);
+    const CUploadPlan over = PlanYv12Upload(2560, 1440, SIZE{3000, 3000}, SIZE{320, 240}, 2048);
+    EXPECT_TRUE(over.scaled);
+    EXPECT_EQ(over.shown.cx, 2048);
+    EXPECT_EQ(over.shown.cy, 1440);
+    EXPECT_EQ(over.texture.cx, 2048);
+    EXPECT_TRUE(PlanYv12Upload(704, 576, SIZE{640, 480}, SIZE{320, 240}, 0).skip);
+}
+
+TEST(UploadPlanTest, PicturesAreShownWholeWithTheirLastColumnAndRow)
 {
     // The shown part is the picture's own size, not one less each way.
     for (const SIZE picture : {SIZE{704, 576}, SIZE{352, 288}, SIZE{63, 47}, SIZE{1, 1}}) {
-        const CUploadPlan planar = PlanYv12Upload(picture.cx, picture.cy, SIZE{1920, 1080}, SIZE{320, 240});
+        const CUploadPlan planar = PlanYv12Upload(picture.cx, picture.cy, SIZE{64, 48}, SIZE{320, 240});
         ASSERT_FALSE(planar.scaled);
         EXPECT_EQ(planar.shown.cx, picture.cx);
         EXPECT_EQ(planar.shown.cy, picture.cy);
-        const CUploadPlan packed = PlanYuy2Upload(picture.cx, picture.cy, SIZE{320, 240});
-        EXPECT_EQ(packed.shown.cx, picture.cx);
-        EXPECT_EQ(packed.shown.cy, picture.cy);
     }
 }
 
@@ -72,23 +80,11 @@ TEST(UploadPlanTest, NothingToUploadWithoutAreaOnEitherSide)
     EXPECT_TRUE(PlanYv12Upload(0, 576, SIZE{640, 480}, SIZE{320, 240}).skip);
     EXPECT_TRUE(PlanYv12Upload(704, 576, SIZE{0, 480}, SIZE{320, 240}).skip);
     // A one-pixel cell leaves an even scaled size of 0.
-    EXPECT_TRUE(PlanYv12Upload(1920, 1080, SIZE{1, 1}, SIZE{320, 240}).skip);
-    EXPECT_TRUE(PlanYuy2Upload(-1, 10, SIZE{320, 240}).skip);
+    EXPECT_TRUE(PlanYv12Upload(5000, 1080, SIZE{1, 1}, SIZE{320, 240}).skip);
     // Skipping does not shrink what is there.
     const CUploadPlan plan = PlanYv12Upload(0, 0, SIZE{640, 480}, SIZE{704, 576});
     EXPECT_EQ(plan.texture.cx, 704);
     EXPECT_EQ(plan.texture.cy, 576);
-}
-
-TEST(UploadPlanTest, PackedTextureGrowsToThePictureAndNeverShrinks)
-{
-    CUploadPlan plan = PlanYuy2Upload(704, 576, SIZE{320, 240});
-    EXPECT_EQ(plan.texture.cx, 704);
-    EXPECT_EQ(plan.texture.cy, 576);
-    plan = PlanYuy2Upload(1080, 200, plan.texture);
-    EXPECT_EQ(plan.texture.cx, 1080);
-    EXPECT_EQ(plan.texture.cy, 576);
-    EXPECT_FALSE(plan.scaled);
 }
 
 TEST(UploadPlanTest, OverlayCellRectStartsOnEvenColumnsAndRowsAndHasEvenSize)

@@ -4,7 +4,10 @@
 // window and read back from its framebuffer, match what the GDI renderer
 // draws into its back buffer. Pure red catches a swap of the chroma planes;
 // the border shows that the last column and row of each picture reach the
-// screen. Without any OpenGL context at all the tests skip and say why.
+// screen. Decoded pictures in pool frames with padded rows go to the GPU
+// as they are and their frames back to the pool once uploaded; a picture
+// reduced more than twice is box-filtered by the GPU, not picked. Without
+// any OpenGL context at all the tests skip and say why.
 
 #include "client/display/DisplayFactory.h"
 #include "client/display/DisplaySurface.h"
@@ -12,6 +15,7 @@
 #include "client/display/GlChoice.h"
 #include "client/display/GlDisplayWidget.h"
 #include "client/display/tests/DisplaySurfaceFixture.h"
+#include "client/media/FrameAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +121,20 @@ protected:
         return surface.GrabBackBuffer().convertToFormat(QImage::Format_RGB32);
     }
 
+    // Shows surface in an OpenGL window of display mode 2 and reads it back.
+    static QImage ShowWithGl(CDisplaySurface& surface)
+    {
+        CDisplayGLWidget widget(surface);
+        widget.resize(kWidth, kHeight);
+        widget.show();
+        if (!QTest::qWaitForWindowExposed(&widget))
+            return QImage();
+        surface.SetShown(true);
+        surface.SetEnabled(true);
+        surface.Redraw();
+        return widget.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    }
+
     std::array<std::unique_ptr<CTestPicture>, 4> m_pictures;
     std::array<CCameraCaption, 4> m_captions;
 };
@@ -190,6 +208,139 @@ TEST_F(GlRenderer, EveryOffscreenModeMatchesTheGdiPicture)
             reference.save("gl_reference.png");
         }
     }
+}
+
+// A decoded picture in a pool frame, rows padded past the picture as a
+// decoder pads them, with the camera's colour and the bright border.
+TComPtr<IFrame> PaddedPicture(CFrameAllocator& allocator, int width, int height, const Colour& colour)
+{
+    const int stride = width + 48;
+    const int chromaStride = width / 2 + 40;
+    const DWORD luma = static_cast<DWORD>(stride * height);
+    const DWORD chroma = static_cast<DWORD>(chromaStride * height / 2);
+    TComPtr<IFrame> frame = TComPtr<IFrame>::Adopt(allocator.Alloc(luma + 2 * chroma));
+    IFrameMeta* meta = frame->GetMeta();
+    meta->SetWidth(width);
+    meta->SetHeight(height);
+    meta->SetFormat(0, kFrameTypePicture);
+    IFrameRaw* raw = frame->GetRaw();
+    raw->SetPlane(0, 0);
+    raw->SetPlane(1, static_cast<LONG>(luma));
+    raw->SetPlane(2, static_cast<LONG>(luma + chroma));
+    raw->SetStride(0, stride);
+    raw->SetStride(1, chromaStride);
+    raw->SetStride(2, chromaStride);
+    BYTE* data = frame->GetData();
+    // The padding holds what a picture must never show.
+    std::fill(data, data + luma + 2 * chroma, BYTE(255));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            data[y * stride + x] = x == 0 || y == 0 || x == width - 1 || y == height - 1 ? kBorderLuma : colour.y;
+    for (int y = 0; y < height / 2; ++y)
+        for (int x = 0; x < width / 2; ++x) {
+            data[luma + static_cast<DWORD>(y * chromaStride + x)] = colour.cb;
+            data[luma + chroma + static_cast<DWORD>(y * chromaStride + x)] = colour.cr;
+        }
+    return frame;
+}
+
+TEST_F(GlRenderer, DecodedFramesGoToTheGpuAsTheyAreAndBackToThePoolOnceUploaded)
+{
+    const QImage reference = DrawWithGdi();
+    CFrameAllocator allocator;
+    std::vector<std::unique_ptr<CEncodedFrameBuffer>> buffers;
+    for (size_t i = 0; i < kColours.size(); ++i) {
+        buffers.push_back(std::make_unique<CEncodedFrameBuffer>(nullptr, &allocator));
+        TComPtr<IFrame> picture = PaddedPicture(allocator, 160, 120, kColours[i]);
+        picture->GetMeta()->SetTime(132000000000000000LL);
+        buffers.back()->Decode(picture.Get());
+    }
+    CDisplayFactory factory;
+    factory.SetMode(2);
+    CDisplaySurface surface("gl", &factory);
+    surface.SetConnectionCameraMask(0, 0xF);
+    for (int i = 0; i < 4; ++i) {
+        surface.SetCameraBuffer(i, buffers[static_cast<size_t>(i)].get());
+        surface.SetCameraSettings(i, &m_captions[static_cast<size_t>(i)]);
+    }
+    surface.SetLayout(3, CDisplayLayout(1, 0));
+    const QImage shown = ShowWithGl(surface);
+    ASSERT_EQ(shown.size(), reference.size());
+    // Uploaded and painted: the window holds none of the frames.
+    EXPECT_EQ(allocator.GetInUseCount(), 4);
+
+    // The same tolerance as for the copied pictures: the padding (white)
+    // never shows, and the border (the last column and row) does.
+    int mismatched = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            mismatched += WithinNeighbourhood(shown.pixel(x, y), reference, x, y) ? 0 : 1;
+    EXPECT_LE(mismatched, kWidth * kHeight / 200);
+    const CCellMap map = surface.GetCellMap();
+    for (int i = 0; i < 4; ++i) {
+        const RECT cell = map.GetCameraRect(i, 0);
+        const QPoint middle((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2 + 20);
+        EXPECT_LE(Distance(shown.pixel(middle), kColours[static_cast<size_t>(i)].rgb), 12);
+        EXPECT_GT(Brightness(shown.pixel(cell.right - 2, middle.y())), Brightness(shown.pixel(middle)) + 60);
+    }
+}
+
+TEST_F(GlRenderer, ALargeReductionIsFilteredAtLeastAsWellAsTheGdiPathPicks)
+{
+    // One bright column in four, 1280 wide, into a cell about a quarter as
+    // wide. Its true average is luma 16 + 219 / 4, grey 64. A pick (the GDI
+    // path) shows black or white (64 or 191 off); two bilinear texels are
+    // mostly both black (64 off); the shader's four taps weigh the pixel's
+    // texels, the bright one by a quarter to a half as the pixels drift
+    // across the stripes.
+    CTestPicture stripes(1280, 480, [](int x, int) { return x % 4 == 0 ? kBorderLuma : BYTE(16); });
+    CCameraCaption plain("", 0);
+    const auto populate = [&](CDisplaySurface& surface) {
+        surface.SetConnectionCameraMask(0, 0xF);
+        for (int i = 0; i < 4; ++i) {
+            surface.SetCameraBuffer(i, &stripes);
+            surface.SetCameraSettings(i, &plain);
+        }
+        surface.SetLayout(3, CDisplayLayout(1, 0));
+    };
+    CDisplayFactory gdiFactory;
+    gdiFactory.SetMode(5);
+    CDisplaySurface gdi("gdi", &gdiFactory);
+    populate(gdi);
+    gdi.AttachWindow(RECT{0, 0, kWidth, kHeight});
+    gdi.SetShown(true);
+    gdi.SetEnabled(true);
+    gdi.Redraw();
+    const QImage picked = gdi.GrabBackBuffer().convertToFormat(QImage::Format_RGB32);
+
+    CDisplayFactory factory;
+    factory.SetMode(2);
+    CDisplaySurface surface("gl", &factory);
+    populate(surface);
+    const QImage shown = ShowWithGl(surface);
+    ASSERT_FALSE(shown.isNull());
+    const RECT cell = surface.GetCellMap().GetCameraRect(1, 0);
+    const int w = cell.right - cell.left;
+    const int h = cell.bottom - cell.top;
+    ASSERT_GT(1280.0 / w, 3.5);
+    // The filter's tolerance: on average within 40 of the true grey, never
+    // more than 70 off, and on average no further off than the pick.
+    long filteredOff = 0;
+    long pickedOff = 0;
+    int worst = 0;
+    int count = 0;
+    for (int y = cell.top + h / 4; y < cell.bottom - h / 4; ++y)
+        for (int x = cell.left + w / 4; x < cell.right - w / 4; ++x) {
+            const int off = std::abs(qGreen(shown.pixel(x, y)) - 64);
+            filteredOff += off;
+            pickedOff += std::abs(qGreen(picked.pixel(x, y)) - 64);
+            worst = std::max(worst, off);
+            ++count;
+        }
+    ASSERT_GT(count, 0);
+    EXPECT_LE(filteredOff / count, 40);
+    EXPECT_LE(worst, 70);
+    EXPECT_LE(filteredOff, pickedOff);
 }
 
 } // namespace
