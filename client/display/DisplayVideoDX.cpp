@@ -38,6 +38,55 @@ bool CheckGlWindow(IGlDisplayWindow* window, std::string& error)
     return true;
 }
 
+void OpaqueParts(const QImage& image, std::vector<RECT>& parts)
+{
+    parts.clear();
+    // Bands of 8 rows; transparent gaps of fewer than 16 columns are drawn
+    // rather than split (a quad costs more than a few blended pixels).
+    constexpr int kBand = 8;
+    constexpr int kGap = 16;
+    const int width = image.width();
+    const int height = image.height();
+    if (width < 1 || height < 1 || image.depth() != 32)
+        return;
+    std::vector<bool> used(static_cast<size_t>(width));
+    for (int top = 0; top < height; top += kBand) {
+        const int bottom = std::min(top + kBand, height);
+        std::fill(used.begin(), used.end(), false);
+        for (int y = top; y < bottom; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < width; ++x)
+                if (qAlpha(row[x]) != 0)
+                    used[static_cast<size_t>(x)] = true;
+        }
+        const size_t bandFirst = parts.size();
+        int x = 0;
+        while (x < width) {
+            if (!used[static_cast<size_t>(x)]) {
+                ++x;
+                continue;
+            }
+            // The run ends after its last used column that is followed by
+            // at least kGap unused ones (or the row's end).
+            int last = x;
+            for (int c = x + 1; c < width && c - last <= kGap; ++c)
+                if (used[static_cast<size_t>(c)])
+                    last = c;
+            const int end = last + 1;
+            // The same columns in the band above: one taller part.
+            bool joined = false;
+            for (size_t i = 0; i < bandFirst && !joined; ++i)
+                if (parts[i].left == x && parts[i].right == end && parts[i].bottom == top) {
+                    parts[i].bottom = bottom;
+                    joined = true;
+                }
+            if (!joined)
+                parts.push_back(RECT{x, top, end, bottom});
+            x = end;
+        }
+    }
+}
+
 void CGlPicture::Allocate(Format f, SIZE size)
 {
     ReleaseFrame();
@@ -217,8 +266,10 @@ void CDisplayVideoDX::DrawLayer(CStage& stage, int camera, int view, const RECT&
         CDrawContext dc(layer);
         DrawCellDecorations(dc, camera, view, local, info, hasPicture ? TRUE : FALSE, 0);
     }
+    OpaqueParts(layer, stage.tile.layerParts);
     stage.tile.layer = layer;
     stage.tile.layerKeyed = false;
+    stage.tile.layerClipped = true;
     stage.tile.layerChanged = true;
     ++m_decorationDraws;
 }
@@ -259,6 +310,8 @@ void CDisplayVideoDX::TakeFrame(CGlFrame& frame)
         if (stage.tile.layerChanged) {
             tile.layer = stage.tile.layer;
             tile.layerKeyed = stage.tile.layerKeyed;
+            tile.layerClipped = stage.tile.layerClipped;
+            tile.layerParts = stage.tile.layerParts;
             tile.layerChanged = true;
             stage.tile.layerChanged = false;
         }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <mutex>
 
@@ -188,6 +189,7 @@ void CGlCanvas::Release()
     m_planarBox.reset();
     m_layer.reset();
     m_initialized = false;
+    m_whole = true;
 }
 
 bool CGlCanvas::Probe(std::string& reason)
@@ -338,6 +340,8 @@ void CGlCanvas::Upload(CTileTextures& t, CGlTile& tile)
             }
             t.layerSize = SIZE{image.width(), image.height()};
             t.layerKeyed = tile.layerKeyed;
+            t.layerClipped = tile.layerClipped;
+            t.layerParts.swap(tile.layerParts);
         }
         // The window keeps no copy: the texture is the layer now.
         tile.layer = QImage();
@@ -345,13 +349,14 @@ void CGlCanvas::Upload(CTileTextures& t, CGlTile& tile)
     }
 }
 
-void CGlCanvas::DrawQuad(QOpenGLShaderProgram& program, const RECT& r, float u1, float v1, const CGlFrame& frame)
+void CGlCanvas::DrawQuad(QOpenGLShaderProgram& program, const RECT& r, float u1, float v1, const CGlFrame& frame,
+                         float u0, float v0)
 {
     const GLfloat positions[] = {static_cast<GLfloat>(r.left),  static_cast<GLfloat>(r.top),
                                  static_cast<GLfloat>(r.right), static_cast<GLfloat>(r.top),
                                  static_cast<GLfloat>(r.left),  static_cast<GLfloat>(r.bottom),
                                  static_cast<GLfloat>(r.right), static_cast<GLfloat>(r.bottom)};
-    const GLfloat coords[] = {0.0f, 0.0f, u1, 0.0f, 0.0f, v1, u1, v1};
+    const GLfloat coords[] = {u0, v0, u1, v0, u0, v1, u1, v1};
     program.setUniformValue("u_window", static_cast<GLfloat>(frame.width), static_cast<GLfloat>(frame.height));
     m_gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
     m_gl.glEnableVertexAttribArray(0);
@@ -399,6 +404,8 @@ void CGlCanvas::DrawPicture(const CTileTextures& t, const RECT& target, const CG
 
 void CGlCanvas::DrawLayer(const CTileTextures& t, const RECT& rect, const CGlFrame& frame)
 {
+    if (t.layerClipped && t.layerParts.empty())
+        return;
     QOpenGLShaderProgram& program = *m_layer;
     program.bind();
     m_gl.glActiveTexture(GL_TEXTURE0);
@@ -407,12 +414,40 @@ void CGlCanvas::DrawLayer(const CTileTextures& t, const RECT& rect, const CGlFra
     program.setUniformValue("u_keyed", t.layerKeyed ? 1.0f : 0.0f);
     program.setUniformValue("u_key", Rgb(CGlFrame::kKeyColour, 0), Rgb(CGlFrame::kKeyColour, 8),
                             Rgb(CGlFrame::kKeyColour, 16));
-    // The layer is drawn one texel per pixel from the tile's top-left.
-    const RECT r{rect.left, rect.top, rect.left + t.layerSize.cx, rect.top + t.layerSize.cy};
     m_gl.glEnable(GL_BLEND);
     m_gl.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    DrawQuad(program, r, 1.0f, 1.0f, frame);
+    // The layer is drawn one texel per pixel from the tile's top-left; of a
+    // clipped one only the parts that hold something.
+    const float w = static_cast<float>(std::max<LONG>(t.layerSize.cx, 1));
+    const float h = static_cast<float>(std::max<LONG>(t.layerSize.cy, 1));
+    const auto part = [&](const RECT& p) {
+        const RECT r{rect.left + p.left, rect.top + p.top, rect.left + p.right, rect.top + p.bottom};
+        DrawQuad(program, r, static_cast<float>(p.right) / w, static_cast<float>(p.bottom) / h, frame,
+                 static_cast<float>(p.left) / w, static_cast<float>(p.top) / h);
+    };
+    if (t.layerClipped)
+        for (const RECT& p : t.layerParts)
+            part(p);
+    else
+        part(RECT{0, 0, t.layerSize.cx, t.layerSize.cy});
     m_gl.glDisable(GL_BLEND);
+}
+
+void CGlCanvas::Invalidate() { m_whole = true; }
+
+void CGlCanvas::DrawTiles(const CGlFrame& frame, const RECT& area)
+{
+    for (size_t i = 0; i < m_tiles.size(); ++i) {
+        const CGlTile& tile = frame.tiles[i];
+        const CTileTextures& t = m_tiles[i];
+        RECT common{};
+        if (IsRectEmpty(&tile.rect) || !IntersectRect(&common, &tile.rect, &area))
+            continue;
+        if (!IsRectEmpty(&tile.target) && t.format != CGlPicture::kNone)
+            DrawPicture(t, tile.target, frame);
+        if (t.layer)
+            DrawLayer(t, tile.rect, frame);
+    }
 }
 
 void CGlCanvas::Paint(CGlFrame& frame, qreal devicePixelRatio)
@@ -423,24 +458,55 @@ void CGlCanvas::Paint(CGlFrame& frame, qreal devicePixelRatio)
         DropTextures();
         m_source = frame.source;
         m_generation = frame.generation;
+        m_whole = true;
     }
-    m_gl.glViewport(0, 0, static_cast<GLsizei>(frame.width * devicePixelRatio),
-                    static_cast<GLsizei>(frame.height * devicePixelRatio));
-    m_gl.glDisable(GL_DEPTH_TEST);
-    m_gl.glDisable(GL_SCISSOR_TEST);
-    m_gl.glClearColor(Rgb(frame.background, 0), Rgb(frame.background, 8), Rgb(frame.background, 16), 1.0f);
-    m_gl.glClear(GL_COLOR_BUFFER_BIT);
+    if (frame.width != m_painted.cx || frame.height != m_painted.cy || frame.background != m_background) {
+        m_painted = SIZE{frame.width, frame.height};
+        m_background = frame.background;
+        m_whole = true;
+    }
+    // The tiles whose picture, layer or place changed since the last paint
+    // are drawn again; the framebuffer keeps the rest.
+    m_dirty.clear();
     for (size_t i = 0; i < m_tiles.size(); ++i) {
         CGlTile& tile = frame.tiles[i];
         CTileTextures& t = m_tiles[i];
+        const bool moved = !EqualRect(&tile.rect, &t.rect) || !EqualRect(&tile.target, &t.target);
         if (tile.pictureChanged || tile.layerChanged)
             Upload(t, tile);
-        if (IsRectEmpty(&tile.rect))
+        else if (!moved)
             continue;
-        if (!IsRectEmpty(&tile.target) && t.format != CGlPicture::kNone)
-            DrawPicture(t, tile.target, frame);
-        if (t.layer)
-            DrawLayer(t, tile.rect, frame);
+        if (!IsRectEmpty(&t.rect) && !EqualRect(&t.rect, &tile.rect))
+            m_dirty.push_back(t.rect); // where it was: background again
+        t.rect = tile.rect;
+        t.target = tile.target;
+        if (!IsRectEmpty(&tile.rect))
+            m_dirty.push_back(tile.rect);
+    }
+    const qreal ratio = devicePixelRatio;
+    m_gl.glViewport(0, 0, static_cast<GLsizei>(frame.width * ratio), static_cast<GLsizei>(frame.height * ratio));
+    m_gl.glDisable(GL_DEPTH_TEST);
+    m_gl.glClearColor(Rgb(frame.background, 0), Rgb(frame.background, 8), Rgb(frame.background, 16), 1.0f);
+    if (m_whole) {
+        m_gl.glDisable(GL_SCISSOR_TEST);
+        m_gl.glClear(GL_COLOR_BUFFER_BIT);
+        DrawTiles(frame, RECT{0, 0, frame.width, frame.height});
+        m_whole = false;
+        ++m_wholePaints;
+    } else if (!m_dirty.empty()) {
+        m_gl.glEnable(GL_SCISSOR_TEST);
+        for (const RECT& r : m_dirty) {
+            // Scissor boxes count from the bottom-left, in device pixels.
+            const auto x = static_cast<GLint>(std::floor(r.left * ratio));
+            const auto y = static_cast<GLint>(std::floor((frame.height - r.bottom) * ratio));
+            const auto w = static_cast<GLsizei>(std::ceil(r.right * ratio)) - x;
+            const auto h = static_cast<GLsizei>(std::ceil((frame.height - r.top) * ratio)) - y;
+            m_gl.glScissor(x, y, w, h);
+            m_gl.glClear(GL_COLOR_BUFFER_BIT);
+            DrawTiles(frame, r);
+        }
+        m_gl.glDisable(GL_SCISSOR_TEST);
+        m_tilesDrawn += static_cast<int>(m_dirty.size());
     }
     m_gl.glBindTexture(GL_TEXTURE_2D, 0);
     m_gl.glUseProgram(0);

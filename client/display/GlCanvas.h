@@ -15,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QOpenGLShaderProgram;
 
@@ -32,7 +33,16 @@ public:
     // With the context current: uploads the frame's changed tiles (and marks
     // them unchanged) and draws every tile over the background. The frame's
     // size is in window pixels; the framebuffer is devicePixelRatio times it.
+    // The framebuffer keeps what was painted (the window preserves it):
+    // a paint draws again only the tiles whose picture, decorations or
+    // place changed, each clipped to its rectangle, and everything after a
+    // new renderer, layout, size or Invalidate.
     void Paint(CGlFrame& frame, qreal devicePixelRatio);
+    // The framebuffer's contents are lost (a new one): the next paint draws all.
+    void Invalidate();
+    // Paints that drew everything, and tiles drawn alone (tests).
+    int GetWholePaints() const { return m_wholePaints; }
+    int GetTilesDrawn() const { return m_tilesDrawn; }
     // With the context current: frees every GL object.
     void Release();
 
@@ -52,12 +62,19 @@ private:
         GLuint layer = 0;
         SIZE layerSize{};
         bool layerKeyed = false;
+        bool layerClipped = false;
+        std::vector<RECT> layerParts;
+        RECT rect{};   // where the tile was last drawn
+        RECT target{};
     };
     void DropTextures();
     void Upload(CTileTextures& textures, CGlTile& tile);
     void DrawPicture(const CTileTextures& textures, const RECT& target, const CGlFrame& frame);
     void DrawLayer(const CTileTextures& textures, const RECT& rect, const CGlFrame& frame);
-    void DrawQuad(QOpenGLShaderProgram& program, const RECT& r, float u1, float v1, const CGlFrame& frame);
+    void DrawQuad(QOpenGLShaderProgram& program, const RECT& r, float u1, float v1, const CGlFrame& frame,
+                  float u0 = 0.0f, float v0 = 0.0f);
+    // Every tile that meets area, in order (later tiles over earlier ones).
+    void DrawTiles(const CGlFrame& frame, const RECT& area);
     GLuint MakeTexture(GLint filter);
     void AllocateTexture(GLuint& name, GLint filter, GLenum format, int width, int height);
     // The top-left width x height of a one-channel texture from rows stride bytes apart.
@@ -74,4 +91,10 @@ private:
     std::uint64_t m_source = 0;
     std::uint64_t m_generation = 0;
     std::array<CTileTextures, kMaxCells> m_tiles;
+    bool m_whole = true;
+    SIZE m_painted{};
+    COLORREF m_background = 0;
+    std::vector<RECT> m_dirty; // kept: a paint allocates nothing once grown
+    int m_wholePaints = 0;
+    int m_tilesDrawn = 0;
 };

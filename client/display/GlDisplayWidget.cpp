@@ -17,6 +17,9 @@
 CDisplayGLWidget::CDisplayGLWidget(CDisplaySurface& surface, QWidget* parent)
     : QOpenGLWidget(parent), m_surface(surface)
 {
+    // The framebuffer keeps its pixels between paints, so a paint draws
+    // only the cells that changed.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     std::string reason;
     glchoice::CanUseOpenGl(reason);
     m_surface.SetRepaintRequest([this] { QCoreApplication::postEvent(this, new CRepaintEvent(RepaintEventType())); });
@@ -75,6 +78,7 @@ void CDisplayGLWidget::initializeGL()
 {
     AssertGuiThread();
     std::string reason;
+    m_canvas.Invalidate();
     if (!m_canvas.Initialize(reason)) {
         m_glError = reason;
         GetAppLog().LogAlwaysF("Display: the OpenGL window cannot draw (%s).", reason.c_str());
@@ -108,6 +112,12 @@ void CDisplayGLWidget::paintGL()
         return;
     }
     m_canvas.Paint(m_frame, devicePixelRatioF());
+}
+
+void CDisplayGLWidget::resizeGL(int, int)
+{
+    // A new framebuffer: nothing of the last paint is in it.
+    m_canvas.Invalidate();
 }
 
 void CDisplayGLWidget::resizeEvent(QResizeEvent* e)

@@ -33,6 +33,8 @@ public:
     CDisplayGLWidget& operator=(const CDisplayGLWidget&) = delete;
 
     CDisplaySurface& Surface() const { return m_surface; }
+    // The drawing side (tests: how much each paint drew).
+    const CGlCanvas& Canvas() const { return m_canvas; }
 
     // IGlDisplayWindow: the process's decision (glchoice::CanUseOpenGl), and
     // this widget's own context once it has been made.
@@ -43,6 +45,7 @@ protected:
     bool event(QEvent* e) override;
     void initializeGL() override;
     void paintGL() override;
+    void resizeGL(int w, int h) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;

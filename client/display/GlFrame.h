@@ -59,7 +59,18 @@ struct CGlTile {
     QImage layer;
     bool layerKeyed = false;
     bool layerChanged = false;
+    // With layerClipped, only these parts of the layer (tile-local) hold
+    // anything: the rest is transparent and is not drawn (captions, frames
+    // and bars cover a few strips of a cell). Otherwise the whole layer.
+    bool layerClipped = false;
+    std::vector<RECT> layerParts;
 };
+
+// The rectangles (in the image's coordinates) that cover every pixel of a
+// premultiplied ARGB image that is not fully transparent: bands of a few
+// rows, each split where the columns are transparent for a stretch, and
+// bands of the same columns joined. Written into parts (emptied first).
+void OpaqueParts(const QImage& image, std::vector<RECT>& parts);
 
 struct CGlFrame {
     static constexpr COLORREF kKeyColour = 0xFF00FF;

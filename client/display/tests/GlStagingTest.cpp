@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -135,6 +136,9 @@ TEST_F(GlStaging, DecorationsAreDrawnOnlyWhenWhatTheyShowChanges)
     m_renderer.TakeFrame(m_frame);
     EXPECT_TRUE(m_frame.tiles[0].layerChanged);
     EXPECT_EQ(m_frame.tiles[0].layer.width(), m_frame.tiles[0].rect.right - m_frame.tiles[0].rect.left);
+    // Only the caption and the frame are drawn over the picture.
+    EXPECT_TRUE(m_frame.tiles[0].layerClipped);
+    EXPECT_FALSE(m_frame.tiles[0].layerParts.empty());
 }
 
 TEST_F(GlStaging, ANewLayoutDropsEveryTile)
@@ -171,6 +175,48 @@ TEST_F(GlStaging, WithoutAWindowThatCanRenderInitFailsAndNothingIsStaged)
     renderer.TakeFrame(m_frame);
     EXPECT_FALSE(m_frame.tiles[0].pictureChanged);
     EXPECT_FALSE(m_frame.tiles[0].layerChanged);
+}
+
+TEST(GlLayerParts, TheDrawnPartsCoverEveryVisiblePixelAndLeaveTheEmptyMiddleOut)
+{
+    struct Case {
+        const char* what;
+        std::vector<QRect> filled;
+        size_t maxParts;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, 0},
+        {"a caption at the top left", {QRect(3, 2, 90, 13)}, 2},
+        {"a frame of two pixels", {QRect(0, 0, 320, 2), QRect(0, 238, 320, 2), QRect(0, 0, 2, 240), QRect(318, 0, 2, 240)},
+         4},
+        {"two captions and an indicator dot", {QRect(3, 2, 90, 13), QRect(200, 2, 110, 13), QRect(300, 220, 8, 8)}, 6},
+        {"bars above and below", {QRect(0, 0, 320, 30), QRect(0, 210, 320, 30)}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage layer(320, 240, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        for (const QRect& r : c.filled)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    layer.setPixel(x, y, qRgba(0, 0, 0, 255));
+        std::vector<RECT> parts;
+        OpaqueParts(layer, parts);
+        EXPECT_LE(parts.size(), c.maxParts);
+        const auto covered = [&](int x, int y) {
+            return std::any_of(parts.begin(), parts.end(),
+                               [&](const RECT& p) { return x >= p.left && x < p.right && y >= p.top && y < p.bottom; });
+        };
+        int missed = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                if (qAlpha(layer.pixel(x, y)) != 0 && !covered(x, y))
+                    ++missed;
+        EXPECT_EQ(missed, 0);
+        // The middle of the cell, empty in every case, is not drawn.
+        EXPECT_FALSE(covered(160, 120));
+        EXPECT_FALSE(covered(60, 100));
+    }
 }
 
 // A decoded picture as the decoder leaves it: a pool frame of the

@@ -210,6 +210,46 @@ TEST_F(GlRenderer, EveryOffscreenModeMatchesTheGdiPicture)
     }
 }
 
+TEST_F(GlRenderer, APaintDrawsOnlyTheCellsThatChangedAndTheWindowStaysWhole)
+{
+    CDisplayFactory factory;
+    factory.SetMode(2);
+    CDisplaySurface surface("gl", &factory);
+    Populate(surface);
+    CDisplayGLWidget widget(surface);
+    widget.resize(kWidth, kHeight);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    surface.SetShown(true);
+    surface.SetEnabled(true);
+    surface.Redraw();
+    widget.grabFramebuffer();
+    const int whole = widget.Canvas().GetWholePaints();
+    const int tiles = widget.Canvas().GetTilesDrawn();
+    ASSERT_GE(whole, 1);
+
+    // Camera 2 turns from blue to green: one cell is drawn again, the
+    // framebuffer keeps the other three, and the window is what the GDI
+    // renderer shows for the same pictures.
+    m_pictures[2]->SetLuma([](int x, int y) { return x == 0 || y == 0 || x == 159 || y == 119 ? kBorderLuma : kColours[1].y; });
+    m_pictures[2]->SetChroma(kColours[1].cb, kColours[1].cr);
+    surface.OnCameraPicture(2);
+    const QImage shown = widget.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(widget.Canvas().GetWholePaints(), whole);
+    EXPECT_EQ(widget.Canvas().GetTilesDrawn(), tiles + 1);
+    const QImage reference = DrawWithGdi();
+    int mismatched = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            mismatched += WithinNeighbourhood(shown.pixel(x, y), reference, x, y) ? 0 : 1;
+    EXPECT_LE(mismatched, kWidth * kHeight / 200);
+
+    // A new size loses the framebuffer: everything is drawn again.
+    widget.resize(kWidth - 40, kHeight - 40);
+    widget.grabFramebuffer();
+    EXPECT_GT(widget.Canvas().GetWholePaints(), whole);
+}
+
 // A decoded picture in a pool frame, rows padded past the picture as a
 // decoder pads them, with the camera's colour and the bright border.
 TComPtr<IFrame> PaddedPicture(CFrameAllocator& allocator, int width, int height, const Colour& colour)
