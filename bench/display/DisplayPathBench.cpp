@@ -66,6 +66,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
+#include <QOpenGLWindow>
 #include <QPainter>
 #include <QTimer>
 #include <QWindow>
@@ -549,7 +550,7 @@ public:
                 // Four windows overlap on a 1600 x 1000 screen; each still
                 // paints in full.
                 widget->move(64 * w, 48 * w);
-                QObject::connect(widget.get(), &QOpenGLWidget::frameSwapped, [this] { ++m_paints; });
+                QObject::connect(&widget->GlWindow(), &QOpenGLWindow::frameSwapped, [this] { ++m_paints; });
                 m_widgets.push_back(std::move(widget));
             } else {
                 surface->SetRepaintRequest([this, index] { RequestRepaint(index); });

@@ -134,8 +134,11 @@ bool Build(std::unique_ptr<QOpenGLShaderProgram>& program, const QByteArray& fra
 }
 
 // Above this many texels per target pixel (either way) the picture is
-// reduced through the box filter.
-constexpr float kBoxReduction = 2.0f;
+// reduced through the box filter; up to it the two by two texels of
+// linear filtering take in most of a pixel's footprint. The box filter
+// samples twice as much, and on a software rasteriser the shading is most
+// of a paint's cost.
+constexpr float kBoxReduction = 3.0f;
 
 float Rgb(COLORREF c, int shift) { return static_cast<float>((c >> shift) & 0xFF) / 255.0f; }
 
@@ -450,6 +453,17 @@ void CGlCanvas::DrawTiles(const CGlFrame& frame, const RECT& area)
     }
 }
 
+bool CGlCanvas::CoveredByPicture(const CGlFrame& frame, const RECT& r) const
+{
+    for (size_t i = 0; i < m_tiles.size(); ++i) {
+        const RECT& target = frame.tiles[i].target;
+        if (m_tiles[i].format != CGlPicture::kNone && !IsRectEmpty(&target) && target.left <= r.left &&
+            target.top <= r.top && target.right >= r.right && target.bottom >= r.bottom)
+            return true;
+    }
+    return false;
+}
+
 void CGlCanvas::Paint(CGlFrame& frame, qreal devicePixelRatio)
 {
     if (!m_initialized || frame.width < 1 || frame.height < 1)
@@ -502,7 +516,10 @@ void CGlCanvas::Paint(CGlFrame& frame, qreal devicePixelRatio)
             const auto w = static_cast<GLsizei>(std::ceil(r.right * ratio)) - x;
             const auto h = static_cast<GLsizei>(std::ceil((frame.height - r.top) * ratio)) - y;
             m_gl.glScissor(x, y, w, h);
-            m_gl.glClear(GL_COLOR_BUFFER_BIT);
+            // A picture that covers the whole rectangle leaves nothing of
+            // the background to show: no clear.
+            if (!CoveredByPicture(frame, r))
+                m_gl.glClear(GL_COLOR_BUFFER_BIT);
             DrawTiles(frame, r);
         }
         m_gl.glDisable(GL_SCISSOR_TEST);

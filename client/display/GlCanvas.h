@@ -75,6 +75,8 @@ private:
                   float u0 = 0.0f, float v0 = 0.0f);
     // Every tile that meets area, in order (later tiles over earlier ones).
     void DrawTiles(const CGlFrame& frame, const RECT& area);
+    // Whether some tile's picture is drawn over all of r.
+    bool CoveredByPicture(const CGlFrame& frame, const RECT& r) const;
     GLuint MakeTexture(GLint filter);
     void AllocateTexture(GLuint& name, GLint filter, GLenum format, int width, int height);
     // The top-left width x height of a one-channel texture from rows stride bytes apart.

@@ -2,26 +2,63 @@
 
 #include "client/display/DisplaySurface.h"
 #include "client/display/GlChoice.h"
-#include "client/display/RepaintEvent.h"
 #include "client/display/DisplayWidget.h"
+#include "client/display/RepaintEvent.h"
 #include "framework/LogWrapper.h"
 #include "platform/ui/GdiTypes.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLWindow>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QThread>
 
-CDisplayGLWidget::CDisplayGLWidget(CDisplaySurface& surface, QWidget* parent)
-    : QOpenGLWidget(parent), m_surface(surface)
+// The native child window the GPU draws into. It keeps a framebuffer
+// object between paints (PartialUpdateBlit) and hands everything else to
+// its widget.
+class CDisplayGLWindow final : public QOpenGLWindow {
+public:
+    explicit CDisplayGLWindow(CDisplayGLWidget& owner)
+        : QOpenGLWindow(QOpenGLWindow::PartialUpdateBlit), m_owner(owner)
+    {
+    }
+
+protected:
+    void initializeGL() override { m_owner.InitializeGl(); }
+    void resizeGL(int, int) override
+    {
+        // A new framebuffer object: nothing of the last paint is in it.
+        m_owner.m_canvas.Invalidate();
+    }
+    void paintGL() override { m_owner.PaintGl(*this); }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (!displayinput::Press(m_owner.m_surface, e))
+            QOpenGLWindow::mousePressEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        if (!displayinput::DoubleClick(m_owner.m_surface, e))
+            QOpenGLWindow::mouseDoubleClickEvent(e);
+    }
+
+private:
+    CDisplayGLWidget& m_owner;
+};
+
+CDisplayGLWidget::CDisplayGLWidget(CDisplaySurface& surface, QWidget* parent) : QWidget(parent), m_surface(surface)
 {
-    // The framebuffer keeps its pixels between paints, so a paint draws
-    // only the cells that changed.
-    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     std::string reason;
     glchoice::CanUseOpenGl(reason);
+    m_window = new CDisplayGLWindow(*this);
+    // The container owns the window and deletes it with itself.
+    m_container = QWidget::createWindowContainer(m_window, this);
+    m_container->setGeometry(0, 0, width(), height());
+    QObject::connect(m_window, &QOpenGLWindow::frameSwapped, this, [this] { ++m_swaps; });
     m_surface.SetRepaintRequest([this] { QCoreApplication::postEvent(this, new CRepaintEvent(RepaintEventType())); });
     m_surface.SetGlWindow(this);
 }
@@ -33,11 +70,14 @@ CDisplayGLWidget::~CDisplayGLWidget()
     m_surface.SetRepaintRequest(nullptr);
     m_surface.SetGlWindow(nullptr);
     ReleaseGl();
-    // QOpenGLWidget's destructor destroys the context, whose notice would
-    // reach ReleaseGl after this part of the object (the canvas) is gone.
-    if (context())
-        disconnect(context(), nullptr, this, nullptr);
+    // The window's context goes with the container; its notices must not
+    // reach this part of the object (the canvas) once it is gone.
+    if (m_window->context())
+        disconnect(m_window->context(), nullptr, this, nullptr);
+    delete m_container;
 }
+
+QOpenGLWindow& CDisplayGLWidget::GlWindow() const { return *m_window; }
 
 QEvent::Type CDisplayGLWidget::RepaintEventType()
 {
@@ -63,82 +103,93 @@ bool CDisplayGLWidget::event(QEvent* e)
 {
     if (e->type() == RepaintEventType()) {
         AssertGuiThread();
-        // Taking the rectangles re-arms the surface's request. The GPU
-        // redraws the whole window from its textures: the rectangles
-        // themselves are not needed, so they are only cleared and the
-        // surface keeps their storage.
+        // Taking the rectangles re-arms the surface's request. The canvas
+        // knows which tiles changed: the rectangles themselves are not
+        // needed, so they are only cleared and the surface keeps their
+        // storage. Requests until the next paint are one paint.
         m_surface.TakeDirtyRect();
-        update();
+        m_window->update();
         return true;
     }
-    return QOpenGLWidget::event(e);
+    return QWidget::event(e);
 }
 
-void CDisplayGLWidget::initializeGL()
+void CDisplayGLWidget::InitializeGl()
 {
     AssertGuiThread();
-    std::string reason;
     m_canvas.Invalidate();
+    std::string reason;
     if (!m_canvas.Initialize(reason)) {
         m_glError = reason;
         GetAppLog().LogAlwaysF("Display: the OpenGL window cannot draw (%s).", reason.c_str());
         // The renderers made from now on are not OpenGL ones.
         m_surface.ResetWindow();
     }
-    // The context may be destroyed before the widget (a move to another
-    // top-level window makes a new one).
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &CDisplayGLWidget::ReleaseGl);
+    if (QOpenGLContext* context = m_window->context())
+        connect(context, &QOpenGLContext::aboutToBeDestroyed, this, &CDisplayGLWidget::ReleaseGl);
 }
 
 void CDisplayGLWidget::ReleaseGl()
 {
-    if (!m_canvas.IsInitialized() || !context())
+    if (!m_canvas.IsInitialized() || !m_window->context())
         return;
-    makeCurrent();
+    m_window->makeCurrent();
     m_canvas.Release();
-    doneCurrent();
+    m_window->doneCurrent();
     // New textures for everything once a new context comes.
     m_frame = CGlFrame{};
 }
 
-void CDisplayGLWidget::paintGL()
+void CDisplayGLWidget::PaintGl(CDisplayGLWindow& window)
 {
     AssertGuiThread();
     m_surface.TakeGlFrame(m_frame);
     if (m_frame.source == 0 || !m_canvas.IsInitialized()) {
         // No OpenGL renderer: the back buffer the GDI renderer draws into.
-        QPainter painter(this);
-        m_surface.Paint(painter, RECT{0, 0, width(), height()});
+        // The next OpenGL paint draws everything again.
+        m_canvas.Invalidate();
+        QPainter painter(&window);
+        m_surface.Paint(painter, RECT{0, 0, window.width(), window.height()});
         return;
     }
-    m_canvas.Paint(m_frame, devicePixelRatioF());
+    m_canvas.Paint(m_frame, window.devicePixelRatio());
 }
 
-void CDisplayGLWidget::resizeGL(int, int)
+QImage CDisplayGLWidget::grabFramebuffer()
 {
-    // A new framebuffer: nothing of the last paint is in it.
-    m_canvas.Invalidate();
+    AssertGuiThread();
+    const int swaps = m_swaps;
+    m_window->requestUpdate();
+    QElapsedTimer waited;
+    waited.start();
+    // A window just shown may be exposed a little later than its top level.
+    while (m_swaps == swaps && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!m_window->isValid())
+        return QImage();
+    // The window's framebuffer object holds the last paint.
+    return m_window->grabFramebuffer();
 }
 
 void CDisplayGLWidget::resizeEvent(QResizeEvent* e)
 {
     AssertGuiThread();
-    QOpenGLWidget::resizeEvent(e);
+    QWidget::resizeEvent(e);
+    m_container->setGeometry(0, 0, width(), height());
     m_surface.AttachWindow(RECT{0, 0, width(), height()});
 }
 
-void CDisplayGLWidget::mousePressEvent(QMouseEvent* e)
+void CDisplayGLWidget::childEvent(QChildEvent* e)
 {
-    AssertGuiThread();
-    if (!displayinput::Press(m_surface, e))
-        QOpenGLWidget::mousePressEvent(e);
-}
-
-void CDisplayGLWidget::mouseDoubleClickEvent(QMouseEvent* e)
-{
-    AssertGuiThread();
-    if (!displayinput::DoubleClick(m_surface, e))
-        QOpenGLWidget::mouseDoubleClickEvent(e);
+    QWidget::childEvent(e);
+    // A widget laid over the video (the e-map view over the panel) would be
+    // drawn under the native GL window: it gets a native window of its own,
+    // above.
+    if (e->type() == QEvent::ChildPolished)
+        if (auto* child = qobject_cast<QWidget*>(e->child()); child && child != m_container) {
+            child->setAttribute(Qt::WA_NativeWindow);
+            child->raise();
+        }
 }
 
 std::unique_ptr<QWidget> MakeDisplayWindow(CDisplaySurface& surface, int mode, QWidget* parent)

@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QTest>
+#include <QWidget>
 
 #include <array>
 #include <cstdlib>
@@ -248,6 +250,29 @@ TEST_F(GlRenderer, APaintDrawsOnlyTheCellsThatChangedAndTheWindowStaysWhole)
     widget.resize(kWidth - 40, kHeight - 40);
     widget.grabFramebuffer();
     EXPECT_GT(widget.Canvas().GetWholePaints(), whole);
+}
+
+TEST_F(GlRenderer, AWidgetLaidOverTheVideoStaysAboveTheNativeGlWindow)
+{
+    CDisplayFactory factory;
+    factory.SetMode(2);
+    CDisplaySurface surface("gl", &factory);
+    Populate(surface);
+    CDisplayGLWidget widget(surface);
+    widget.resize(kWidth, kHeight);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    // As the e-map view over the panel: a plain child of the video window.
+    QWidget over(&widget);
+    over.setGeometry(100, 100, 200, 150);
+    over.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(over.testAttribute(Qt::WA_NativeWindow)) << "a plain widget is drawn under a native sibling";
+    QWidget* top = nullptr;
+    for (QObject* child : widget.children())
+        if (auto* w = qobject_cast<QWidget*>(child))
+            top = w;
+    EXPECT_EQ(top, &over);
 }
 
 // A decoded picture in a pool frame, rows padded past the picture as a
