@@ -133,8 +133,7 @@ BOOL CDisplayVideoDX::Init()
     m_ready = false;
     if (!CheckGlWindow(m_target.glWindow, m_initError))
         return FALSE;
-    const int side = m_target.glWindow->MaxTextureSide();
-    m_maxSide = side > 0 ? std::min(side, kMaxPlanarSide) : kMaxPlanarSide;
+    m_stager.SetMaxSide(m_target.glWindow->MaxTextureSide());
     m_ready = true;
     return TRUE;
 }
@@ -200,7 +199,7 @@ void CDisplayVideoDX::DrawPicture(int camera, int view, int width, int height, c
         const RECT target = info->pictureFormat != 0 ? PictureArea(cell, info->pictureFormat) : cell;
         const SIZE size{target.right - target.left, target.bottom - target.top};
         if (size.cx > 0 && size.cy > 0 &&
-            StagePicture(stage.tile.picture, stage.texture, size, width, height, planes, strides, info->pictureFrame)) {
+            m_stager.Stage(stage.tile.picture, stage.texture, size, width, height, planes, strides, info->pictureFrame)) {
             stage.tile.target = target;
             stage.tile.pictureChanged = true;
         }
@@ -318,8 +317,8 @@ void CDisplayVideoDX::TakeFrame(CGlFrame& frame)
     }
 }
 
-bool CDisplayVideoDX::StagePicture(CGlPicture& staged, SIZE& texture, SIZE target, int width, int height,
-                                   const BYTE* const planes[3], const int strides[3], IFrame* frame)
+bool CGlPictureStager::Stage(CGlPicture& staged, SIZE& texture, SIZE target, int width, int height,
+                             const BYTE* const planes[3], const int strides[3], IFrame* frame)
 {
     const CUploadPlan plan = PlanYv12Upload(width, height, target, texture, m_maxSide);
     if (plan.skip)

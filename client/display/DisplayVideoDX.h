@@ -29,9 +29,28 @@
 #include "client/display/UploadPlan.h"
 #include "client/media/ImageScaler.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+
+// Stages one picture for a tile: a reference to its decoded frame when it
+// lies in one (nothing copied, nothing scaled), else an unscaled copy; a
+// picture larger than any texture is scaled into one on the CPU. Shared by
+// the OpenGL renderers; under their caller's lock.
+class CGlPictureStager {
+public:
+    // The window's largest texture side (0: not known).
+    void SetMaxSide(int side) { m_maxSide = side > 0 ? std::min(side, kMaxPlanarSide) : kMaxPlanarSide; }
+    // Stages the picture into staged for a target of the given size,
+    // growing texture as the picture needs; false when nothing was staged.
+    bool Stage(CGlPicture& staged, SIZE& texture, SIZE target, int width, int height, const BYTE* const planes[3],
+               const int strides[3], IFrame* frame);
+
+private:
+    CImageScaler m_scaler; // only for a picture larger than any texture
+    int m_maxSide = kMaxPlanarSide;
+};
 
 class CDisplayVideoDX : public CDisplayVideo, public IGlFrameSource {
 public:
@@ -71,10 +90,6 @@ private:
     void DrawLayer(CStage& stage, int camera, int view, const RECT& cell, const CCellDrawInfo& info,
                    bool hasPicture);
     void ResetStages();
-    // Stages the picture into staged for a target of the given size,
-    // growing texture as the picture needs; false when nothing was staged.
-    bool StagePicture(CGlPicture& staged, SIZE& texture, SIZE target, int width, int height,
-                      const BYTE* const planes[3], const int strides[3], IFrame* frame);
 
     const std::uint64_t m_id;
     std::uint64_t m_generation = 1;
@@ -82,8 +97,7 @@ private:
     std::array<CStage, kMaxCells> m_stages;
     std::string m_key; // the decoration key of the cell being drawn
     int m_decorationDraws = 0;
-    CImageScaler m_scaler; // only for a picture larger than any texture
-    int m_maxSide = kMaxPlanarSide; // the window's largest texture side
+    CGlPictureStager m_stager;
 };
 
 class CDisplayVideoYUV12 : public CDisplayVideoDX {

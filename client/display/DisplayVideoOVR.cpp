@@ -18,18 +18,17 @@ BOOL CDisplayVideoOVR::Init()
     m_ready = false;
     if (!CheckGlWindow(m_target.glWindow, m_initError))
         return FALSE;
+    m_stager.SetMaxSide(m_target.glWindow->MaxTextureSide());
     const int width = std::max(WindowWidth(), 1);
     const int height = std::max(WindowHeight(), 1);
-    m_canvas = CGlPicture{};
-    GrowCanvas(SIZE{RoundUpEven(width), RoundUpEven(height)});
-    m_shown = SIZE{};
+    ResetStages();
     m_layer = QImage(width, height, QImage::Format_RGB32);
     if (m_layer.isNull()) {
         m_initError = "no memory for the window's layer";
         return FALSE;
     }
     m_layer.fill(QColor(GetRValue(m_background), GetGValue(m_background), GetBValue(m_background)));
-    m_layerChanged = true;
+    LayerChanged(RECT{});
     m_ready = true;
     return TRUE;
 }
@@ -37,22 +36,30 @@ BOOL CDisplayVideoOVR::Init()
 void CDisplayVideoOVR::Close()
 {
     m_ready = false;
-    m_canvas = CGlPicture{};
+    ResetStages();
     m_layer = QImage();
-    m_shown = SIZE{};
 }
 
-void CDisplayVideoOVR::GrowCanvas(SIZE size)
+void CDisplayVideoOVR::ResetStages()
 {
-    if (size.cx <= m_canvas.texture.cx && size.cy <= m_canvas.texture.cy)
-        return;
-    const SIZE grown{std::max(size.cx, m_canvas.texture.cx), std::max(size.cy, m_canvas.texture.cy)};
-    m_canvas.Allocate(CGlPicture::kPlanar, grown);
-    // Black in studio range until a picture comes.
-    const size_t luma = static_cast<size_t>(grown.cx) * static_cast<size_t>(grown.cy);
-    std::fill(m_canvas.pixels.begin(), m_canvas.pixels.begin() + static_cast<std::ptrdiff_t>(luma), BYTE{16});
-    std::fill(m_canvas.pixels.begin() + static_cast<std::ptrdiff_t>(luma),
-              m_canvas.pixels.begin() + static_cast<std::ptrdiff_t>(luma + luma / 2), BYTE{128});
+    for (CStage& stage : m_stages) {
+        stage.tile = CGlTile{};
+        stage.texture = SIZE{kInitialPictureWidth, kInitialPictureHeight};
+    }
+    ++m_generation;
+    m_layerChanged = !m_layer.isNull();
+    m_layerDirty = RECT{};
+}
+
+void CDisplayVideoOVR::LayerChanged(const RECT& part)
+{
+    if (!m_layerChanged)
+        m_layerDirty = part;
+    else if (!IsRectEmpty(&m_layerDirty) && !IsRectEmpty(&part))
+        UnionRect(&m_layerDirty, &m_layerDirty, &part);
+    else
+        m_layerDirty = RECT{};
+    m_layerChanged = true;
 }
 
 void CDisplayVideoOVR::FillBackground()
@@ -73,7 +80,7 @@ void CDisplayVideoOVR::FillBackground()
     m_throttle.Reset();
     CDrawContext dc(m_layer);
     dc.FillRgn(outside, CBrush::Solid(m_background));
-    m_layerChanged = true;
+    LayerChanged(RECT{});
 }
 
 void CDisplayVideoOVR::SetLayout(int patternIndex, IDisplayPattern* pattern, const CellPairs& cells)
@@ -83,6 +90,9 @@ void CDisplayVideoOVR::SetLayout(int patternIndex, IDisplayPattern* pattern, con
     for (int i = 0; i < kMaxCells; ++i)
         m_cellMap.SetCell(i, cells[static_cast<size_t>(i)].camera, cells[static_cast<size_t>(i)].view);
     m_cellMap.Layout(pattern, m_target.rect);
+    // The pictures of the old layout are dropped; the caller draws every
+    // cell of the new one.
+    ResetStages();
 }
 
 void CDisplayVideoOVR::GetCellRects(RECT cells[kMaxCells], RECT* panel)
@@ -95,42 +105,6 @@ void CDisplayVideoOVR::GetCellRects(RECT cells[kMaxCells], RECT* panel)
 
 RECT CDisplayVideoOVR::GetCameraRect(int camera, int view) { return m_cellMap.GetCameraRect(camera, view); }
 
-bool CDisplayVideoOVR::WritePicture(const RECT& r, int width, int height, const BYTE* const planes[3],
-                                    const int strides[3])
-{
-    const int windowWidth = std::max(WindowWidth(), 1);
-    const int windowHeight = std::max(WindowHeight(), 1);
-    if (m_single) {
-        const COverlayPlan plan = PlanSingleCellOverlay(width, height, windowWidth, windowHeight, m_canvas.texture);
-        GrowCanvas(plan.canvas);
-        BYTE* dst[3];
-        int dstStrides[3];
-        m_canvas.PlanarPlanes(dst, dstStrides);
-        m_shown = SIZE{plan.source.right, plan.source.bottom};
-        if (!plan.scaled)
-            return CopyYv12(width, height, planes, strides, dst, dstStrides);
-        const BOOL smooth = OverlaySmoothing(width, height, m_canvas.texture.cx, m_canvas.texture.cy) ? TRUE : FALSE;
-        m_scaler.Resize(width, height, planes, strides, m_canvas.texture.cx, m_canvas.texture.cy, dst, dstStrides,
-                        smooth);
-        return true;
-    }
-    const COverlayPlan plan = PlanMultiCellOverlay(windowWidth, windowHeight, m_canvas.texture);
-    GrowCanvas(plan.canvas);
-    m_shown = SIZE{plan.source.right, plan.source.bottom};
-    const int w = r.right - r.left;
-    const int h = r.bottom - r.top;
-    if (w < 2 || h < 2 || r.right > m_canvas.texture.cx || r.bottom > m_canvas.texture.cy)
-        return false;
-    BYTE* base[3];
-    int dstStrides[3];
-    m_canvas.PlanarPlanes(base, dstStrides);
-    BYTE* const dst[3] = {base[0] + r.top * dstStrides[0] + r.left, base[1] + (r.top / 2) * dstStrides[1] + r.left / 2,
-                          base[2] + (r.top / 2) * dstStrides[2] + r.left / 2};
-    m_scaler.Resize(width, height, planes, strides, w, h, dst, dstStrides,
-                    OverlaySmoothing(width, height, w, h) ? TRUE : FALSE);
-    return true;
-}
-
 void CDisplayVideoOVR::DrawPicture(int camera, int view, int width, int height, const BYTE* const planes[3],
                                    const int strides[3], const CCellDrawInfo* info)
 {
@@ -142,9 +116,19 @@ void CDisplayVideoOVR::DrawPicture(int camera, int view, int width, int height, 
         return;
     OffsetRect(&cell, -m_target.rect.left, -m_target.rect.top);
     const bool hasPicture = planes && planes[0] && planes[1] && planes[2] && width >= 1 && height >= 1;
-    const RECT r = OverlayCellRect(cell, WindowWidth(), WindowHeight());
-    if (hasPicture && !IsRectEmpty(&r) && WritePicture(r, width, height, planes, strides))
-        m_pictureChanged = true;
+    // A single camera is stretched over the window, a cell of several into
+    // its place from the even column and row at or before it.
+    const RECT window{0, 0, std::max(WindowWidth(), 1), std::max(WindowHeight(), 1)};
+    const RECT r = m_single ? window : OverlayCellRect(cell, WindowWidth(), WindowHeight());
+    CStage& stage = m_stages[static_cast<size_t>(position)];
+    if (hasPicture && !IsRectEmpty(&r) &&
+        m_stager.Stage(stage.tile.picture, stage.texture, SIZE{r.right - r.left, r.bottom - r.top}, width, height,
+                       planes, strides, info->pictureFrame)) {
+        stage.tile.rect = r;
+        OffsetRect(&stage.tile.rect, m_target.rect.left, m_target.rect.top);
+        stage.tile.target = stage.tile.rect;
+        stage.tile.pictureChanged = true;
+    }
     if (!m_throttle.Due(position, m_tick(), info->drawNow != FALSE))
         return;
     // Captions and frames on the cell less its outermost pixels; the
@@ -154,44 +138,49 @@ void CDisplayVideoOVR::DrawPicture(int camera, int view, int width, int height, 
         return;
     CDrawContext dc(m_layer);
     DrawCellDecorations(dc, camera, view, inner, *info, hasPicture ? TRUE : FALSE, CGlFrame::kKeyColour);
-    m_layerChanged = true;
+    LayerChanged(inner);
     ++m_captionDraws;
 }
 
 void CDisplayVideoOVR::TakeFrame(CGlFrame& frame)
 {
-    if (frame.source != m_id) {
-        // A window that drew another renderer: everything is sent again.
-        m_pictureChanged = m_shown.cx > 0;
-        m_layerChanged = !m_layer.isNull();
+    if (frame.source != m_id || frame.generation != m_generation) {
+        // A window that drew another renderer or layout drops its textures:
+        // the layer is sent again. A picture already handed over is gone
+        // from here; the cell's next picture brings it back.
+        LayerChanged(RECT{});
         for (CGlTile& tile : frame.tiles)
             tile = CGlTile{};
+        frame.overlay = CGlTile{};
     }
     frame.source = m_id;
-    frame.generation = 1;
+    frame.generation = m_generation;
     frame.width = m_target.rect.right;
     frame.height = m_target.rect.bottom;
     frame.background = m_background;
-    CGlTile& tile = frame.tiles[0];
-    tile.rect = m_target.rect;
-    tile.target = m_shown.cx > 0 ? m_target.rect : RECT{};
-    if (m_pictureChanged) {
-        // Copied, not swapped: each cell updates its own part of the canvas
-        // and the rest must stay.
-        tile.picture.format = CGlPicture::kPlanar;
-        tile.picture.texture = m_canvas.texture;
-        tile.picture.shown = m_shown;
-        const size_t luma = static_cast<size_t>(m_canvas.texture.cx) * static_cast<size_t>(m_canvas.texture.cy);
-        tile.picture.pixels.assign(m_canvas.pixels.begin(),
-                                   m_canvas.pixels.begin() + static_cast<std::ptrdiff_t>(luma + luma / 2));
-        tile.pictureChanged = true;
-        m_pictureChanged = false;
+    for (size_t i = 0; i < m_stages.size(); ++i) {
+        CStage& stage = m_stages[i];
+        CGlTile& tile = frame.tiles[i];
+        tile.rect = stage.tile.rect;
+        tile.target = stage.tile.target;
+        if (stage.tile.pictureChanged) {
+            // As CDisplayVideoDX: the window's picture comes back to be
+            // written next, its frame let go of once uploaded.
+            std::swap(tile.picture, stage.tile.picture);
+            stage.tile.picture.ReleaseFrame();
+            tile.pictureChanged = true;
+            stage.tile.pictureChanged = false;
+        }
     }
-    if (m_layerChanged) {
+    if (m_layerChanged && !m_layer.isNull()) {
         // Shared: the next drawing into the layer detaches its own copy.
-        tile.layer = m_layer;
-        tile.layerKeyed = true;
-        tile.layerChanged = true;
+        CGlTile& overlay = frame.overlay;
+        overlay.rect = m_target.rect;
+        overlay.layer = m_layer;
+        overlay.layerKeyed = true;
+        overlay.layerDirty = m_layerDirty;
+        overlay.layerChanged = true;
         m_layerChanged = false;
+        m_layerDirty = RECT{};
     }
 }

@@ -1,33 +1,34 @@
 #pragma once
 // The OpenGL renderer of the overlay display mode (mode 1, third choice of
-// mode 0). All pictures go into one planar picture canvas the size of the
-// window: with several cells each picture is scaled on the CPU into its
-// cell's place (from the even column and row at or before the cell, since
-// 4:2:0 chroma covers two by two pixels) and the canvas is shown one pixel
-// per window pixel; a single camera is copied unscaled to the canvas's
-// top-left and the GPU stretches it over the window. Background and
-// captions are drawn with the GDI painter into one window-sized opaque
-// layer in which the key colour 0xFF00FF lets the canvas show through, as
-// a colour-keyed overlay shows through the screen; captions are redrawn at
-// most every 500 ms per cell unless the caller asks for them now, and each
-// drawing keys what it leaves of the cell, wiping older captions.
+// mode 0). Each picture goes to the GPU as it is (a reference to its
+// decoded frame, as with CDisplayVideoDX) and is stretched into its cell's
+// place: with several cells from the even column and row at or before the
+// cell (4:2:0 chroma covers two by two pixels, as the overlay's did), a
+// single camera over the whole window. Background and captions are drawn
+// with the GDI painter into one window-sized opaque layer in which the key
+// colour 0xFF00FF lets the pictures show through, as a colour-keyed overlay
+// shows through the screen; captions are redrawn at most every 500 ms per
+// cell unless the caller asks for them now, and each drawing keys what it
+// leaves of the cell, wiping older captions. The window uploads only the
+// part of the layer that changed.
 //
 // An overlay placed on the screen could hang over the monitor's edge and
 // was moved back inside it; a widget never draws outside itself, so there
 // is nothing to move here.
 //
-// Threads: as CDisplayVideoDX. DrawPicture writes the canvas and the layer
-// under the caller's lock without any GL call; TakeFrame copies the canvas
-// (it is kept between pictures, each cell updating its own part) and hands
-// the layer over by reference.
+// Threads: as CDisplayVideoDX. DrawPicture stages the picture and draws the
+// layer under the caller's lock without any GL call; TakeFrame swaps the
+// staged pictures into the window's frame and hands the layer over by
+// reference.
 
 #include "client/display/CellMap.h"
 #include "client/display/DisplayClock.h"
 #include "client/display/DisplayVideo.h"
 #include "client/display/GlFrame.h"
+#include "client/display/DisplayVideoDX.h"
 #include "client/display/UploadPlan.h"
-#include "client/media/ImageScaler.h"
 
+#include <array>
 #include <cstdint>
 
 class CDisplayVideoOVR : public CDisplayVideo, public IGlFrameSource {
@@ -49,30 +50,29 @@ public:
 
     // The clock of the caption throttle (tests step it).
     void SetTickClock(TickClock clock) { m_tick = std::move(clock); }
-    // Tests: how often captions were drawn, the canvas, what of it is shown
-    // and the layer.
+    // Tests: how often captions were drawn, and the layer.
     int GetCaptionDraws() const { return m_captionDraws; }
-    const CGlPicture& GetCanvas() const { return m_canvas; }
-    SIZE GetShown() const { return m_shown; }
     const QImage& GetLayer() const { return m_layer; }
 
 private:
-    // Writes the picture into the canvas for the cell at r (window
-    // coordinates, even-aligned).
-    bool WritePicture(const RECT& r, int width, int height, const BYTE* const planes[3], const int strides[3]);
-    void GrowCanvas(SIZE size);
+    struct CStage {
+        CGlTile tile;
+        SIZE texture{kInitialPictureWidth, kInitialPictureHeight};
+    };
+    void ResetStages();
+    void LayerChanged(const RECT& part);
 
     const std::uint64_t m_id;
+    std::uint64_t m_generation = 1;
     bool m_ready = false;
     bool m_single = false;
     CCellMap m_cellMap{0};
-    CImageScaler m_scaler;
+    CGlPictureStager m_stager;
+    std::array<CStage, kMaxCells> m_stages;
     CCaptionThrottle m_throttle;
     TickClock m_tick = SystemTickClock();
-    CGlPicture m_canvas;
-    SIZE m_shown{};
-    bool m_pictureChanged = false;
-    QImage m_layer; // window-sized, opaque; the key colour shows the canvas
+    QImage m_layer; // window-sized, opaque; the key colour shows the pictures
     bool m_layerChanged = false;
+    RECT m_layerDirty{}; // what changed of it since it was handed over; empty: all
     int m_captionDraws = 0;
 };

@@ -233,6 +233,9 @@ bool CGlCanvas::Probe(std::string& reason)
 
 void CGlCanvas::DropTextures()
 {
+    if (m_overlay.layer)
+        m_gl.glDeleteTextures(1, &m_overlay.layer);
+    m_overlay = CTileTextures{};
     for (CTileTextures& t : m_tiles) {
         for (GLuint& name : t.planes)
             if (name) {
@@ -337,9 +340,20 @@ void CGlCanvas::Upload(CTileTextures& t, CGlTile& tile)
                                   GL_UNSIGNED_BYTE, image.constBits());
             } else {
                 // 32-bit rows are 4-byte aligned and tight: width * 4 bytes.
+                // Of a layer that says what changed, only that part.
+                RECT part{0, 0, image.width(), image.height()};
+                const RECT whole = part;
+                if (m_rowLength && !IsRectEmpty(&tile.layerDirty))
+                    IntersectRect(&part, &tile.layerDirty, &whole);
                 m_gl.glBindTexture(GL_TEXTURE_2D, t.layer);
-                m_gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width(), image.height(), GL_RGBA,
-                                     GL_UNSIGNED_BYTE, image.constBits());
+                if (!IsRectEmpty(&part)) {
+                    if (!EqualRect(&part, &whole))
+                        m_gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, image.width());
+                    m_gl.glTexSubImage2D(GL_TEXTURE_2D, 0, part.left, part.top, part.right - part.left,
+                                         part.bottom - part.top, GL_RGBA, GL_UNSIGNED_BYTE,
+                                         image.constScanLine(part.top) + static_cast<std::ptrdiff_t>(part.left) * 4);
+                    m_gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+                }
             }
             t.layerSize = SIZE{image.width(), image.height()};
             t.layerKeyed = tile.layerKeyed;
@@ -451,6 +465,8 @@ void CGlCanvas::DrawTiles(const CGlFrame& frame, const RECT& area)
         if (t.layer)
             DrawLayer(t, tile.rect, frame);
     }
+    if (m_overlay.layer)
+        DrawLayer(m_overlay, RECT{0, 0, frame.width, frame.height}, frame);
 }
 
 bool CGlCanvas::CoveredByPicture(const CGlFrame& frame, const RECT& r) const
@@ -482,6 +498,15 @@ void CGlCanvas::Paint(CGlFrame& frame, qreal devicePixelRatio)
     // The tiles whose picture, layer or place changed since the last paint
     // are drawn again; the framebuffer keeps the rest.
     m_dirty.clear();
+    if (frame.overlay.layerChanged) {
+        const RECT changed = frame.overlay.layerDirty;
+        const bool had = m_overlay.layer != 0;
+        Upload(m_overlay, frame.overlay);
+        if (IsRectEmpty(&changed) || !had || !m_overlay.layer)
+            m_whole = true;
+        else
+            m_dirty.push_back(changed);
+    }
     for (size_t i = 0; i < m_tiles.size(); ++i) {
         CGlTile& tile = frame.tiles[i];
         CTileTextures& t = m_tiles[i];

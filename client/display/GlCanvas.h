@@ -93,6 +93,7 @@ private:
     std::uint64_t m_source = 0;
     std::uint64_t m_generation = 0;
     std::array<CTileTextures, kMaxCells> m_tiles;
+    CTileTextures m_overlay; // the frame's window-sized keyed layer
     bool m_whole = true;
     SIZE m_painted{};
     COLORREF m_background = 0;

@@ -64,6 +64,9 @@ struct CGlTile {
     // and bars cover a few strips of a cell). Otherwise the whole layer.
     bool layerClipped = false;
     std::vector<RECT> layerParts;
+    // The part of the layer (its own coordinates) that changed since it was
+    // last handed over; empty: all of it.
+    RECT layerDirty{};
 };
 
 // The rectangles (in the image's coordinates) that cover every pixel of a
@@ -83,6 +86,9 @@ struct CGlFrame {
     int height = 0;
     COLORREF background = 0;
     std::array<CGlTile, kMaxCells> tiles;
+    // A keyed layer the size of the window, drawn over every tile (the
+    // overlay renderer's background and captions); no layer: none.
+    CGlTile overlay;
 };
 
 // A renderer that stages frames for an OpenGL window.

@@ -1,9 +1,8 @@
-// The overlay renderer's canvas and layer, without a GL context: cells at
-// odd columns are written from the even column left of them, a single
-// camera goes unscaled to the canvas's top-left and is stretched over the
-// window, captions are drawn at most every 500 ms per cell unless asked for
-// now, and what they leave of a cell is the key colour, so older captions
-// are wiped.
+// The overlay renderer's pictures and layer, without a GL context: cells at
+// odd columns are drawn from the even column left of them, a single camera
+// goes unscaled to the window and is stretched over it, captions are drawn
+// at most every 500 ms per cell unless asked for now, and what they leave
+// of a cell is the key colour, so older captions are wiped.
 
 #include "client/display/DisplayPattern.h"
 #include "client/display/DisplayVideoOVR.h"
@@ -57,10 +56,13 @@ protected:
         m_info.captionFlags = 1;
     }
     void Draw(int camera, const Picture& p) { m_renderer->DrawPicture(camera, 0, p.w, p.h, p.planes, p.strides, &m_info); }
-    BYTE CanvasLuma(int x, int y) const
+    // The luma at (x, y) of the picture staged for a tile.
+    static BYTE StagedLuma(CGlTile& tile, int x, int y)
     {
-        const CGlPicture& canvas = m_renderer->GetCanvas();
-        return canvas.pixels[static_cast<size_t>(y * canvas.texture.cx + x)];
+        BYTE* planes[3];
+        int strides[3];
+        tile.picture.PlanarPlanes(planes, strides);
+        return planes[0][y * strides[0] + x];
     }
 
     QGuiApplication& m_app = TestApp();
@@ -72,7 +74,7 @@ protected:
     DWORD m_tick = 1000;
 };
 
-TEST_F(OverlayStaging, ACellAtAnOddColumnIsWrittenFromTheEvenColumnLeftOfIt)
+TEST_F(OverlayStaging, ACellAtAnOddColumnIsDrawnFromTheEvenColumnLeftOfIt)
 {
     // A 2 x 2 layout in a window width where the right column starts at an
     // odd x (where it does depends on the pattern's panel and gaps).
@@ -86,41 +88,76 @@ TEST_F(OverlayStaging, ACellAtAnOddColumnIsWrittenFromTheEvenColumnLeftOfIt)
             if (cells[i].left % 2 == 1)
                 odd = i;
     }
-    --width;
     ASSERT_GE(odd, 0) << "no cell starts at an odd column";
     const RECT cell = cells[odd];
     Draw(odd, Picture(64, 48, 200));
-    const int y = (cell.top + cell.bottom) / 2;
-    EXPECT_EQ(CanvasLuma(cell.left - 1, y), 200);
-    EXPECT_EQ(CanvasLuma(cell.left, y), 200);
-    EXPECT_EQ(CanvasLuma(cell.left - 2, y), 16); // the neighbour's part is left alone
-    EXPECT_EQ(CanvasLuma(cell.right - 1, y), 200);
-    // Several cells: the canvas is shown one pixel per window pixel.
-    EXPECT_EQ(m_renderer->GetShown().cx, width);
-    EXPECT_EQ(m_renderer->GetShown().cy, 481);
+    CGlFrame frame;
+    m_renderer->TakeFrame(frame);
+    CGlTile& tile = frame.tiles[static_cast<size_t>(odd)];
+    ASSERT_TRUE(tile.pictureChanged);
+    // The picture goes as it is; the GPU stretches it from the even column.
+    EXPECT_EQ(tile.picture.shown.cx, 64);
+    EXPECT_EQ(tile.picture.shown.cy, 48);
+    EXPECT_EQ(StagedLuma(tile, 63, 47), 200);
+    EXPECT_EQ(tile.target.left, cell.left - 1);
+    EXPECT_GE(tile.target.right, cell.right);
+    EXPECT_EQ((tile.target.right - tile.target.left) % 2, 0);
+    EXPECT_EQ(tile.target.top % 2, 0);
+    // The neighbours have nothing staged.
+    for (int i = 0; i < 4; ++i)
+        if (i != odd)
+            EXPECT_FALSE(frame.tiles[static_cast<size_t>(i)].pictureChanged);
+    // The layer, window-sized and keyed, goes over every picture.
+    EXPECT_TRUE(frame.overlay.layerChanged);
+    EXPECT_TRUE(frame.overlay.layerKeyed);
+    EXPECT_EQ(frame.overlay.layer.width(), width - 1);
 }
 
-TEST_F(OverlayStaging, ASingleCameraIsCopiedUnscaledAndStretchedOverTheWindow)
+TEST_F(OverlayStaging, ASingleCameraGoesUnscaledAndIsStretchedOverTheWindow)
 {
     Start(1280, 1024, 0, 1);
     Picture cif(352, 288, 90);
     cif.luma[static_cast<size_t>(287 * 352 + 351)] = 235; // the last pixel
     Draw(0, cif);
-    EXPECT_EQ(m_renderer->GetShown().cx, 352);
-    EXPECT_EQ(m_renderer->GetShown().cy, 288);
-    EXPECT_EQ(m_renderer->GetCanvas().texture.cx, 1280);
-    EXPECT_EQ(CanvasLuma(0, 0), 90);
-    EXPECT_EQ(CanvasLuma(351, 287), 235);
     CGlFrame frame;
     m_renderer->TakeFrame(frame);
-    const CGlTile& tile = frame.tiles[0];
+    CGlTile& tile = frame.tiles[0];
     ASSERT_TRUE(tile.pictureChanged);
     EXPECT_EQ(tile.picture.shown.cx, 352);
     EXPECT_EQ(tile.picture.shown.cy, 288);
+    EXPECT_EQ(StagedLuma(tile, 0, 0), 90);
+    EXPECT_EQ(StagedLuma(tile, 351, 287), 235);
+    EXPECT_EQ(tile.target.left, 0);
+    EXPECT_EQ(tile.target.top, 0);
     EXPECT_EQ(tile.target.right, 1280);
     EXPECT_EQ(tile.target.bottom, 1024);
-    EXPECT_TRUE(tile.layerKeyed);
+    EXPECT_TRUE(frame.overlay.layerKeyed);
     EXPECT_TRUE(IsRectEmpty(&frame.tiles[1].rect));
+}
+
+TEST_F(OverlayStaging, OnlyThePartOfTheLayerThatChangedIsHandedOver)
+{
+    Start(640, 480, 3, 4);
+    CGlFrame frame;
+    m_renderer->TakeFrame(frame);
+    EXPECT_TRUE(frame.overlay.layerChanged);
+    EXPECT_TRUE(IsRectEmpty(&frame.overlay.layerDirty)) << "the first layer goes whole";
+    frame.overlay.layerChanged = false;
+    RECT cells[kMaxCells];
+    m_renderer->GetCellRects(cells, nullptr);
+    Draw(1, Picture(64, 48, 100));
+    m_renderer->TakeFrame(frame);
+    ASSERT_TRUE(frame.overlay.layerChanged);
+    const RECT dirty = frame.overlay.layerDirty;
+    EXPECT_FALSE(IsRectEmpty(&dirty));
+    EXPECT_GE(dirty.left, cells[1].left);
+    EXPECT_LE(dirty.right, cells[1].right);
+    EXPECT_GE(dirty.top, cells[1].top);
+    EXPECT_LE(dirty.bottom, cells[1].bottom);
+    // A new background: all of it.
+    m_renderer->FillBackground();
+    m_renderer->TakeFrame(frame);
+    EXPECT_TRUE(IsRectEmpty(&frame.overlay.layerDirty));
 }
 
 TEST_F(OverlayStaging, CaptionsAreDrawnAtMostEvery500MsPerCellUnlessNow)
