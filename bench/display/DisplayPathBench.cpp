@@ -1100,6 +1100,10 @@ int main(int argc, char** argv)
     // else headless; the GDI path draws off the screen either way.
     const char* display = std::getenv("DISPLAY");
     setenv("QT_QPA_PLATFORM", display && *display ? "xcb;offscreen" : "offscreen", 0);
+    // The OpenGL cases measure the OpenGL renderers on whatever draws them,
+    // Mesa's software rasteriser included, which the program uses only when
+    // forced.
+    setenv("ZEM_FORCE_OPENGL", "1", 0);
 #ifdef ZEM_COUNT_ALLOCATIONS
     alloccount::SetThreadKind(alloccount::kGuiThread);
 #endif

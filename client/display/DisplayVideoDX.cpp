@@ -108,6 +108,19 @@ void CGlPicture::PlanarPlanes(BYTE* planes[3], int strides[3])
     strides[1] = strides[2] = texture.cx / 2;
 }
 
+void HandOverPicture(CGlTile& staged, CGlTile& window)
+{
+    window.rect = staged.rect;
+    window.target = staged.target;
+    if (!staged.pictureChanged)
+        return;
+    // The picture the window uploads is nobody else's once the lock is left.
+    std::swap(window.picture, staged.picture);
+    staged.picture.ReleaseFrame();
+    window.pictureChanged = true;
+    staged.pictureChanged = false;
+}
+
 void CGlPicture::Refer(IFrame* source, const BYTE* const planes[3], const int strides[3])
 {
     frame = TComPtr<IFrame>(source);
@@ -295,17 +308,7 @@ void CDisplayVideoDX::TakeFrame(CGlFrame& frame)
     for (size_t i = 0; i < m_stages.size(); ++i) {
         CStage& stage = m_stages[i];
         CGlTile& tile = frame.tiles[i];
-        tile.rect = stage.tile.rect;
-        tile.target = stage.tile.target;
-        if (stage.tile.pictureChanged) {
-            // The window's picture comes back to be written next (its frame
-            // let go of once uploaded): no copy, and the picture the window
-            // uploads is nobody else's.
-            std::swap(tile.picture, stage.tile.picture);
-            stage.tile.picture.ReleaseFrame();
-            tile.pictureChanged = true;
-            stage.tile.pictureChanged = false;
-        }
+        HandOverPicture(stage.tile, tile);
         if (stage.tile.layerChanged) {
             tile.layer = stage.tile.layer;
             tile.layerKeyed = stage.tile.layerKeyed;

@@ -158,20 +158,8 @@ void CDisplayVideoOVR::TakeFrame(CGlFrame& frame)
     frame.width = m_target.rect.right;
     frame.height = m_target.rect.bottom;
     frame.background = m_background;
-    for (size_t i = 0; i < m_stages.size(); ++i) {
-        CStage& stage = m_stages[i];
-        CGlTile& tile = frame.tiles[i];
-        tile.rect = stage.tile.rect;
-        tile.target = stage.tile.target;
-        if (stage.tile.pictureChanged) {
-            // As CDisplayVideoDX: the window's picture comes back to be
-            // written next, its frame let go of once uploaded.
-            std::swap(tile.picture, stage.tile.picture);
-            stage.tile.picture.ReleaseFrame();
-            tile.pictureChanged = true;
-            stage.tile.pictureChanged = false;
-        }
-    }
+    for (size_t i = 0; i < m_stages.size(); ++i)
+        HandOverPicture(m_stages[i].tile, frame.tiles[i]);
     if (m_layerChanged && !m_layer.isNull()) {
         // Shared: the next drawing into the layer detaches its own copy.
         CGlTile& overlay = frame.overlay;

@@ -91,6 +91,11 @@ struct CGlFrame {
     CGlTile overlay;
 };
 
+// Hands a staged tile's place and, when it changed, its picture to the
+// window's tile: the pictures are swapped (the window's comes back to be
+// written next, its frame already let go of once uploaded), nothing copied.
+void HandOverPicture(CGlTile& staged, CGlTile& window);
+
 // A renderer that stages frames for an OpenGL window.
 struct IGlFrameSource {
     virtual ~IGlFrameSource() = default;

@@ -55,34 +55,6 @@ RECT OverlayCellRect(const RECT& cell, int windowWidth, int windowHeight)
     return r;
 }
 
-bool OverlaySmoothing(int pw, int ph, int tw, int th)
-{
-    const double targetArea = static_cast<double>(tw) * th;
-    const double pictureArea = static_cast<double>(pw) * ph;
-    return targetArea * 1.5 < pictureArea || tw > 2 * pw;
-}
-
-COverlayPlan PlanSingleCellOverlay(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight,
-                                   SIZE canvas)
-{
-    COverlayPlan plan;
-    const int w = std::min(RoundUpEven(std::max(windowWidth, 1)), pictureWidth);
-    const int h = std::min(RoundUpEven(std::max(windowHeight, 1)), pictureHeight);
-    plan.canvas = Grown(canvas, w, h);
-    plan.scaled = pictureWidth > plan.canvas.cx || pictureHeight > plan.canvas.cy;
-    // A picture copied unscaled is shown whole; one scaled fills the canvas.
-    plan.source = plan.scaled ? RECT{0, 0, plan.canvas.cx, plan.canvas.cy} : RECT{0, 0, pictureWidth, pictureHeight};
-    return plan;
-}
-
-COverlayPlan PlanMultiCellOverlay(int windowWidth, int windowHeight, SIZE canvas)
-{
-    COverlayPlan plan;
-    plan.canvas = Grown(canvas, RoundUpEven(std::max(windowWidth, 1)), RoundUpEven(std::max(windowHeight, 1)));
-    plan.source = RECT{0, 0, std::max(windowWidth, 1), std::max(windowHeight, 1)};
-    return plan;
-}
-
 bool CCaptionThrottle::Due(int position, DWORD now, bool drawNow)
 {
     if (position < 0 || position >= kMaxCells)

@@ -1,9 +1,10 @@
 #pragma once
 // What the OpenGL renderers do with one picture before any pixel moves: how
-// large the cell's picture texture must be, whether the picture is copied
-// as it is (the GPU scales it into the cell) or first scaled down on the
-// CPU, and which part of the texture is then shown. Pure functions of sizes
-// and ticks, so every decision can be checked without a GL context.
+// large the cell's picture texture must be, whether the picture goes as it
+// is (the GPU scales it into the cell) or, larger than any texture, is
+// first scaled down on the CPU, which part of the texture is then shown,
+// and where an overlay cell's picture lands. Pure functions of sizes and
+// ticks, so every decision can be checked without a GL context.
 //
 // The shown part is always the whole picture: {0, 0, width, height} of the
 // texture. A source of {0, 0, width - 1, height - 1} would drop the
@@ -38,39 +39,17 @@ struct CUploadPlan {
 // maxSide) per side, each made even.
 CUploadPlan PlanYv12Upload(int width, int height, SIZE target, SIZE texture, int maxSide = kMaxPlanarSide);
 
-// The overlay canvas of the overlay renderer ---------------------------------
+// The overlay renderer ---------------------------------------------------------
 
 // A value rounded up to an even number.
 inline int RoundUpEven(int v) { return (v + 1) & ~1; }
 
-// The part of the canvas a cell is written to: the cell clipped to the
+// Where a cell's picture is drawn: the cell clipped to the
 // window {0, 0, windowWidth, windowHeight}, its left and top moved to the
 // even column and row at or left of / above them, its right and bottom
 // moved out by one where the width or height is then odd (4:2:0 chroma
 // covers two by two pixels). Empty when the cell lies outside the window.
 RECT OverlayCellRect(const RECT& cell, int windowWidth, int windowHeight);
-
-// Whether scaling a picture of pw x ph into a target of tw x th smooths:
-// when the target area * 1.5 is below the picture's area, or the target is
-// more than twice as wide as the picture.
-bool OverlaySmoothing(int pw, int ph, int tw, int th);
-
-// The canvas and what of it is shown, for one picture.
-struct COverlayPlan {
-    SIZE canvas{};     // the canvas after this picture (never smaller than before)
-    RECT source{};     // the canvas part stretched over the destination
-    bool scaled = false; // single cell only: the picture is larger than the canvas and scaled into it
-};
-
-// One camera over the whole window: the picture is copied unscaled to the
-// canvas's top-left and the GPU stretches it over the window; the canvas
-// grows to min(window rounded up to even, picture) and a picture larger
-// than the canvas is scaled into the whole canvas.
-COverlayPlan PlanSingleCellOverlay(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight,
-                                   SIZE canvas);
-// Several cells: the canvas is the window's size rounded up to even and is
-// shown whole, one canvas pixel per window pixel.
-COverlayPlan PlanMultiCellOverlay(int windowWidth, int windowHeight, SIZE canvas);
 
 // At most one caption drawing per cell every 500 ms unless the caller asks
 // for it now. Ticks are GetTickCount's wrapping milliseconds.

@@ -1,8 +1,8 @@
 // The upload decisions of the OpenGL renderers, as tables: when a picture
-// goes as it is and when it is scaled first, how the picture texture and
-// the overlay canvas grow, that the whole picture is always shown (its last
-// column and row included), where a cell lands on the overlay canvas, when
-// scaling smooths and how often a cell's captions are drawn.
+// goes as it is and when it is scaled first, how the picture texture
+// grows, that the whole picture is always shown (its last
+// column and row included), where an overlay cell's picture is drawn, and
+// how often a cell's captions are drawn.
 
 #include "client/display/UploadPlan.h"
 
@@ -109,54 +109,6 @@ TEST(UploadPlanTest, OverlayCellRectStartsOnEvenColumnsAndRowsAndHasEvenSize)
         EXPECT_EQ(r.right, c.expected.right);
         EXPECT_EQ(r.bottom, c.expected.bottom);
     }
-}
-
-TEST(UploadPlanTest, OverlaySmoothsOnStrongReductionOrMoreThanDoubleWidth)
-{
-    struct Case {
-        int pw, ph, tw, th;
-        bool smooth;
-    } cases[] = {
-        {1920, 1080, 640, 360, true},  // a ninth of the area
-        {704, 576, 640, 480, false},   // slightly smaller
-        {352, 288, 1280, 1024, true},  // more than twice as wide
-        {352, 288, 704, 576, false},   // exactly twice as wide
-        {640, 480, 640, 480, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(OverlaySmoothing(c.pw, c.ph, c.tw, c.th), c.smooth) << c.pw << "x" << c.ph << " -> " << c.tw << "x" << c.th;
-}
-
-TEST(UploadPlanTest, SingleCameraOverlayIsCopiedUnscaledAndStretchedByTheGpu)
-{
-    // 352 x 288 alone in 1280 x 1024: the canvas made for the window stays,
-    // the picture goes to its top-left unscaled and the source is the whole
-    // picture.
-    COverlayPlan plan = PlanSingleCellOverlay(352, 288, 1280, 1024, SIZE{1280, 1024});
-    EXPECT_FALSE(plan.scaled);
-    EXPECT_EQ(plan.canvas.cx, 1280);
-    EXPECT_EQ(plan.source.right, 352);
-    EXPECT_EQ(plan.source.bottom, 288);
-
-    // A canvas smaller than the picture grows up to the window's size; a
-    // picture larger than the window is scaled into the whole canvas.
-    plan = PlanSingleCellOverlay(1920, 1080, 1279, 719, SIZE{640, 480});
-    EXPECT_EQ(plan.canvas.cx, 1280);
-    EXPECT_EQ(plan.canvas.cy, 720);
-    EXPECT_TRUE(plan.scaled);
-    EXPECT_EQ(plan.source.right, 1280);
-    EXPECT_EQ(plan.source.bottom, 720);
-}
-
-TEST(UploadPlanTest, SeveralCellsShowTheWholeWindowSizedCanvas)
-{
-    const COverlayPlan plan = PlanMultiCellOverlay(1279, 1023, SIZE{2, 2});
-    EXPECT_EQ(plan.canvas.cx, 1280);
-    EXPECT_EQ(plan.canvas.cy, 1024);
-    // One canvas pixel per window pixel: the window's last column and row too.
-    EXPECT_EQ(plan.source.right, 1279);
-    EXPECT_EQ(plan.source.bottom, 1023);
-    EXPECT_EQ(PlanMultiCellOverlay(640, 480, SIZE{1280, 1024}).canvas.cx, 1280);
 }
 
 TEST(UploadPlanTest, CaptionsAreDrawnAtMostEvery500MsPerCellUnlessNow)

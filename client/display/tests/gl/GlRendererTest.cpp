@@ -123,18 +123,35 @@ protected:
         return surface.GrabBackBuffer().convertToFormat(QImage::Format_RGB32);
     }
 
-    // Shows surface in an OpenGL window of display mode 2 and reads it back.
-    static QImage ShowWithGl(CDisplaySurface& surface)
+    // Surface in its OpenGL window, shown and drawn; null when the window
+    // was never exposed.
+    static std::unique_ptr<CDisplayGLWidget> ShowInGlWindow(CDisplaySurface& surface)
     {
-        CDisplayGLWidget widget(surface);
-        widget.resize(kWidth, kHeight);
-        widget.show();
-        if (!QTest::qWaitForWindowExposed(&widget))
-            return QImage();
+        auto widget = std::make_unique<CDisplayGLWidget>(surface);
+        widget->resize(kWidth, kHeight);
+        widget->show();
+        if (!QTest::qWaitForWindowExposed(widget.get()))
+            return nullptr;
         surface.SetShown(true);
         surface.SetEnabled(true);
         surface.Redraw();
-        return widget.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        return widget;
+    }
+    // What surface's OpenGL window shows; null when it was never exposed.
+    static QImage ShowWithGl(CDisplaySurface& surface)
+    {
+        const auto widget = ShowInGlWindow(surface);
+        return widget ? widget->grabFramebuffer().convertToFormat(QImage::Format_RGB32) : QImage();
+    }
+    // The pixels of shown outside the range of the GDI picture around them.
+    static int Mismatches(const QImage& shown, const QImage& reference, QPoint* first = nullptr)
+    {
+        int mismatched = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (!WithinNeighbourhood(shown.pixel(x, y), reference, x, y) && mismatched++ == 0 && first)
+                    *first = QPoint(x, y);
+        return mismatched;
     }
 
     std::array<std::unique_ptr<CTestPicture>, 4> m_pictures;
@@ -157,15 +174,10 @@ TEST_F(GlRenderer, EveryOffscreenModeMatchesTheGdiPicture)
         factory.SetMode(m.mode);
         CDisplaySurface surface("gl", &factory);
         Populate(surface);
-        CDisplayGLWidget widget(surface);
-        widget.resize(kWidth, kHeight);
-        widget.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-        surface.SetShown(true);
-        surface.SetEnabled(true);
-        surface.Redraw();
+        const auto widget = ShowInGlWindow(surface);
+        ASSERT_TRUE(widget);
         ASSERT_EQ(surface.GetRendererType(), std::wstring(m.type));
-        const QImage shown = widget.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        const QImage shown = widget->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(shown.size(), reference.size());
 
         // Each cell's middle has the camera's colour.
@@ -196,12 +208,8 @@ TEST_F(GlRenderer, EveryOffscreenModeMatchesTheGdiPicture)
         // GDI picture spans up to two pixels around the same place. The GPU
         // filters a scaled picture where the GDI renderer picks pixels, and
         // a filtered pixel is a blend of its neighbours.
-        int mismatched = 0;
         QPoint first(-1, -1);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                if (!WithinNeighbourhood(shown.pixel(x, y), reference, x, y) && mismatched++ == 0)
-                    first = QPoint(x, y);
+        const int mismatched = Mismatches(shown, reference, &first);
         // Tolerance: 0.5% of the window. The overlay mode keeps each cell's
         // outermost pixels for the frame (black where GDI has the picture or
         // the selected frame), and the GPU's linear filtering of a picture
@@ -223,13 +231,9 @@ TEST_F(GlRenderer, APaintDrawsOnlyTheCellsThatChangedAndTheWindowStaysWhole)
     factory.SetMode(2);
     CDisplaySurface surface("gl", &factory);
     Populate(surface);
-    CDisplayGLWidget widget(surface);
-    widget.resize(kWidth, kHeight);
-    widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    surface.SetShown(true);
-    surface.SetEnabled(true);
-    surface.Redraw();
+    const auto shownWidget = ShowInGlWindow(surface);
+    ASSERT_TRUE(shownWidget);
+    CDisplayGLWidget& widget = *shownWidget;
     widget.grabFramebuffer();
     const int whole = widget.Canvas().GetWholePaints();
     const int tiles = widget.Canvas().GetTilesDrawn();
@@ -245,11 +249,7 @@ TEST_F(GlRenderer, APaintDrawsOnlyTheCellsThatChangedAndTheWindowStaysWhole)
     EXPECT_EQ(widget.Canvas().GetWholePaints(), whole);
     EXPECT_EQ(widget.Canvas().GetTilesDrawn(), tiles + 1);
     const QImage reference = DrawWithGdi();
-    int mismatched = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            mismatched += WithinNeighbourhood(shown.pixel(x, y), reference, x, y) ? 0 : 1;
-    EXPECT_LE(mismatched, kWidth * kHeight / 200);
+    EXPECT_LE(Mismatches(shown, reference), kWidth * kHeight / 200);
 
     // A new size loses the framebuffer: everything is drawn again.
     widget.resize(kWidth - 40, kHeight - 40);
@@ -341,11 +341,7 @@ TEST_F(GlRenderer, DecodedFramesGoToTheGpuAsTheyAreAndBackToThePoolOnceUploaded)
 
     // The same tolerance as for the copied pictures: the padding (white)
     // never shows, and the border (the last column and row) does.
-    int mismatched = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            mismatched += WithinNeighbourhood(shown.pixel(x, y), reference, x, y) ? 0 : 1;
-    EXPECT_LE(mismatched, kWidth * kHeight / 200);
+    EXPECT_LE(Mismatches(shown, reference), kWidth * kHeight / 200);
     const CCellMap map = surface.GetCellMap();
     for (int i = 0; i < 4; ++i) {
         const RECT cell = map.GetCameraRect(i, 0);
