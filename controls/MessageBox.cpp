@@ -54,7 +54,7 @@ CCustomButton* MakeButton(QWidget* parent, UINT id, const QRect& where, UINT tex
 }  // namespace
 
 CMessageBox::CMessageBox(const std::string& text, const std::string& caption, UINT type, QWidget* parent)
-    : CBaseDialog(IDD_MESSAGE_BOX, parent), m_type(type)
+    : CBaseDialog(IDD_MESSAGE_BOX, parent), m_type(type & MB_TYPEMASK)
 {
     resize(TemplateRect(0, 0, 242, 91).size());
     SetTitle(LoadBrandingText(2), IDI_MESSAGE_CAPTION);
@@ -75,8 +75,9 @@ CMessageBox::CMessageBox(const std::string& text, const std::string& caption, UI
     connect(m_noButton, &QAbstractButton::clicked, this, &CMessageBox::OnNo);
     connect(m_cancelButton, &QAbstractButton::clicked, this, &CMessageBox::reject);
 
-    // Button positions of the three button sets, in client pixels.
-    switch (type) {
+    // Button positions of the three button sets, in client pixels; the
+    // icon and modality bits above the button set choose no buttons.
+    switch (m_type) {
     case MB_OK:
         m_cancelButton->hide();
         m_noButton->hide();

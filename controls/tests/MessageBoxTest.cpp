@@ -35,6 +35,10 @@ TEST_F(MessageBoxTest, LayoutOfEachType)
         {MB_OKCANCEL, {true, {105, 117}, "OK"}, {false, {}, "No"}, {true, {185, 117}, "Cancel"}},
         {MB_YESNOCANCEL, {true, {66, 114}, "Yes"}, {true, {144, 114}, "No"}, {true, {219, 114}, "Cancel"}},
         {7, {true, {66, 114}, "OK"}, {true, {144, 114}, "No"}, {true, {219, 114}, "Cancel"}},
+        // An icon flag does not change the buttons: a plain error has OK only.
+        {MB_OK | MB_ICONERROR, {true, {145, 117}, "OK"}, {false, {}, "No"}, {false, {}, "Cancel"}},
+        {MB_YESNO | MB_ICONQUESTION, {true, {105, 117}, "Yes"}, {true, {185, 117}, "No"}, {false, {}, "Cancel"}},
+        {MB_OKCANCEL | MB_ICONWARNING, {true, {105, 117}, "OK"}, {false, {}, "No"}, {true, {185, 117}, "Cancel"}},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.type);

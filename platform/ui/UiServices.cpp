@@ -117,7 +117,9 @@ public:
     bool IsAvailable() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
     bool Add(UINT id, const QImage& icon, const std::string& tip, EventHandler onEvent) override
     {
-        if (m_icons.count(id) && m_icons[id])
+        // Without a notification area an icon would never show: say so,
+        // so that the caller keeps its window or notice where it can be seen.
+        if (!IsAvailable() || (m_icons.count(id) && m_icons[id]))
             return false;
         // Owned by the application object, so that an icon nobody removed
         // goes with it and not at static destruction after it.
@@ -155,7 +157,7 @@ public:
     bool ShowBalloon(UINT id, const std::string& title, const std::string& text, UINT timeoutMs, int icon) override
     {
         auto it = m_icons.find(id);
-        if (it == m_icons.end() || !it->second)
+        if (it == m_icons.end() || !it->second || !IsAvailable() || !QSystemTrayIcon::supportsMessages())
             return false;
         QSystemTrayIcon::MessageIcon kind = QSystemTrayIcon::NoIcon;
         if (icon == NIIF_INFO)

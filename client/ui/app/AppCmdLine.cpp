@@ -61,3 +61,11 @@ std::string BuildUsageText(const std::vector<std::string>& languageCodes,
             "-help        \t: this message. \r\n";
     return text;
 }
+
+CQtCommandLine::CQtCommandLine(int argc, char** argv)
+    : m_qtArgc(argc > 0 ? 1 : 0), m_args(argc > 1 ? argv + 1 : argv, argc > 1 ? argv + argc : argv)
+{
+    if (argc > 0)
+        m_qtArgv.push_back(argv[0]);
+    m_qtArgv.push_back(nullptr);
+}

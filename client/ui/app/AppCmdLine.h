@@ -57,3 +57,23 @@ public:
         out = BuildUsageText(languageCodes, displayModeNames);
     }
 };
+
+// The command line split between Qt and the program. Every option belongs
+// to the program: Qt would take some of them as its own ("-display" names
+// an X display there, "-style" a widget style) and abort or drop them, so
+// Qt is handed the program's name only and the desktop reaches Qt through
+// the environment (DISPLAY, QT_QPA_PLATFORM). argv must outlive this.
+class CQtCommandLine {
+public:
+    CQtCommandLine(int argc, char** argv);
+    // What QApplication is constructed from; both live as long as this.
+    int& QtArgc() { return m_qtArgc; }
+    char** QtArgv() { return m_qtArgv.data(); }
+    // The options after the program's name, untouched.
+    const std::vector<std::string>& ProgramArgs() const { return m_args; }
+
+private:
+    int m_qtArgc;
+    std::vector<char*> m_qtArgv;
+    std::vector<std::string> m_args;
+};

@@ -73,10 +73,17 @@ void CMainDisplay::OnConnectionState(int connection, int state)
         return;
     if (m_shownConnection >= 0 && m_shownConnection != connection)
         return;
+    // A login anew after a loss keeps what the operator has chosen since:
+    // only a layout 0 still as it was laid out automatically, and shown,
+    // follows the server's cameras again.
+    if (m_shownConnection >= 0 &&
+        (!m_autoLayout || m_surface.GetCurrentLayoutIndex() != 0 || m_surface.GetLayout(0) != *m_autoLayout))
+        return;
     const std::optional<CDisplayLayout> layout = CAppcGuiDisplay::MakeConnectionLayout(m_pCore, connection);
     if (!layout)
         return;
     m_shownConnection = connection;
+    m_autoLayout = *layout;
     // The display node tells the cameras of the new cells that they are on
     // screen when the cell map changes.
     m_surface.SetLayout(0, *layout);

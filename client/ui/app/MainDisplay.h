@@ -4,17 +4,19 @@
 // them which of them are on screen; this object holds the widget that shows
 // that surface inside the main dialog, places it, and fills layout 0 with
 // the cameras of the first connection that logs in (and of that connection
-// again whenever it logs in anew).
+// again when it logs in anew while layout 0 is still that automatic one).
 //
 // Threads: built, used and destroyed on the GUI thread. The surface draws
 // under its own lock on the video threads and posts the repaint to the
 // widget.
 
+#include "client/display/DisplayLayout.h"
 #include "framework/Notify.h"
 #include "framework/NotifyWnd.h"
 #include "platform/ui/GdiTypes.h"
 
 #include <memory>
+#include <optional>
 
 class CAppcCore;
 class CDisplaySurface;
@@ -50,4 +52,6 @@ private:
     std::unique_ptr<QWidget> m_pWidget;
     std::unique_ptr<CNotifyWnd2> m_pWindow;
     int m_shownConnection = -1;
+    // What the last automatic layout put in layout 0.
+    std::optional<CDisplayLayout> m_autoLayout;
 };

@@ -35,6 +35,7 @@
 #include "controls/MessageBox.h"
 #include "framework/Language.h"
 #include "framework/ModuleManager.h"
+#include "framework/SystemUtil.h"
 #include "framework/ZureIni.h"
 #include "platform/sys/PrivateProfile.h"
 
@@ -43,6 +44,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace maindlg {
@@ -88,13 +90,35 @@ inline bool IsPlugged(UINT id)
     return false;
 }
 
-// The mixer program: "volume_control" of section "ZEMC" of zure.ini.
+// The desktop's mixer: "volume_control" of section "ZEMC" of zure.ini when
+// set, else the first installed of the mixers and desktop sound settings
+// below (a program on PATH); empty when there is none.
 inline std::string MixerCommand()
 {
     char text[512] = {};
-    GetPrivateProfileStringA("ZEMC", "volume_control", "pavucontrol", text, sizeof text,
+    GetPrivateProfileStringA("ZEMC", "volume_control", "", text, sizeof text,
                              GetProgramIniPath("zure.ini").c_str());
-    return text;
+    if (text[0] != 0)
+        return text;
+    static const char* const kMixers[] = {
+        "pavucontrol", "pavucontrol-qt", "gnome-control-center sound", "mate-volume-control",
+        "kcmshell6 kcm_pulseaudio", "kcmshell5 kcm_pulseaudio", "xfce4-mixer",
+    };
+    for (const char* mixer : kMixers) {
+        const QStringList words = QProcess::splitCommand(QString::fromLatin1(mixer));
+        if (!QStandardPaths::findExecutable(words.front()).isEmpty())
+            return mixer;
+    }
+    return {};
+}
+
+inline bool StartMixer(const std::string& command)
+{
+    QStringList words = QProcess::splitCommand(QString::fromLocal8Bit(command.c_str()));
+    if (words.isEmpty())
+        return false;
+    const QString program = words.takeFirst();
+    return QProcess::startDetached(program, words);
 }
 
 } // namespace maindlg
@@ -144,6 +168,10 @@ public:
         case 11121:
         case 32811:
             return d->m_pGui && d->m_pGui->GetDomeControlInput();
+        case 32773:
+            // Without a notification area nothing could bring a hidden
+            // window back: the menu drops "Minimize" and Ctrl+M is refused.
+            return IsTaskbarPresent() != FALSE;
         default:
             return true;
         }
@@ -239,10 +267,15 @@ public:
     void VolumeControl() override
     {
         const std::string command = maindlg::MixerCommand();
-        const bool started = d->m_startDetached ? d->m_startDetached(command)
-                                                : QProcess::startDetached(QString::fromLocal8Bit(command.c_str()));
+        if (command.empty()) {
+            ShowMessageBox("No volume control is installed. Install pavucontrol, or use the sound settings of "
+                           "the desktop.",
+                           MB_OK | MB_ICONINFORMATION, d);
+            return;
+        }
+        const bool started = d->m_startDetached ? d->m_startDetached(command) : maindlg::StartMixer(command);
         if (!started)
-            ShowMessageBox("Can't execute sndvol32.exe", MB_OK | MB_ICONERROR, d);
+            ShowMessageBox("The volume control \"" + command + "\" could not be started.", MB_OK | MB_ICONERROR, d);
     }
     void LayoutManager() override
     {

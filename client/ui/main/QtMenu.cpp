@@ -71,18 +71,36 @@ CQtMenuBarView::CQtMenuBarView(QWidget* window, MenuCommandFunction onCommand)
 {
 }
 
-CQtMenuBarView::~CQtMenuBarView() = default;
+CQtMenuBarView::~CQtMenuBarView()
+{
+    // Without a window no loop may be left to delete a retired bar.
+    if (!m_pWindow)
+        m_pBar.reset();
+    Retire();
+}
+
+void CQtMenuBarView::Retire()
+{
+    // A command chosen from the bar may rebuild or drop the menu while the
+    // bar's QMenu is still handling the click that triggered it: the old
+    // bar goes when control is back in the event loop, hidden until then.
+    if (QMenuBar* old = m_pBar.release()) {
+        old->hide();
+        old->deleteLater();
+    }
+}
 
 void CQtMenuBarView::SetMenu(const std::vector<CMenuItem>* menu)
 {
     if (!menu) {
-        m_pBar.reset();
+        Retire();
         return;
     }
     // The old bar goes only after the new one is in place.
     auto bar = std::make_unique<QMenuBar>(m_pWindow);
     bar->setNativeMenuBar(false);
     FillQMenuBar(bar.get(), *menu, m_onCommand);
+    Retire();
     m_pBar = std::move(bar);
     Place();
     if (m_pWindow && m_pWindow->isVisible())

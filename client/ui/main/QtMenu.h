@@ -36,6 +36,8 @@ public:
     void Place();
 
 private:
+    void Retire();
+
     QWidget* m_pWindow;
     MenuCommandFunction m_onCommand;
     std::unique_ptr<QMenuBar> m_pBar;

@@ -51,6 +51,20 @@ TEST(UiServices, NearestMonitorOfAPointOrRectangle)
     EXPECT_EQ(MonitorFromPointNearest(POINT{0, 0}), -1);
 }
 
+// The desktop's tray answers truthfully: where there is no notification
+// area (Qt's offscreen platform has none) it takes no icon and shows no
+// balloon, so that callers fall back to what can be seen.
+TEST(UiServices, RealTrayRefusesIconsAndBalloonsWithoutANotificationArea)
+{
+    ITrayService& tray = *GetUiServices().tray;
+    if (tray.IsAvailable())
+        GTEST_SKIP() << "this desktop has a notification area";
+    EXPECT_FALSE(tray.Add(7, QImage(16, 16, QImage::Format_ARGB32), "tip", nullptr));
+    EXPECT_FALSE(tray.ShowBalloon(7, "Alarm", "Input 3", 5000, NIIF_WARNING));
+    EXPECT_FALSE(tray.Modify(7, QImage(), "tip"));
+    EXPECT_FALSE(tray.Remove(7));
+}
+
 TEST(UiServices, FakeTrayAndPrintingRecordWhatWasAsked)
 {
     CFakeUiServices fakes;

@@ -7,8 +7,7 @@
 // the number of pictures drawn so far and the frame memory the cameras'
 // sequencers hold (benchmarks read it).
 
-#include "client/display/DisplaySurface.h"
-#include "client/media/FrameSequencer.h"
+#include "client/ui/app/AppCmdLine.h"
 #include "client/ui/app/ZemoraApp.h"
 #include "platform/msg/qt/QtMessagePump.h"
 #include "platform/sys/FileVersion.h"
@@ -46,22 +45,8 @@ void OnSignal(int signal)
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "xcb", 0);
-    // The program's options, before Qt takes its own out of argv. "-display"
-    // is the program's display mode, but Qt's X11 platform reads it as the
-    // X display to open: Qt never sees it (a "-display 5" ended the start in
-    // "could not connect to display 5", and the mode never arrived).
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    std::vector<char*> qtArgv;
-    for (int i = 0; i < argc; ++i) {
-        if (i > 0 && std::strcmp(argv[i], "-display") == 0) {
-            ++i;
-            continue;
-        }
-        qtArgv.push_back(argv[i]);
-    }
-    int qtArgc = static_cast<int>(qtArgv.size());
-    qtArgv.push_back(nullptr);
-    QApplication application(qtArgc, qtArgv.data());
+    CQtCommandLine commandLine(argc, argv);
+    QApplication application(commandLine.QtArgc(), commandLine.QtArgv());
     QCoreApplication::setApplicationName("ZEM-C");
     // Hidden windows, timers and the worker threads' posts run on the GUI
     // thread's queue, drained by Qt's loops.
@@ -99,5 +84,9 @@ int main(int argc, char** argv)
             app.RequestClose();
         });
     }
+<<<<<<< HEAD
     return app.Run(args);
+=======
+    return app.Run(commandLine.ProgramArgs());
+>>>>>>> fa9b07b (ZEM-C: a menu command that rebuilds or drops the menu bar no longer frees the QMenu handling its click; Qt never sees the program's options; the language list always holds the program's own language and OK alone changes nothing; a re-login keeps the operator's layout; the mixer is the desktop's and a plain error shows OK only; the tray answers truthfully and Ctrl+M is refused without one; the menu bar test)
 }

@@ -93,3 +93,29 @@ TEST(UsageText, ListsTheLanguagesAndDisplayModes)
 }
 
 }  // namespace
+
+// Options Qt also knows ("-display" is an X display name to Qt, "-style" a
+// widget style) stay the program's: Qt sees the program's name only.
+TEST(QtCommandLine, QtSeesOnlyTheProgramsNameAndTheProgramEveryOption)
+{
+    std::string words[] = {"ZEM-C", "-display", "5", "-style", "fusion", "-lang", "de", "-platform", "xcb"};
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    CQtCommandLine line(static_cast<int>(std::size(words)), argv.data());
+    EXPECT_EQ(line.QtArgc(), 1);
+    EXPECT_STREQ(line.QtArgv()[0], "ZEM-C");
+    EXPECT_EQ(line.QtArgv()[1], nullptr);
+    EXPECT_EQ(line.ProgramArgs(),
+              (std::vector<std::string>{"-display", "5", "-style", "fusion", "-lang", "de", "-platform", "xcb"}));
+
+    CAppCmdLine options;
+    options.ParseCommandLine(line.ProgramArgs());
+    EXPECT_EQ(options.GetClientOptions().displayMode, 5);
+
+    // Without any word at all (a start by exec with an empty argv).
+    CQtCommandLine empty(0, argv.data() + std::size(words));
+    EXPECT_EQ(empty.QtArgc(), 0);
+    EXPECT_TRUE(empty.ProgramArgs().empty());
+}

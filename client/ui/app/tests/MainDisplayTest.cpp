@@ -14,6 +14,7 @@
 #include "client/core/ConnectionStatus.h"
 #include "client/display/DisplayLayout.h"
 #include "client/display/DisplaySurface.h"
+#include "platform/msg/tests/PumpUntil.h"
 
 #include <QTest>
 
@@ -84,4 +85,36 @@ TEST_F(MainDisplayFirstLoginTest, TheFirstConnectionToLogInFillsTheWorkingLayout
     ASSERT_TRUE(FirstCellShows(97));
     EXPECT_EQ(m_surface->GetLayout(0).GetCell(1).camera, 98);
     EXPECT_EQ(m_surface->GetLayout(0).GetPatternIndex(), 1);
+}
+
+TEST_F(MainDisplayFirstLoginTest, ALoginAnewKeepsTheLayoutTheOperatorChose)
+{
+    LogIn(3, 0x0000000Fu);
+    ASSERT_TRUE(FirstCellShows(96));
+    const CDisplayLayout automatic = m_surface->GetLayout(0);
+
+    // The operator shows another layout, or changes layout 0 itself; the
+    // server then restarts and logs in anew with the same cameras.
+    struct Case {
+        const char* what;
+        int shown;
+        bool changeLayout0;
+    };
+    for (const Case& c : {Case{"another layout shown", 5, false}, Case{"layout 0 changed", 0, true}}) {
+        SCOPED_TRACE(c.what);
+        m_surface->SetLayout(0, automatic);
+        if (c.changeLayout0) {
+            CDisplayLayout mine = automatic;
+            mine.SetPatternIndex(mine.GetPatternIndex() + 1);
+            m_surface->SetLayout(0, mine);
+        }
+        m_surface->SelectLayout(c.shown);
+        const CDisplayLayout before = m_surface->GetLayout(0);
+        LogIn(3, 0x0000000Fu);
+        // The login's notice is posted to the window's queue as it happens.
+        PumpPending();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_surface->GetCurrentLayoutIndex(), c.shown);
+        EXPECT_TRUE(m_surface->GetLayout(0) == before);
+    }
 }

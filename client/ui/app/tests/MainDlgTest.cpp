@@ -33,11 +33,14 @@
 #include "platform/ui/FakeUiServices.h"
 #include "BuildPaths.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QPointer>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -740,8 +743,30 @@ TEST_F(MainDlgTest, TheSynopticTableIsAToggledWindowBesideTheMainOne)
     EXPECT_TRUE(table.isNull()) << "it goes with the main dialog";
 }
 
-// The manual of the current language, or the common one; the mixer's
-// failure is reported with its fixed text.
+// "Minimize" hides the window only where a tray icon can bring it back:
+// without a notification area the menu drops it and Ctrl+M is refused.
+TEST_F(MainDlgTest, MinimizeOnlyWithANotificationArea)
+{
+    for (bool tray : {false, true}) {
+        SCOPED_TRACE(tray);
+        m_fakes.tray.available = tray;
+        m_dialog.reset();
+        CZemora_CDlg& dlg = Dialog();
+        dlg.OnInitDialog();
+        dlg.show();
+        ASSERT_TRUE(dlg.isVisible());
+        dlg.GetLayout().SetMenuShown(TRUE);
+        EXPECT_EQ(FindMenuItem(dlg.GetMainMenu()->GetMenu(), 32773) != nullptr, tray);
+        QTest::keyClick(&dlg, Qt::Key_M, Qt::ControlModifier);
+        EXPECT_EQ(dlg.OnCommand(32773), tray);
+        EXPECT_EQ(dlg.isVisible(), !tray);
+        dlg.OnDestroy();
+    }
+}
+
+// The manual of the current language, or the common one. The mixer is the
+// first of the desktop's mixers installed on PATH; with none, a plain box
+// with one OK button says so and nothing is started.
 TEST_F(MainDlgTest, ManualAndMixerGoThroughTheirStarters)
 {
     CZemora_CDlg& dlg = Dialog();
@@ -758,11 +783,50 @@ TEST_F(MainDlgTest, ManualAndMixerGoThroughTheirStarters)
     EXPECT_TRUE(dlg.OnCommand(33059));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_NE(opened[0].find("/manual/manual_c"), std::string::npos);
-    EXPECT_TRUE(dlg.OnCommand(32848));
-    EXPECT_EQ(started, std::vector<std::string>{"pavucontrol"});
+
+    // A PATH of our own with the programs of each case.
+    const std::filesystem::path bin = std::filesystem::path(m_program.Path()) / "mixers";
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", bin.c_str(), 1);
+    struct Case {
+        std::vector<const char*> installed;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{"pavucontrol", "gnome-control-center"}, {"pavucontrol"}},
+        {{"gnome-control-center"}, {"gnome-control-center sound"}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(bin);
+        std::filesystem::create_directories(bin);
+        for (const char* program : c.installed) {
+            std::ofstream(bin / program) << "#!/bin/sh\n";
+            std::filesystem::permissions(bin / program, std::filesystem::perms::owner_all);
+        }
+        started.clear();
+        std::vector<QString> buttons;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box || box == &dlg)
+                return;
+            for (QAbstractButton* button : box->findChildren<QAbstractButton*>())
+                if (button->isVisible())
+                    buttons.push_back(button->text().remove('&'));
+            box->accept();
+        });
+        watcher.start(10);
+        EXPECT_TRUE(dlg.OnCommand(32848));
+        EXPECT_EQ(started, c.expected);
+        if (c.expected.empty())
+            EXPECT_EQ(buttons, std::vector<QString>{"OK"}) << "a plain box with one OK button";
+        else
+            EXPECT_TRUE(buttons.empty());
+    }
+    setenv("PATH", oldPath.c_str(), 1);
     EXPECT_TRUE(m_fakes.messageBox.calls.empty());
 }
-
 
 // Without a display program running, closing is done at once; a remote
 // archive of a connection that is not connected asks nothing and starts

@@ -32,6 +32,8 @@ namespace {
 
 // The language libraries' base name of the client.
 constexpr const char* kLanguageModule = "zemc";
+// The language of the program's built-in texts (English).
+constexpr int kOwnLanguage = 0;
 
 CSystemSettings* SystemSettingsOf(CAppc* root)
 {
@@ -106,14 +108,20 @@ CSettPanel1::CSettPanel1(CAppc* root, QWidget* parent, const RECT& area) : m_roo
     m_keys = MakeToggle(this, kIdSystemKeys, QRect(168, 170, 148, 26), QStringLiteral("Disable system keys"));
 
     CRegionalSettings* regional = RegionalOf(root);
-    const int language = regional ? regional->GetLanguage() : GetLanguageIndex();
+    // The program's own texts are always there to choose; the language in
+    // use is the one whose library is loaded, else the program's own, even
+    // when the settings name another (its library missing or refused).
+    m_shownLanguage = GetLanguageModule() ? GetLanguageIndex() : kOwnLanguage;
     for (int i = 0; i < kLanguageCount; ++i) {
-        if (!LanguageModuleExists(kLanguageModule, i))
+        if (i != kOwnLanguage && !LanguageModuleExists(kLanguageModule, i))
             continue;
         m_language->addItem(AnsiToQString(GetLanguageName(i)), i);
-        if (i == language)
+        if (i == m_shownLanguage)
             m_language->setCurrentIndex(m_language->count() - 1);
     }
+    // Picking the language in use still counts: it replaces one stored for
+    // the next start.
+    QObject::connect(m_language, &QComboBox::activated, this, [this] { m_languagePicked = true; });
     m_time->addItems({QStringLiteral("AM/PM"), QStringLiteral("24-hour")});
     m_date->addItems({QStringLiteral("mm.dd.yyyy"), QStringLiteral("dd.mm.yyyy"), QStringLiteral("yyyy.mm.dd")});
     if (regional) {
@@ -152,7 +160,9 @@ bool CSettPanel1::Apply()
         if (m_monitor->currentIndex() >= 0)
             settings->SetArchMonitor(static_cast<DWORD>(m_monitor->currentIndex()));
     if (CRegionalSettings* regional = RegionalOf(m_root)) {
-        if (m_language->currentIndex() >= 0)
+        // Only a language the operator chose: OK alone stores nothing.
+        if (m_language->currentIndex() >= 0 &&
+            (m_languagePicked || m_language->currentData().toInt() != m_shownLanguage))
             regional->SetLanguage(m_language->currentData().toInt());
         if (m_date->currentIndex() >= 0)
             regional->SetDate(m_date->currentIndex());

@@ -3,8 +3,8 @@
 // models at creation and writes them back only in Apply, which the dialog
 // calls on OK in page order. GUI thread only.
 //
-// "General" (CSettPanel1): language (the languages whose library
-// lang/zemc_lang_<code>.so is there), time and date format, the display
+// "General" (CSettPanel1): language (the program's own, English, and the
+// languages whose library lang/zemc_lang_<code>.so is there), time and date format, the display
 // type (the renderer factory's modes), the archive browser's monitor, and
 // the kiosk switches: "System shell" makes this program the session's shell
 // (the framework's shell value, which a kiosk session set up outside the
@@ -51,6 +51,9 @@ public:
 private:
     CAppc* m_root;
     QComboBox* m_language = nullptr;
+    // The language in use when the page opened.
+    int m_shownLanguage = 0;
+    bool m_languagePicked = false;
     QComboBox* m_time = nullptr;
     QComboBox* m_date = nullptr;
     QComboBox* m_displayType = nullptr;

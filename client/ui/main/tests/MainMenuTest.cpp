@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -386,6 +388,42 @@ TEST_F(MenuTest, QtMenuCarriesIdsChecksAndGrays)
     main.SetShown(FALSE);
     EXPECT_EQ(view.GetBar(), nullptr);
     EXPECT_EQ(view.GetHeight(), 0);
+}
+
+// A command chosen from the bar may rebuild the bar, or drop it, inside its
+// own slot while the bar's QMenu is still handling the key that chose it:
+// that QMenu lives on until control is back in the event loop.
+TEST(QtMenuBarViewTest, ACommandRebuildingOrDroppingTheBarLeavesTheChoosingMenuAlive)
+{
+    const std::vector<CMenuItem> items = {
+        CMenuItem::Popup("Layout", {CMenuItem::Command(10, "Rebuild"), CMenuItem::Command(11, "Drop")})};
+    for (UINT id : {10u, 11u}) {
+        SCOPED_TRACE(id);
+        QWidget window;
+        window.resize(400, 300);
+        window.show();
+        CQtMenuBarView* view = nullptr;
+        QPointer<QMenu> choosing;
+        bool aliveAfterwards = false;
+        CQtMenuBarView bar(&window, [&](UINT chosen) {
+            view->SetMenu(chosen == 10 ? &items : nullptr);
+            aliveAfterwards = !choosing.isNull() && choosing->actions().size() == 2;
+        });
+        view = &bar;
+        bar.SetMenu(&items);
+        QPointer<QMenuBar> old = bar.GetBar();
+        ASSERT_FALSE(old.isNull());
+        choosing = old->actions().at(0)->menu();
+        choosing->popup(window.mapToGlobal(QPoint(0, bar.GetHeight())));
+        choosing->setActiveAction(choosing->actions().at(id == 10 ? 0 : 1));
+        QTest::keyClick(choosing, Qt::Key_Return);
+        EXPECT_TRUE(aliveAfterwards);
+        EXPECT_EQ(bar.GetBar() != nullptr, id == 10);
+        EXPECT_NE(bar.GetBar(), old.data());
+        // The old bar is hidden at once and goes with the next loop turn.
+        EXPECT_TRUE(old.isNull() || old->isHidden());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return old.isNull(); }, 5000));
+    }
 }
 
 } // namespace

@@ -132,32 +132,52 @@ TEST_F(SettDlgTest, GuardAsksOnlyWhenProtectedAndAPasswordIsSet)
     }
 }
 
-TEST_F(SettDlgTest, LanguagesAreThoseWithALibraryInLang)
+// The program's own language (its built-in English texts) and those with a
+// library in lang/; the language in use is preselected (the program's own
+// while no library is loaded, whatever the settings name), and OK without a
+// change stores nothing.
+TEST_F(SettDlgTest, LanguagesAreTheProgramsOwnAndThoseWithALibraryInLang)
 {
     Build();
     Regional().SetLanguage(3);
     {
         CSettDlg dialog(root);
-        EXPECT_EQ(dialog.GeneralPage()->Languages()->count(), 0);
-        Regional().SetLanguage(3);
+        ASSERT_EQ(dialog.GeneralPage()->Languages()->count(), 1);
+        EXPECT_EQ(dialog.GeneralPage()->Languages()->currentText(), "ENGLISH");
         dialog.SetSaveTree([] {});
         dialog.OnOK();
-        EXPECT_EQ(Regional().GetLanguage(), 3) << "an empty list leaves the language";
+        EXPECT_EQ(Regional().GetLanguage(), 3) << "OK without a change leaves the language";
     }
     AddLanguage("de");
     AddLanguage("pl");
     AddLanguage("xx");  // no such language
-    CSettDlg dialog(root);
-    QComboBox* languages = dialog.GeneralPage()->Languages();
-    ASSERT_EQ(languages->count(), 2);
-    EXPECT_EQ(languages->itemText(0), "DEUTSCH");
-    EXPECT_EQ(languages->itemData(0).toInt(), 1);
-    EXPECT_EQ(languages->itemText(1), "POLSKI");
-    EXPECT_EQ(languages->currentIndex(), 1) << "the current language is preselected";
-    languages->setCurrentIndex(0);
-    dialog.SetSaveTree([] {});
-    dialog.OnOK();
-    EXPECT_EQ(Regional().GetLanguage(), 1);
+    for (int stored : {0, 1, 3}) {
+        SCOPED_TRACE(stored);
+        Regional().SetLanguage(stored);
+        CSettDlg dialog(root);
+        QComboBox* languages = dialog.GeneralPage()->Languages();
+        ASSERT_EQ(languages->count(), 3);
+        EXPECT_EQ(languages->itemText(0), "ENGLISH");
+        EXPECT_EQ(languages->itemData(0).toInt(), 0);
+        EXPECT_EQ(languages->itemText(1), "DEUTSCH");
+        EXPECT_EQ(languages->itemData(1).toInt(), 1);
+        EXPECT_EQ(languages->itemText(2), "POLSKI");
+        EXPECT_EQ(languages->currentIndex(), 0) << "the language in use is preselected";
+        dialog.SetSaveTree([] {});
+        dialog.OnOK();
+        EXPECT_EQ(Regional().GetLanguage(), stored) << "OK without a change changes nothing";
+    }
+    // German chosen, and English chosen back (the program still runs in
+    // English: the new language comes with the next start).
+    for (int chosen : {1, 0}) {
+        CSettDlg dialog(root);
+        QComboBox* languages = dialog.GeneralPage()->Languages();
+        languages->setCurrentIndex(languages->findData(chosen));
+        emit languages->activated(languages->currentIndex());
+        dialog.SetSaveTree([] {});
+        dialog.OnOK();
+        EXPECT_EQ(Regional().GetLanguage(), chosen);
+    }
 }
 
 TEST_F(SettDlgTest, ArchiveMonitorIsClampedToTheMonitorsThere)
