@@ -132,10 +132,17 @@ void CAddressGroupList::RemoveServer(const std::string& name)
         group.RemoveItem(name);
 }
 
-void CAddressGroupList::RenameServer(const std::string& oldName, const std::string& newName)
+std::vector<std::pair<int, int>> CAddressGroupList::RenameServer(const std::string& oldName,
+                                                                 const std::string& newName)
 {
-    for (CAddressGroup& group : m_groups)
-        group.RenameItem(oldName, newName);
+    std::vector<std::pair<int, int>> renamed;
+    for (size_t g = 0; g < m_groups.size(); ++g)
+        for (int slot = 0; slot < CAddressGroup::kItemCount; ++slot)
+            if (m_groups[g].GetItem(slot) == oldName) {
+                m_groups[g].SetItem(slot, newName);
+                renamed.emplace_back(static_cast<int>(g), slot);
+            }
+    return renamed;
 }
 
 int CAddressGroupList::CreateFromAddressBook(const CAddressBook1& book)

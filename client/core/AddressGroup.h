@@ -13,6 +13,7 @@
 #include "client/core/AddressBook1.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class CAddressGroup {
@@ -66,7 +67,9 @@ public:
     void Sort();
 
     void RemoveServer(const std::string& name);
-    void RenameServer(const std::string& oldName, const std::string& newName);
+    // Every slot naming oldName takes newName; answers those slots as
+    // (group index, slot).
+    std::vector<std::pair<int, int>> RenameServer(const std::string& oldName, const std::string& newName);
     // With no groups yet: one group per book entry, named after it, the entry
     // in slot 0. Returns the number of groups.
     int CreateFromAddressBook(const CAddressBook1& book);

@@ -476,11 +476,10 @@ void CDomeControlInput::RunDomeAction(int action, double param)
     case 33: d->AdjustAutoIrisLevel(param); break;
     case 34: d->AdjustAutoIrisPeak(param); break;
     default:
-        // Only the twenty user-command actions become server-defined
-        // commands: the client's own actions (55..89) that the main window
-        // did not take would otherwise reach the dome as codes 81..110 (Key
-        // Enter as 75) and run whatever the server defined there.
-        if (action >= dome_action::kFirstUserCommand && action <= dome_action::kLastUserCommand)
+        // The user commands (35..54) and the client's own actions the main
+        // window did not take (55..89) are server-defined commands: the
+        // server decides what a code means, a client action included.
+        if (action >= dome_action::kFirstUserCommand)
             d->RunUserCommand(static_cast<DWORD>(action - dome_action::kFirstUserCommand), param);
         break;
     }

@@ -84,13 +84,22 @@ TEST_F(DomeInputProcessingTest, Scenarios)
          [](Rig& t) { t.input.AddKeyBinding(0, kKeyA, 0, 40, 1.5); },
          {Down(kKeyA)},
          {"action 40 1.5 1 0", "dome 51 1.5 0 0 0 0 0"}},
-        {"an unconsumed client action sends nothing (Key Enter, action 70)",
+        {"an unconsumed client action becomes the server-defined command action + 11 (Key Enter, 70, 89)",
          [](Rig& t) {
              t.input.AddKeyBinding(0, kEnter, 0, 64, 0);
-             t.input.AddKeyBinding(0, kKeyA, 0, 70, 0);
+             t.input.AddKeyBinding(0, kKeyA, 0, 70, 2);
+             t.input.AddKeyBinding(0, kF1, 0, 89, 0);
          },
-         {Down(kEnter), Down(kKeyA)},
-         {"action 64 0 1 0", "action 70 0 1 0"}},
+         {Down(kEnter), Down(kKeyA), Down(kF1)},
+         {"action 64 0 1 0", "dome 75 0 0 0 0 0 0", "action 70 2 1 0", "dome 81 2 0 0 0 0 0", "action 89 0 1 0",
+          "dome 100 0 0 0 0 0 0"}},
+        {"a client action the observer consumed sends nothing",
+         [](Rig& t) {
+             t.input.AddKeyBinding(0, kKeyA, 0, 70, 0);
+             t.log.consume = {70};
+         },
+         {Down(kKeyA)},
+         {"action 70 0 1 0"}},
         {"the current mode's key comes before set 0's",
          [](Rig& t) {
              t.input.AddKeyBinding(1, kF1, 0, 13, 0);

@@ -12,17 +12,22 @@
 #include "client/ui/dialogs/photos/PanelPhotos.h"
 #include "client/ui/app/MainCommands.h"
 #include "client/ui/app/MainDlg.h"
+#include "client/ui/main/QtMenu.h"
+#include "framework/RegStorage.h"
+#include "framework/WndPlacement.h"
+
+#include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
-void Toggle(QWidget* window)
+// Whether a panel of CWndPlacement has its rectangle stored.
+bool HasStoredPlacement(const char* key)
 {
-    if (window->isVisible()) {
-        window->hide();
-    } else {
-        window->show();
-        window->raise();
-    }
+    CRegStorage store(key);
+    DWORD value = 0;
+    return store.ReadDword("pos_l", &value) && store.ReadDword("pos_t", &value);
 }
 
 } // namespace
@@ -33,6 +38,8 @@ CMainDlgPanels::CMainDlgPanels(CZemora_CDlg& dialog) : m_dialog(dialog) {}
 // its subscriptions from the tree, which outlives the dialog.
 CMainDlgPanels::~CMainDlgPanels()
 {
+    if (m_dome && m_placed.count(m_dome.get()))
+        CWndPlacement(m_dome.get()).SaveToRegistry(kDomePlacementKey);
     m_alarmList.reset();
     m_dome.reset();
     m_domeSite.reset();
@@ -48,10 +55,14 @@ void CMainDlgPanels::CreatePanels(CAppc* root)
         return;
     if (CAppcCorePhotos* photos = core->GetPhotos()) {
         m_photos = std::make_unique<CPanelPhotos>(&photos->GetSettings(), &m_dialog);
-        m_dialog.SetCommandWindow(33098, [this] { Toggle(m_photos.get()); });
+        if (HasStoredPlacement(CPanelPhotos::kPlacementKey))
+            m_placed.insert(m_photos.get());
+        m_dialog.SetCommandWindow(33098, [this] { Toggle(m_photos.get(), kTopLeft); });
     }
     m_events = std::make_unique<CPanelAEvents>(root, &m_dialog);
-    m_dialog.SetCommandWindow(32845, [this] { Toggle(m_events.get()); });
+    if (HasStoredPlacement(CPanelAEvents::kPlacementKey))
+        m_placed.insert(m_events.get());
+    m_dialog.SetCommandWindow(32845, [this] { Toggle(m_events.get(), kTopLeft); });
 
     auto* input = dynamic_cast<CDomeControlInput*>(gui->GetDomeControlInput());
     m_domeSite = std::make_unique<CAppcDomePanelSite>(root);
@@ -65,7 +76,10 @@ void CMainDlgPanels::CreatePanels(CAppc* root)
         m_dialog.OnCommand(id);
         return TRUE;
     });
-    m_dialog.SetCommandWindow(32808, [this] { Toggle(m_dome.get()); });
+    // Hidden until its command, wherever it was left.
+    if (CWndPlacement(m_dome.get()).LoadFromRegistry(kDomePlacementKey))
+        m_placed.insert(m_dome.get());
+    m_dialog.SetCommandWindow(32808, [this] { Toggle(m_dome.get(), kTopRight); });
 }
 
 void CMainDlgPanels::CreateAlarmList(CAppcHolder* holder)
@@ -73,9 +87,43 @@ void CMainDlgPanels::CreateAlarmList(CAppcHolder* holder)
     if (!holder)
         return;
     m_alarmList = std::make_unique<CInputAlarmListDlg>(&m_dialog, holder);
+    if (m_alarmList->HasStoredPlacement())
+        m_placed.insert(m_alarmList.get());
     m_dialog.SetCommandWindow(33007, [this] {
-        m_alarmList->show();
-        m_alarmList->raise();
+        Show(m_alarmList.get(), kTopLeft);
         m_alarmList->activateWindow();
     });
+}
+
+void CMainDlgPanels::Toggle(QWidget* window, Corner corner)
+{
+    if (window->isVisible())
+        window->hide();
+    else
+        Show(window, corner);
+}
+
+void CMainDlgPanels::Show(QWidget* window, Corner corner)
+{
+    if (!window->isVisible() && m_placed.insert(window).second)
+        PlaceOverMainWindow(window, corner);
+    window->show();
+    window->raise();
+}
+
+void CMainDlgPanels::PlaceOverMainWindow(QWidget* window, Corner corner)
+{
+    constexpr int kInset = 16;
+    const RECT video = m_dialog.GetAttachedRect();
+    QRect area(video.left, video.top, video.right - video.left, video.bottom - video.top);
+    if (area.isEmpty()) {
+        // No video area (full screen on another monitor...): the window
+        // below the menu bar.
+        const int menu = m_dialog.GetMenuView() ? m_dialog.GetMenuView()->GetHeight() : 0;
+        area = QRect(0, menu, m_dialog.width(), std::max(0, m_dialog.height() - menu));
+    }
+    const QSize size = window->frameGeometry().size();
+    const int x = corner == kTopLeft ? area.left() + kInset : area.right() + 1 - kInset - size.width();
+    const QPoint at = m_dialog.mapToGlobal(QPoint(std::max(area.left(), x), area.top() + kInset));
+    window->move(at);
 }

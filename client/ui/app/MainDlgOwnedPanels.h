@@ -14,12 +14,19 @@
 //
 // Keys pressed on the dome panel reach the dialog's accelerators first.
 //
+// A window opens where it was last closed (its stored placement; the dome
+// panel's is kept under "panels\\panel_dome"); one never placed opens over
+// the main window's video area, the alarm list and the photos and events
+// panels at its top-left corner, the dome panel at its top-right corner,
+// never over the menu bar.
+//
 // A window whose part of the tree is missing (no core or gui node) is not
 // made, and its command stays grayed.
 //
 // GUI thread only.
 
 #include <memory>
+#include <set>
 
 class CAppc;
 class CAppcDomePanelSite;
@@ -29,6 +36,7 @@ class CInputAlarmListDlg;
 class CPanelAEvents;
 class CPanelPhotos;
 class CZemora_CDlg;
+class QWidget;
 
 class CMainDlgPanels {
 public:
@@ -47,8 +55,19 @@ public:
     CDomeControlPanel* GetDomePanel() const { return m_dome.get(); }
     CInputAlarmListDlg* GetAlarmList() const { return m_alarmList.get(); }
 
+    static constexpr const char* kDomePlacementKey = "panels\\panel_dome";
+
 private:
+    enum Corner { kTopLeft, kTopRight };
+    // Shows a hidden window (placing it over the main window the first
+    // time), hides a shown one.
+    void Toggle(QWidget* window, Corner corner);
+    void Show(QWidget* window, Corner corner);
+    void PlaceOverMainWindow(QWidget* window, Corner corner);
+
     CZemora_CDlg& m_dialog;
+    // The windows that have a place: a stored placement or shown before.
+    std::set<QWidget*> m_placed;
     std::unique_ptr<CPanelPhotos> m_photos;
     std::unique_ptr<CPanelAEvents> m_events;
     std::unique_ptr<CAppcDomePanelSite> m_domeSite;

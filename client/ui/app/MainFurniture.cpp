@@ -18,6 +18,12 @@ public:
     explicit CBoxPart(Box& box) : m_box(box) {}
     void Show(BOOL shown) override { m_box.Show(shown); }
     void SetOrigin(POINT origin) override { m_box.SetOrigin(origin.x, origin.y); }
+    int GetRight() override
+    {
+        RECT bounds{};
+        m_box.GetBoundingRect(&bounds);
+        return IsRectEmpty(&bounds) ? 0 : bounds.right;
+    }
 
 private:
     Box& m_box;
@@ -72,6 +78,9 @@ void CMainFurniture::Create(QWidget* window, CAppc* app, CAppcHolder* holder, IL
 void CMainFurniture::PlaceIn(CMainWindowLayout& layout)
 {
     layout.SetButtonBoxes(m_toolsPart.get(), m_inputsPart.get(), m_outputsPart.get(), m_divisionPart.get());
+    // A second column of layout buttons moves the video area.
+    if (m_division)
+        m_division->SetColumnsChangedFunction([&layout] { layout.UpdateNow(); });
     layout.SetMainPanel(m_panel.get());
 }
 

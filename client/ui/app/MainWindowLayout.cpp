@@ -7,6 +7,8 @@
 #include <QSizeGrip>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 int ValidMode(int mode)
@@ -235,7 +237,16 @@ void CMainWindowLayout::Relayout()
     const RECT client{0, menuHeight, m_mainWindow->width(), m_mainWindow->height()};
     QWidget* strip = m_panelStrip ? m_panelStrip->GetWindow() : nullptr;
     int stripHeight = 0;
+    // The menu bar lies inside the client area here: the furniture keeps
+    // its places below it.
+    const int top = client.top;
+    if (m_divisionBox)
+        m_divisionBox->SetOrigin(POINT{kDivisionOrigin.x, kDivisionOrigin.y + top});
     RECT video = ComputeVideoRect(client, m_mode, 0);
+    // With many cameras the division box grows a second column: the video
+    // area starts right of it, so that nothing of the box lies over a cell.
+    if (m_mode == kNormal && m_divisionBox && m_divisionBox->GetRight() > 0)
+        video.left = std::max<LONG>(video.left, m_divisionBox->GetRight() + kVideoGapLeft);
     if (m_mode == kNormal && strip) {
         stripHeight = m_panelStrip->GetPreferredHeight(video.right - video.left);
         video.bottom -= stripHeight;
@@ -248,13 +259,8 @@ void CMainWindowLayout::Relayout()
     if (m_cornerButton)
         m_cornerButton->setGeometry(client.right - kCornerButtonSize, client.bottom - kCornerButtonSize,
                                     kCornerButtonSize, kCornerButtonSize);
-    // The menu bar lies inside the client area here: the furniture keeps
-    // its places below it.
-    const int top = client.top;
     if (m_toolsBox)
         m_toolsBox->SetOrigin(POINT{kToolsOrigin.x, kToolsOrigin.y + top});
-    if (m_divisionBox)
-        m_divisionBox->SetOrigin(POINT{kDivisionOrigin.x, kDivisionOrigin.y + top});
     if (m_inputsBox)
         m_inputsBox->SetOrigin(POINT{width - kRightColumn, kInputsTop + top});
     if (m_outputsBox)

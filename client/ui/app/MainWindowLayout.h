@@ -37,6 +37,9 @@ public:
     // Shows the enabled buttons, or hides all.
     virtual void Show(BOOL shown) = 0;
     virtual void SetOrigin(POINT origin) = 0;
+    // The right edge of its enabled buttons (client coordinates), 0 with
+    // none: the video area starts right of the left column's boxes.
+    virtual int GetRight() { return 0; }
 };
 class IPanelStripPart {
 public:
@@ -56,6 +59,9 @@ public:
     // The Normal mode's margins round the video area (left strip, top, right
     // strip, bottom) and the furniture's places.
     static constexpr int kVideoLeft = 38;
+    // The gap between the left column's buttons and the video area; a
+    // division box that needs a second column moves the video area right.
+    static constexpr int kVideoGapLeft = 3;
     static constexpr int kVideoTop = 8;
     static constexpr int kVideoRight = 70;
     static constexpr int kVideoBottom = 3;

@@ -121,9 +121,15 @@ void CZEMCDivision::RefreshAvailability()
     ++m_refreshCount;
     // The origin stays where Init or the window layout put it (below a menu
     // bar the layout moves the column down).
+    RECT before{};
+    GetBoundingRect(&before);
     for (int i = 0; i < GetLayoutButtonCount(); ++i)
         if (CCustomButton* button = GetLayoutButton(i))
             EnableButton(button, m_surface->IsLayoutAvailable(i) ? TRUE : FALSE, TRUE);
+    RECT after{};
+    GetBoundingRect(&after);
+    if (after.right != before.right && m_columnsChanged)
+        m_columnsChanged();
 }
 
 LRESULT CZEMCDivision::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)

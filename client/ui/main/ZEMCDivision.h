@@ -57,6 +57,9 @@ public:
     // needs SetLayoutListFunction).
     void Init(QWidget* parent, CDisplaySurface* surface, CDisplaySequencer* sequencer, ILayoutPictures* pictures,
               CAppcGuiDisplay* display);
+    // Called when a refresh changed the box's width (a column more or
+    // less): the window then lays the video area out anew.
+    void SetColumnsChangedFunction(std::function<void()> changed) { m_columnsChanged = std::move(changed); }
 
     // Checks the current layout's button; none for layout 0 or an index
     // without a button.
@@ -94,4 +97,5 @@ private:
     BoxTimerFunction m_timer = WindowBoxTimer();
     std::function<void()> m_openLayoutList;
     int m_refreshCount = 0;
+    std::function<void()> m_columnsChanged;
 };

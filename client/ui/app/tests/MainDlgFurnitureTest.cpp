@@ -11,6 +11,8 @@
 #include "client/core/AppcCoreConnection.h"
 #include "client/core/AppcCoreInout.h"
 #include "client/core/AppcCoreNetwork.h"
+#include "client/core/AppcCoreVideo.h"
+#include "client/core/ConnectionStatus.h"
 #include "client/core/AppcGui.h"
 #include "client/core/IoButtonSettings.h"
 #include "client/ui/resources/ClientResources.h"
@@ -34,6 +36,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -191,6 +195,42 @@ TEST_F(MainDlgFurnitureTest, FurnitureGoesWithTheWindow)
     EXPECT_TRUE(m_dialog->findChildren<CZEMCPanel*>().isEmpty());
     // The layout runs on without the parts.
     m_dialog->GetLayout().UpdateNow();
+}
+
+// With more than 16 cameras the division box needs a second column of
+// layout buttons: the video area starts right of it, so that no button lies
+// over a cell (a right click there would reach the cell below).
+TEST_F(MainDlgFurnitureTest, TheDivisionBoxsSecondColumnStaysOutOfTheVideoArea)
+{
+    CZEMCDivision* division = Furniture().GetDivision();
+    ASSERT_NE(division, nullptr);
+    for (int slot : {0, 1}) {
+        CAppcCoreConnection* connection = m_holder->GetAppc()->GetCore()->GetNetwork()->GetConnection(slot);
+        connection->GetStatus()->Reset();
+        connection->GetStatus()->BeginConnecting();
+        connection->GetState()->GetVideo()->SetAvailableMask(0xFFFFFFFFu);
+        connection->GetStatus()->SetLoggedIn(CConnectionStatus::kChannelVideo);
+        connection->GetStatus()->SetLoggedIn(CConnectionStatus::kChannelControl);
+    }
+    Pump();
+    auto columns = [&] {
+        std::set<int> xs;
+        for (int i = 0; i < division->GetLayoutButtonCount(); ++i)
+            if (CCustomButton* button = division->GetLayoutButton(i); button && button->isVisible())
+                xs.insert(button->x());
+        return xs.size();
+    };
+    const int refreshes = division->GetRefreshCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return division->GetRefreshCount() > refreshes && columns() >= 2; }, 10000))
+        << "64 cameras fill more than one column of layouts";
+    const RECT video = m_dialog->GetAttachedRect();
+    const QRect videoArea(video.left, video.top, video.right - video.left, video.bottom - video.top);
+    for (int i = 0; i < division->GetLayoutButtonCount(); ++i) {
+        CCustomButton* button = division->GetLayoutButton(i);
+        if (button && button->isVisible())
+            EXPECT_FALSE(button->geometry().intersects(videoArea)) << "layout " << i;
+    }
+    EXPECT_GT(video.right - video.left, 600) << "the video area keeps its width otherwise";
 }
 
 } // namespace

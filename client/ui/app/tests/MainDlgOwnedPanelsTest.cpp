@@ -237,3 +237,46 @@ TEST_F(MainDlgOwnedPanelsTest, AutoConnectWithoutAGroupOffersTheConnectionList)
     EXPECT_EQ(Network()->GetModel()->GetState(), CNetworkModel::kStateNoGroup);
     dlg.OnDestroy();
 }
+
+// The alarm list and the dome panel open over the main window's video area
+// the first time (never over its menu bar, nor at the screen's corner), and
+// then where the operator left them, also in the next session.
+TEST_F(MainDlgOwnedPanelsTest, FloatingWindowsOpenOverTheMainWindowThenWhereTheyWereLeft)
+{
+    const QPoint left[2] = {QPoint(90, 610), QPoint(830, 70)};
+    for (int session = 0; session < 2; ++session) {
+        SCOPED_TRACE(session);
+        CZemora_CDlg& dlg = Dialog();
+        dlg.OnInitDialog();
+        dlg.GetLayout().SetMode(CMainWindowLayout::kNormal);
+        dlg.GetLayout().SetMenuShown(TRUE);
+        dlg.setGeometry(200, 150, 1024, 768);
+        dlg.show();
+        dlg.GetLayout().UpdateNow();
+        const RECT video = dlg.GetAttachedRect();
+        const QRect videoArea(dlg.mapToGlobal(QPoint(video.left, video.top)),
+                              QSize(video.right - video.left, video.bottom - video.top));
+        ASSERT_FALSE(videoArea.isEmpty());
+        const int menuBottom = dlg.mapToGlobal(QPoint(0, dlg.GetMenuView()->GetHeight())).y();
+        QWidget* windows[2] = {dlg.GetPanels()->GetAlarmList(), dlg.GetPanels()->GetDomePanel()};
+        const UINT commands[2] = {33007, 32808};
+        for (int w = 0; w < 2; ++w) {
+            SCOPED_TRACE(commands[w]);
+            ASSERT_NE(windows[w], nullptr);
+            windows[w]->hide();
+            ASSERT_TRUE(dlg.OnCommand(commands[w]));
+            ASSERT_TRUE(windows[w]->isVisible());
+            const QRect at = windows[w]->frameGeometry();
+            if (session == 0) {
+                EXPECT_TRUE(videoArea.contains(at.topLeft())) << at.x() << "," << at.y();
+                EXPECT_GT(at.top(), menuBottom);
+                // The operator moves it away.
+                windows[w]->move(left[w]);
+            } else {
+                EXPECT_EQ(at.topLeft(), left[w]) << "where it was left";
+            }
+        }
+        dlg.OnDestroy();
+        m_dialog.reset();
+    }
+}

@@ -238,8 +238,11 @@ void CInputAlarmListDlg::LoadPlacement()
     DWORD showCmd = SW_SHOWNORMAL;
     CRegStorage store(kPlacementKey);
     DWORD value = 0;
-    if (store.ReadDword("left", &value))
+    m_storedPlacement = false;
+    if (store.ReadDword("left", &value)) {
         rect.left = static_cast<LONG>(value);
+        m_storedPlacement = true;
+    }
     if (store.ReadDword("top", &value))
         rect.top = static_cast<LONG>(value);
     if (store.ReadDword("right", &value))

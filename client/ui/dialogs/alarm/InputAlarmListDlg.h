@@ -54,6 +54,9 @@ public:
 
     const CInputAlarmRows& Rows() const { return m_rows; }
     bool IsShownFlag() const { return m_visible; }
+    // Whether the settings held a placement when the window was made; the
+    // main window places one without over itself the first time.
+    bool HasStoredPlacement() const { return m_storedPlacement; }
     QTreeWidget* List() const { return m_list; }
     QCheckBox* AutoPopup() const { return m_autoPopup; }
     CCustomButton* ClearButton() const { return m_clear; }
@@ -79,6 +82,7 @@ private:
     CAppcHolder* m_holder;
     CInputAlarmRows m_rows;
     bool m_visible = false;
+    bool m_storedPlacement = false;
     QTreeWidget* m_list = nullptr;
     CCustomButton* m_clear = nullptr;
     CCustomButton* m_close = nullptr;

@@ -330,10 +330,26 @@ void CAddressPanel1::CommitRename()
         return;
     m_renamePending = false;
     const std::string current = EditText(m_name);
-    const std::string oldName = m_groupName.empty() ? std::string("(unknown)") : m_groupName;
-    const std::string newName = current.empty() ? std::string("(unknown)") : current;
-    if (oldName != newName)
-        m_pOwner->GetWorkingGroups().RenameServer(oldName, newName);
+    const std::string unknown = "(unknown)";
+    const std::string oldName = m_groupName.empty() ? unknown : m_groupName;
+    const std::string newName = current.empty() ? unknown : current;
+    CAddressGroupList& groups = m_pOwner->GetWorkingGroups();
+    const std::string key(reinterpret_cast<const char*>(&m_shownId), sizeof m_shownId);
+    auto cleared = m_unnamedSlots.find(key);
+    if (oldName == newName) {
+        // nothing to follow
+    } else if (m_groupName.empty() && cleared != m_unnamedSlots.end()) {
+        // Only the slots this server left: another server cleared in the
+        // meantime keeps its own "(unknown)" slots.
+        for (const auto& [group, slot] : cleared->second)
+            if (group < groups.GetCount() && groups.GetAt(group).GetItem(slot) == unknown)
+                groups.GetAt(group).SetItem(slot, newName);
+        m_unnamedSlots.erase(cleared);
+    } else {
+        const auto renamed = groups.RenameServer(oldName, newName);
+        if (current.empty())
+            m_unnamedSlots[key] = renamed;
+    }
     m_groupName = current;
 }
 

@@ -33,7 +33,10 @@
 #include "client/core/AddressGroup.h"
 #include "client/ui/common/TabHostDialog.h"
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CAddressPanel1;
 class CAddressPanel2;
@@ -134,6 +137,10 @@ private:
     // The entry's name as the groups know it, until the rename is applied.
     std::string m_groupName;
     bool m_renamePending = false;
+    // The slots each server (by its id's bytes) turned into "(unknown)" when
+    // its name was cleared: a new name goes to those slots only, so that two
+    // servers cleared in one session keep their own slots.
+    std::map<std::string, std::vector<std::pair<int, int>>> m_unnamedSlots;
 
     QTreeWidget* m_list = nullptr;
     QLineEdit* m_name = nullptr;

@@ -190,6 +190,41 @@ TEST_F(AddressDlgTest, RenameReachesTheGroupsOnceTheFieldIsLeft)
     EXPECT_EQ(page->GetNameEdit()->text().toStdString(), "Gate");
 }
 
+// Two servers' names cleared in one session and new ones typed, in either
+// order: each server's slots follow its own new name.
+TEST_F(AddressDlgTest, TwoClearedNamesKeepEachServersSlots)
+{
+    for (bool yardFirst : {true, false}) {
+        SCOPED_TRACE(yardFirst);
+        Book().RemoveAll();
+        Groups().RemoveAll();
+        Book().Add(Entry("Yard"));
+        Book().Add(Entry("Depot"));
+        Groups().Add(Group("site", 1, {"Yard", "Depot", "Yard", "Depot"}));
+        Groups().Add(Group("night", 2, {"Depot", "", "Yard"}));
+        CAddressDlg dlg(network);
+        CAddressPanel1* page = dlg.GetServersPage();
+        dlg.show();
+        for (int row : {0, 1}) {
+            page->SelectRow(row);
+            page->GetNameEdit()->clear();
+            Leave(page->GetNameEdit());
+        }
+        EXPECT_EQ(Slots(dlg.GetWorkingGroups().GetAt(0), 4),
+                  (std::vector<std::string>{"(unknown)", "(unknown)", "(unknown)", "(unknown)"}));
+        const std::pair<int, const char*> order[2] = {{yardFirst ? 0 : 1, yardFirst ? "Yard2" : "Depot2"},
+                                                      {yardFirst ? 1 : 0, yardFirst ? "Depot2" : "Yard2"}};
+        for (const auto& [row, name] : order) {
+            page->SelectRow(row);
+            Retype(page->GetNameEdit(), 0, QString::fromLatin1(name));
+            Leave(page->GetNameEdit());
+        }
+        EXPECT_EQ(Slots(dlg.GetWorkingGroups().GetAt(0), 4),
+                  (std::vector<std::string>{"Yard2", "Depot2", "Yard2", "Depot2"}));
+        EXPECT_EQ(Slots(dlg.GetWorkingGroups().GetAt(1), 3), (std::vector<std::string>{"Depot2", "", "Yard2"}));
+    }
+}
+
 TEST_F(AddressDlgTest, DeleteMoveAndSortServers)
 {
     for (const char* n : {"Charlie", "Alpha", "Bravo"})
