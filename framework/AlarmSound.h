@@ -7,6 +7,9 @@
 
 #include <string>
 
+// A path without a leading "/" (the program's own sounds, "sounds/...") is
+// taken in the program folder.
+std::string ResolveSoundPath(const std::string& file);
 void PlaySoundFileOrBeep(const std::string& file, BOOL loop);
 // Stops what PlaySoundFileOrBeep plays.
 void StopSound();

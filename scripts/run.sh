@@ -28,6 +28,14 @@ done
 grep -q '^ready' "$SIM_LOG" || { echo "run: the simulator is not ready (log in $SIM_LOG)"; exit 1; }
 echo "run: simulator started (log in $SIM_LOG)"
 
+# Without a sound device (no ALSA card, no PulseAudio or PipeWire server) the
+# sound library would print a page of ALSA errors: sound is off instead.
+if [ -z "${SDL_AUDIODRIVER:-}" ] && ! ls /dev/snd/pcm* >/dev/null 2>&1 && [ -z "${PULSE_SERVER:-}" ] &&
+   ! { [ -n "${XDG_RUNTIME_DIR:-}" ] && { [ -S "$XDG_RUNTIME_DIR/pulse/native" ] || [ -S "$XDG_RUNTIME_DIR/pipewire-0" ]; }; }; then
+  export SDL_AUDIODRIVER=dummy
+  echo "run: no sound device; sound is off"
+fi
+
 export ZEM_REGISTRY_DIR=$PWD/build/demo-registry
 rm -rf "$ZEM_REGISTRY_DIR"
 mkdir -p "$ZEM_REGISTRY_DIR"

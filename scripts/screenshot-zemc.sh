@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Saves a picture of ZEM-C's main window connected to a simulated server with
-# 16 cameras (the demo's settings) to docs/images/zemc-main-window.png, or to
-# $1: the end-to-end test of the program, run in a virtual X display.
+# 16 cameras (the demo's settings) to $1, by default build/zemc-main-window.png
+# (the picture of the docs, docs/images/zemc-main-window.png, is replaced only
+# when named): the end-to-end test of the program, run in a virtual X display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-OUT=$(realpath -m "${1:-docs/images/zemc-main-window.png}")
+OUT=$(realpath -m "${1:-build/zemc-main-window.png}")
 bash scripts/build.sh build >/dev/null
 cd build/bin
 ZEM_ZEMC_SCREENSHOT="$OUT" ZEM_ZEMC_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy \

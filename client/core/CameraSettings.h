@@ -53,7 +53,8 @@ private:
 // ICameraDisplaySettings.
 class CCameraSettings : public ICameraDisplaySettings {
 public:
-    static constexpr const char* kDefaultSoundPath = "C:\\WINDOWS\\Media\\ding.wav";
+    // The program's own notice sound, in the program folder.
+    static constexpr const char* kDefaultSoundPath = "sounds/zemc_notice.wav";
 
     CCameraSettings();
     virtual ~CCameraSettings();

@@ -51,6 +51,6 @@ private:
     BOOL m_bShow = TRUE;
     BOOL m_bSound = TRUE;
     BOOL m_bNotify = TRUE;
-    std::string m_path = "C:\\WINDOWS\\Media\\ringin.wav";
+    std::string m_path = "sounds/zemc_alarm.wav";  // the program's own, in the program folder
     BOOL m_bSourceAlarm = FALSE;
 };

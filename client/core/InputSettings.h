@@ -22,7 +22,9 @@
 
 class CInputSettings {
 public:
-    static constexpr const char* kDefaultSoundPath = "C:\\WINDOWS\\Media\\ringin.wav";
+    // The program's own alarm sound (a path without a leading "/" is taken
+    // in the program folder).
+    static constexpr const char* kDefaultSoundPath = "sounds/zemc_alarm.wav";
     // Cameras are numbered connection x 32 + camera.
     static constexpr int kMaxCamera = 2047;
 

@@ -1,5 +1,7 @@
 #include "platform/media/Joystick.h"
 
+#include "platform/media/SdlInit.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -18,7 +20,7 @@ std::array<SDL_Joystick*, kJoystickCount> g_handles = {}; // guarded by g_joysti
 bool Start()
 {
     if (!g_started)
-        g_started = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+        g_started = InitSdlSubsystem(SDL_INIT_JOYSTICK);
     return g_started;
 }
 

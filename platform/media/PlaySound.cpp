@@ -1,5 +1,7 @@
 #include "platform/media/PlaySound.h"
 
+#include "platform/media/SdlInit.h"
+
 #include <SDL.h>
 
 #include <chrono>
@@ -82,7 +84,7 @@ public:
 private:
     static bool EnsureAudio()
     {
-        static const bool ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        static const bool ready = InitSdlSubsystem(SDL_INIT_AUDIO);
         return ready;
     }
 

@@ -1,5 +1,7 @@
 #include "platform/media/SdlAudio.h"
 
+#include "platform/media/SdlInit.h"
+
 #include <SDL.h>
 
 #include <mutex>
@@ -14,7 +16,7 @@ std::mutex g_sdlAudioLock;
 bool AcquireSdlAudio()
 {
     std::lock_guard<std::mutex> guard(g_sdlAudioLock);
-    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return InitSdlSubsystem(SDL_INIT_AUDIO);
 }
 
 void ReleaseSdlAudio()

@@ -22,7 +22,7 @@ TEST_F(EventReceiverSettings, DefaultsAreThoseOfAFreshInstallation)
     EXPECT_TRUE(s.GetShow());
     EXPECT_TRUE(s.GetSound());
     EXPECT_TRUE(s.GetNotify());
-    EXPECT_EQ(s.GetPath(), "C:\\WINDOWS\\Media\\ringin.wav");
+    EXPECT_EQ(s.GetPath(), "sounds/zemc_alarm.wav");
     EXPECT_FALSE(s.GetSourceAlarm());
 }
 

@@ -15,9 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <utility>
+
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QTest>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -251,3 +255,38 @@ TEST_F(LiveViewTest, BadArgumentsAreRefused)
 }
 
 } // namespace
+
+// With sound and the microphone on, the program still ends on SIGTERM and
+// on Ctrl-C (SIGINT), as every program of the project does.
+TEST_F(LiveViewTest, SoundAndMicrophoneStillEndOnSigtermAndCtrlC)
+{
+    for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}}) {
+        SCOPED_TRACE(name);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZEM_LIVEVIEW_PASSWORD", "secret");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("SDL_AUDIODRIVER", "dummy");
+        env.insert("ZEM_REGISTRY_DIR", dir.filePath("registry"));
+        p.setProcessEnvironment(env);
+        p.start(kLiveViewProgram, {"--port", QString::number(server->VideoPort()), "--cameras", "2", "--sound",
+                                   "--microphone", "0"});
+        ASSERT_TRUE(p.waitForStarted(30000));
+        // Logged in on the control channel: sound and microphone are running.
+        auto loggedIn = [&] {
+            for (const auto& c : server->Connections())
+                if (c.channel == zem::sim::Channel::Control && c.loggedIn)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(loggedIn, 30000));
+        ::kill(static_cast<pid_t>(p.processId()), signal);
+        const bool ended = p.waitForFinished(20000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished(10000);
+        }
+        EXPECT_TRUE(ended) << "still running after " << name;
+        QTest::qWaitFor([&] { return !loggedIn(); }, 10000);
+    }
+}

@@ -152,8 +152,11 @@ void CInputAlarmListDlg::OnInputOn(int connection, int input)
             m_rows.Append(connection, input);
             const std::string server = node->GetConnection()->GetStatus()->GetServerName();
             auto* item = new QTreeWidgetItem(m_list);
-            item->setText(kColumnTime,
-                          AnsiToQString(FormatFileTimeClock(static_cast<ULONGLONG>(state->GetActivationTime()))));
+            // An alarm without a contact has no activation time: no time
+            // rather than midnight.
+            const INT64 activated = state->GetActivationTime();
+            if (activated != 0)
+                item->setText(kColumnTime, AnsiToQString(FormatFileTimeClock(static_cast<ULONGLONG>(activated))));
             item->setText(kColumnInput,
                           AnsiToQString(LoadResourceText(alarm_text::kIn) + std::to_string(input + 1)));
             item->setText(kColumnServer, AnsiToQString(server));

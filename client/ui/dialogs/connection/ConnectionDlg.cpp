@@ -80,8 +80,8 @@ void CConnectionDlg::accept()
     m_address.m_password = EditText(m_password);
     m_address.m_host = EditText(m_host);
     m_address.m_port = EditText(m_port);
-    if (m_address.m_login.empty() || m_address.m_password.empty() || m_address.m_host.empty() ||
-        m_address.m_port.empty()) {
+    // An empty password is the server's to refuse: many take any login.
+    if (m_address.m_login.empty() || m_address.m_host.empty() || m_address.m_port.empty()) {
         ShowMessageBoxById(IDS_FORM_NOT_FILLED, MB_OK, this);
         return;
     }

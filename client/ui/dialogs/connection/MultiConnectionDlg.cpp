@@ -132,8 +132,8 @@ void CMultiConnection1Dlg::accept()
             record.m_login = login;
         if (record.m_password.empty())
             record.m_password = password;
-        complete = complete && !record.m_login.empty() && !record.m_password.empty() && !record.m_port.empty() &&
-                   !record.m_host.empty();
+        // An empty password is the server's to refuse: many take any login.
+        complete = complete && !record.m_login.empty() && !record.m_port.empty() && !record.m_host.empty();
     }
     if (!complete) {
         ShowMessageBoxById(IDS_FORM_NOT_FILLED, MB_OK, this);

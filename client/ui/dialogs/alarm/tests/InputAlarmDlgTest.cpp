@@ -92,6 +92,13 @@ TEST_F(InputAlarmDlgTest, AlarmsOfTheServerGiveRowsThatTheOffNoticeCompletes)
     Activate(0, true);
     ASSERT_TRUE(PumpUntil([&] { return rows->topLevelItemCount() == 3; }));
     EXPECT_FALSE(list.isVisible());
+
+    // An alarm without a contact has no time to show.
+    m_server->SetInputAlarm(2, true);
+    ASSERT_TRUE(PumpUntil([&] { return rows->topLevelItemCount() == 4; }));
+    ASSERT_EQ(Input(2)->GetState()->GetActivationTime(), 0);
+    EXPECT_EQ(Cell(rows, 3, 0), QString()) << "not midnight";
+    EXPECT_EQ(Cell(rows, 3, 1), QStringLiteral("IN3"));
 }
 
 TEST_F(InputAlarmDlgTest, OpeningThePopUpConfirmsAndTheServersHistoryFillsIt)

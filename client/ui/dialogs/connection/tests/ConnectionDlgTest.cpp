@@ -99,12 +99,24 @@ TEST_F(ConnectionDlgTest, EntryFillsTheFormAndEditsStayWithThisConnection)
 
     dlg.show();
     {
-        // Stored without a password: the form cannot be confirmed yet.
+        // Without a login the form cannot be confirmed yet.
         ModalScript script;
         script.Then(AcceptBox());
+        dlg.GetLoginEdit()->clear();
         dlg.GetConnectButton()->click();
         EXPECT_EQ(script.seen, std::vector<std::string>{"box:Form is not filled"});
         EXPECT_TRUE(dlg.isVisible());
+        dlg.GetLoginEdit()->setText("ben");
+    }
+    {
+        // Without a password it can: whether the server takes an empty
+        // password is the server's to say.
+        CConnectionDlg empty(network);
+        empty.GetEntryList()->setCurrentIndex(1);
+        empty.show();
+        empty.GetConnectButton()->click();
+        EXPECT_EQ(empty.result(), IDOK);
+        EXPECT_EQ(empty.GetAddress().m_password, "");
     }
     dlg.GetPortEdit()->setText("9200");
     dlg.GetPasswordEdit()->setText("typed");
@@ -120,7 +132,8 @@ TEST_F(ConnectionDlgTest, EntryFillsTheFormAndEditsStayWithThisConnection)
     EXPECT_EQ(Book().GetAt(1).m_password, "");
 }
 
-TEST_F(ConnectionDlgTest, FormNeedsAllFourFields)
+// Host, port and login; an empty password is the server's to refuse.
+TEST_F(ConnectionDlgTest, FormNeedsHostPortAndLogin)
 {
     struct Case {
         const char* what;
@@ -134,7 +147,7 @@ TEST_F(ConnectionDlgTest, FormNeedsAllFourFields)
         {"no host", "", "1", "u", "p", false},
         {"no port", "h", "", "u", "p", false},
         {"no login", "h", "1", "", "p", false},
-        {"no password", "h", "1", "u", "", false},
+        {"no password", "h", "1", "u", "", true},
     };
     for (const Case& c : cases) {
         CConnectionDlg dlg(network);
@@ -226,6 +239,16 @@ TEST_F(ConnectionDlgTest, GroupLoginFillsOnlyMissingCredentials)
     }
     EXPECT_EQ(Book().GetAt(1).m_login, "") << "the address book keeps what it had";
     EXPECT_EQ(Book().GetAt(2).m_password, "");
+
+    // A server stored without a password, nothing typed: connected as it
+    // is (the server answers whether it takes that).
+    CMultiConnection1Dlg passwordless(network);
+    passwordless.GetGroupList()->setCurrentIndex(1);
+    passwordless.show();
+    passwordless.GetLoginEdit()->setText("typed-user");
+    passwordless.GetConnectButton()->click();
+    ASSERT_EQ(passwordless.result(), IDOK);
+    EXPECT_EQ(passwordless.GetServers()[2].m_password, "");
 
     CMultiConnection1Dlg hostless(network);
     hostless.GetGroupList()->setCurrentIndex(2);
