@@ -16,11 +16,23 @@
 #include "framework/RegStorage.h"
 #include "framework/WndPlacement.h"
 
+#include <QEvent>
 #include <QWidget>
 
 #include <algorithm>
+#include <map>
 
 namespace {
+
+void Toggle(QWidget* window)
+{
+    if (window->isVisible()) {
+        window->hide();
+    } else {
+        window->show();
+        window->raise();
+    }
+}
 
 // Whether a panel of CWndPlacement has its rectangle stored.
 bool HasStoredPlacement(const char* key)
@@ -38,7 +50,12 @@ CMainDlgPanels::CMainDlgPanels(CZemora_CDlg& dialog) : m_dialog(dialog) {}
 // its subscriptions from the tree, which outlives the dialog.
 CMainDlgPanels::~CMainDlgPanels()
 {
-    if (m_dome && m_placed.count(m_dome.get()))
+    if (m_firstShow)
+        for (QWidget* window : {static_cast<QWidget*>(m_alarmList.get()), static_cast<QWidget*>(m_dome.get()),
+                                static_cast<QWidget*>(m_events.get()), static_cast<QWidget*>(m_photos.get())})
+            m_firstShow->Remove(window);
+    // The dome panel's place is kept once it has one.
+    if (m_dome && !m_dome->pos().isNull())
         CWndPlacement(m_dome.get()).SaveToRegistry(kDomePlacementKey);
     m_alarmList.reset();
     m_dome.reset();
@@ -55,14 +72,12 @@ void CMainDlgPanels::CreatePanels(CAppc* root)
         return;
     if (CAppcCorePhotos* photos = core->GetPhotos()) {
         m_photos = std::make_unique<CPanelPhotos>(&photos->GetSettings(), &m_dialog);
-        if (HasStoredPlacement(CPanelPhotos::kPlacementKey))
-            m_placed.insert(m_photos.get());
-        m_dialog.SetCommandWindow(33098, [this] { Toggle(m_photos.get(), kTopLeft); });
+        Watch(m_photos.get(), kTopLeft, HasStoredPlacement(CPanelPhotos::kPlacementKey));
+        m_dialog.SetCommandWindow(33098, [this] { Toggle(m_photos.get()); });
     }
     m_events = std::make_unique<CPanelAEvents>(root, &m_dialog);
-    if (HasStoredPlacement(CPanelAEvents::kPlacementKey))
-        m_placed.insert(m_events.get());
-    m_dialog.SetCommandWindow(32845, [this] { Toggle(m_events.get(), kTopLeft); });
+    Watch(m_events.get(), kTopLeft, HasStoredPlacement(CPanelAEvents::kPlacementKey));
+    m_dialog.SetCommandWindow(32845, [this] { Toggle(m_events.get()); });
 
     auto* input = dynamic_cast<CDomeControlInput*>(gui->GetDomeControlInput());
     m_domeSite = std::make_unique<CAppcDomePanelSite>(root);
@@ -77,9 +92,8 @@ void CMainDlgPanels::CreatePanels(CAppc* root)
         return TRUE;
     });
     // Hidden until its command, wherever it was left.
-    if (CWndPlacement(m_dome.get()).LoadFromRegistry(kDomePlacementKey))
-        m_placed.insert(m_dome.get());
-    m_dialog.SetCommandWindow(32808, [this] { Toggle(m_dome.get(), kTopRight); });
+    Watch(m_dome.get(), kTopRight, CWndPlacement(m_dome.get()).LoadFromRegistry(kDomePlacementKey));
+    m_dialog.SetCommandWindow(32808, [this] { Toggle(m_dome.get()); });
 }
 
 void CMainDlgPanels::CreateAlarmList(CAppcHolder* holder)
@@ -87,28 +101,58 @@ void CMainDlgPanels::CreateAlarmList(CAppcHolder* holder)
     if (!holder)
         return;
     m_alarmList = std::make_unique<CInputAlarmListDlg>(&m_dialog, holder);
-    if (m_alarmList->HasStoredPlacement())
-        m_placed.insert(m_alarmList.get());
+    // Shown at once when its stored placement says so: placed by then.
+    Watch(m_alarmList.get(), kTopLeft, m_alarmList->HasStoredPlacement() || m_alarmList->isVisible());
     m_dialog.SetCommandWindow(33007, [this] {
-        Show(m_alarmList.get(), kTopLeft);
+        m_alarmList->show();
+        m_alarmList->raise();
         m_alarmList->activateWindow();
     });
 }
 
-void CMainDlgPanels::Toggle(QWidget* window, Corner corner)
-{
-    if (window->isVisible())
-        window->hide();
-    else
-        Show(window, corner);
-}
+// Places each watched window the first time it shows, before it is mapped.
+class CMainDlgPanels::CFirstShow final : public QObject {
+public:
+    explicit CFirstShow(CMainDlgPanels& owner) : m_owner(owner) {}
+    void Add(QWidget* window, Corner corner)
+    {
+        m_corners[window] = corner;
+        window->installEventFilter(this);
+    }
+    // The windows go before this object; each stops being watched then.
+    void Remove(QWidget* window)
+    {
+        if (window && m_corners.erase(window))
+            window->removeEventFilter(this);
+    }
 
-void CMainDlgPanels::Show(QWidget* window, Corner corner)
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto it = m_corners.find(static_cast<QWidget*>(object));
+            if (it != m_corners.end()) {
+                QWidget* window = it->first;
+                const Corner corner = it->second;
+                Remove(window);
+                m_owner.PlaceOverMainWindow(window, corner);
+            }
+        }
+        return false;
+    }
+
+private:
+    CMainDlgPanels& m_owner;
+    std::map<QWidget*, Corner> m_corners;
+};
+
+void CMainDlgPanels::Watch(QWidget* window, Corner corner, bool stored)
 {
-    if (!window->isVisible() && m_placed.insert(window).second)
-        PlaceOverMainWindow(window, corner);
-    window->show();
-    window->raise();
+    if (stored || !window)
+        return;
+    if (!m_firstShow)
+        m_firstShow = std::make_unique<CFirstShow>(*this);
+    m_firstShow->Add(window, corner);
 }
 
 void CMainDlgPanels::PlaceOverMainWindow(QWidget* window, Corner corner)
@@ -124,6 +168,5 @@ void CMainDlgPanels::PlaceOverMainWindow(QWidget* window, Corner corner)
     }
     const QSize size = window->frameGeometry().size();
     const int x = corner == kTopLeft ? area.left() + kInset : area.right() + 1 - kInset - size.width();
-    const QPoint at = m_dialog.mapToGlobal(QPoint(std::max(area.left(), x), area.top() + kInset));
-    window->move(at);
+    window->move(m_dialog.mapToGlobal(QPoint(std::max(area.left(), x), area.top() + kInset)));
 }

@@ -26,7 +26,6 @@
 // GUI thread only.
 
 #include <memory>
-#include <set>
 
 class CAppc;
 class CAppcDomePanelSite;
@@ -59,15 +58,15 @@ public:
 
 private:
     enum Corner { kTopLeft, kTopRight };
-    // Shows a hidden window (placing it over the main window the first
-    // time), hides a shown one.
-    void Toggle(QWidget* window, Corner corner);
-    void Show(QWidget* window, Corner corner);
+    class CFirstShow;
+    // Watches the window's showing, by a command or by itself (the alarm
+    // list pops up on an alarm): the first time, without a stored
+    // placement, it is placed over the main window.
+    void Watch(QWidget* window, Corner corner, bool stored);
     void PlaceOverMainWindow(QWidget* window, Corner corner);
 
     CZemora_CDlg& m_dialog;
-    // The windows that have a place: a stored placement or shown before.
-    std::set<QWidget*> m_placed;
+    std::unique_ptr<CFirstShow> m_firstShow;
     std::unique_ptr<CPanelPhotos> m_photos;
     std::unique_ptr<CPanelAEvents> m_events;
     std::unique_ptr<CAppcDomePanelSite> m_domeSite;

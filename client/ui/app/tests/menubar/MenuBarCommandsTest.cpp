@@ -103,10 +103,13 @@ private:
         case Close::Cancel: button = FindButton(modal, {"Cancel", "No"}); break;
         case Close::Escape: break;
         }
+        QWidget* focus = modal->focusWidget() ? modal->focusWidget() : modal;
         if (button)
             QTest::mouseClick(button, Qt::LeftButton);
+        else if (m_how == Close::Ok)
+            QTest::keyClick(focus, Qt::Key_Return); // the default button
         else
-            QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_Escape);
+            QTest::keyClick(focus, Qt::Key_Escape);
     }
 
     QWidget* m_main;
@@ -209,7 +212,7 @@ TEST_F(MenuBarCommandsTest, EveryCommandThroughTheRealMenuBarAndEveryWayOfClosin
             dialog.GetLayout().SetMenuShown(TRUE);
             std::vector<UINT> ids;
             CollectIds(dialog.GetMainMenu()->GetMenu(), ids);
-            const UINT kExit = 32802;
+            const UINT kExit = 32774;
             std::set<UINT> seen;
             auto choose = [&](UINT id, Close how) -> bool {
                 // The bar may have been rebuilt by the last command.
