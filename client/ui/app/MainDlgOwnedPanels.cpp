@@ -44,6 +44,42 @@ bool HasStoredPlacement(const char* key)
 
 } // namespace
 
+// Places each watched window the first time it shows, before it is mapped.
+class CMainDlgPanels::CFirstShow final : public QObject {
+public:
+    explicit CFirstShow(CMainDlgPanels& owner) : m_owner(owner) {}
+    void Add(QWidget* window, Corner corner)
+    {
+        m_corners[window] = corner;
+        window->installEventFilter(this);
+    }
+    // The windows go before this object; each stops being watched then.
+    void Remove(QWidget* window)
+    {
+        if (window && m_corners.erase(window))
+            window->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto it = m_corners.find(static_cast<QWidget*>(object));
+            if (it != m_corners.end()) {
+                QWidget* window = it->first;
+                const Corner corner = it->second;
+                Remove(window);
+                m_owner.PlaceOverMainWindow(window, corner);
+            }
+        }
+        return false;
+    }
+
+private:
+    CMainDlgPanels& m_owner;
+    std::map<QWidget*, Corner> m_corners;
+};
+
 CMainDlgPanels::CMainDlgPanels(CZemora_CDlg& dialog) : m_dialog(dialog) {}
 
 // The windows go before the dialog: each saves its placement and withdraws
@@ -109,42 +145,6 @@ void CMainDlgPanels::CreateAlarmList(CAppcHolder* holder)
         m_alarmList->activateWindow();
     });
 }
-
-// Places each watched window the first time it shows, before it is mapped.
-class CMainDlgPanels::CFirstShow final : public QObject {
-public:
-    explicit CFirstShow(CMainDlgPanels& owner) : m_owner(owner) {}
-    void Add(QWidget* window, Corner corner)
-    {
-        m_corners[window] = corner;
-        window->installEventFilter(this);
-    }
-    // The windows go before this object; each stops being watched then.
-    void Remove(QWidget* window)
-    {
-        if (window && m_corners.erase(window))
-            window->removeEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            auto it = m_corners.find(static_cast<QWidget*>(object));
-            if (it != m_corners.end()) {
-                QWidget* window = it->first;
-                const Corner corner = it->second;
-                Remove(window);
-                m_owner.PlaceOverMainWindow(window, corner);
-            }
-        }
-        return false;
-    }
-
-private:
-    CMainDlgPanels& m_owner;
-    std::map<QWidget*, Corner> m_corners;
-};
 
 void CMainDlgPanels::Watch(QWidget* window, Corner corner, bool stored)
 {

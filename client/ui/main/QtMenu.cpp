@@ -7,8 +7,34 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPointer>
+
+#include <vector>
 
 namespace {
+
+// How deep commands chosen from a menu run now (a command may open a modal
+// dialog, and its loop may run another command), and the bars retired
+// meanwhile. A retired bar may own the QMenu whose key or click handler is
+// still below the command on the stack: it goes only once the outermost
+// command has returned, and then through deleteLater, so after that
+// handler too. Deleting it earlier, even by a deleteLater called inside the
+// command's modal loop (which that loop would carry out), frees the QMenu
+// under its own feet. GUI thread only.
+int g_commandDepth = 0;
+std::vector<QPointer<QMenuBar>> g_retiredBars;
+
+void RunMenuCommand(const MenuCommandFunction& onCommand, UINT id)
+{
+    ++g_commandDepth;
+    onCommand(id);
+    if (--g_commandDepth == 0) {
+        for (const QPointer<QMenuBar>& bar : g_retiredBars)
+            if (bar)
+                bar->deleteLater();
+        g_retiredBars.clear();
+    }
+}
 
 QAction* MakeAction(QObject* parent, const CMenuItem& item, const MenuCommandFunction& onCommand)
 {
@@ -24,7 +50,7 @@ QAction* MakeAction(QObject* parent, const CMenuItem& item, const MenuCommandFun
     const UINT id = item.id;
     QObject::connect(action, &QAction::triggered, action, [onCommand, id] {
         if (onCommand && id != 0)
-            onCommand(id);
+            RunMenuCommand(onCommand, id);
     });
     return action;
 }
@@ -83,10 +109,13 @@ void CQtMenuBarView::Retire()
 {
     // A command chosen from the bar may rebuild or drop the menu while the
     // bar's QMenu is still handling the click that triggered it: the old
-    // bar goes when control is back in the event loop, hidden until then.
+    // bar is hidden at once and deleted after that handler (see above).
     if (QMenuBar* old = m_pBar.release()) {
         old->hide();
-        old->deleteLater();
+        if (g_commandDepth > 0)
+            g_retiredBars.emplace_back(old);
+        else
+            old->deleteLater();
     }
 }
 

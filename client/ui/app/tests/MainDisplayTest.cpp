@@ -100,7 +100,7 @@ TEST_F(MainDisplayFirstLoginTest, ALoginAnewKeepsTheLayoutTheOperatorChose)
         int shown;
         bool changeLayout0;
     };
-    for (const Case& c : {Case{"another layout shown", 5, false}, Case{"layout 0 changed", 0, true}}) {
+    for (const Case& c : {Case{"another layout shown", 1, false}, Case{"layout 0 changed", 0, true}}) {
         SCOPED_TRACE(c.what);
         m_surface->SetLayout(0, automatic);
         if (c.changeLayout0) {
@@ -109,6 +109,7 @@ TEST_F(MainDisplayFirstLoginTest, ALoginAnewKeepsTheLayoutTheOperatorChose)
             m_surface->SetLayout(0, mine);
         }
         m_surface->SelectLayout(c.shown);
+        ASSERT_EQ(m_surface->GetCurrentLayoutIndex(), c.shown);
         const CDisplayLayout before = m_surface->GetLayout(0);
         LogIn(3, 0x0000000Fu);
         // The login's notice is posted to the window's queue as it happens.

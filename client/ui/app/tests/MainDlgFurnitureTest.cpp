@@ -30,6 +30,7 @@
 #include "platform/msg/MessageQueue.h"
 #include "platform/msg/qt/QtMessagePump.h"
 #include "platform/ui/FakeUiServices.h"
+#include "BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -197,10 +198,17 @@ TEST_F(MainDlgFurnitureTest, FurnitureGoesWithTheWindow)
     m_dialog->GetLayout().UpdateNow();
 }
 
+// The program's pattern files (beside the test program), as the program
+// has them: with many cameras they offer more layouts than one column holds.
+class MainDlgFurniturePatternsTest : public MainDlgFurnitureTest {
+protected:
+    void BeforeHolder() override { SetProgramFolderOverride(kBinFolder); }
+};
+
 // With more than 16 cameras the division box needs a second column of
 // layout buttons: the video area starts right of it, so that no button lies
 // over a cell (a right click there would reach the cell below).
-TEST_F(MainDlgFurnitureTest, TheDivisionBoxsSecondColumnStaysOutOfTheVideoArea)
+TEST_F(MainDlgFurniturePatternsTest, TheDivisionBoxsSecondColumnStaysOutOfTheVideoArea)
 {
     CZEMCDivision* division = Furniture().GetDivision();
     ASSERT_NE(division, nullptr);
@@ -227,8 +235,9 @@ TEST_F(MainDlgFurnitureTest, TheDivisionBoxsSecondColumnStaysOutOfTheVideoArea)
     const QRect videoArea(video.left, video.top, video.right - video.left, video.bottom - video.top);
     for (int i = 0; i < division->GetLayoutButtonCount(); ++i) {
         CCustomButton* button = division->GetLayoutButton(i);
-        if (button && button->isVisible())
+        if (button && button->isVisible()) {
             EXPECT_FALSE(button->geometry().intersects(videoArea)) << "layout " << i;
+        }
     }
     EXPECT_GT(video.right - video.left, 600) << "the video area keeps its width otherwise";
 }

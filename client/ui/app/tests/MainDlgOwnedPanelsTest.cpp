@@ -18,6 +18,7 @@
 #include "client/dome/ui/DomeControlPanel.h"
 #include "client/ui/dialogs/alarm/InputAlarmListDlg.h"
 #include "client/ui/main/MainMenu.h"
+#include "client/ui/main/QtMenu.h"
 #include "client/ui/dialogs/connection/MultiConnectionDlg.h"
 #include "client/ui/main/PanelAEvents.h"
 #include "client/ui/dialogs/photos/PanelPhotos.h"

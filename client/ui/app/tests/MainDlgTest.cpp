@@ -819,10 +819,8 @@ TEST_F(MainDlgTest, ManualAndMixerGoThroughTheirStarters)
         watcher.start(10);
         EXPECT_TRUE(dlg.OnCommand(32848));
         EXPECT_EQ(started, c.expected);
-        if (c.expected.empty())
-            EXPECT_EQ(buttons, std::vector<QString>{"OK"}) << "a plain box with one OK button";
-        else
-            EXPECT_TRUE(buttons.empty());
+        const std::vector<QString> shown = c.expected.empty() ? std::vector<QString>{"OK"} : std::vector<QString>{};
+        EXPECT_EQ(buttons, shown) << "with no mixer, a plain box with one OK button";
     }
     setenv("PATH", oldPath.c_str(), 1);
     EXPECT_TRUE(m_fakes.messageBox.calls.empty());

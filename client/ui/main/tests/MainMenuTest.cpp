@@ -8,7 +8,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QDialog>
 #include <QPointer>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -391,38 +393,53 @@ TEST_F(MenuTest, QtMenuCarriesIdsChecksAndGrays)
 }
 
 // A command chosen from the bar may rebuild the bar, or drop it, inside its
-// own slot while the bar's QMenu is still handling the key that chose it:
-// that QMenu lives on until control is back in the event loop.
+// own slot while the bar's QMenu is still handling the key that chose it,
+// and then open a modal dialog whose loop runs deferred deletions: that
+// QMenu lives on until its handler has returned.
 TEST(QtMenuBarViewTest, ACommandRebuildingOrDroppingTheBarLeavesTheChoosingMenuAlive)
 {
     const std::vector<CMenuItem> items = {
         CMenuItem::Popup("Layout", {CMenuItem::Command(10, "Rebuild"), CMenuItem::Command(11, "Drop")})};
-    for (UINT id : {10u, 11u}) {
-        SCOPED_TRACE(id);
-        QWidget window;
-        window.resize(400, 300);
-        window.show();
-        CQtMenuBarView* view = nullptr;
-        QPointer<QMenu> choosing;
-        bool aliveAfterwards = false;
-        CQtMenuBarView bar(&window, [&](UINT chosen) {
-            view->SetMenu(chosen == 10 ? &items : nullptr);
-            aliveAfterwards = !choosing.isNull() && choosing->actions().size() == 2;
-        });
-        view = &bar;
-        bar.SetMenu(&items);
-        QPointer<QMenuBar> old = bar.GetBar();
-        ASSERT_FALSE(old.isNull());
-        choosing = old->actions().at(0)->menu();
-        choosing->popup(window.mapToGlobal(QPoint(0, bar.GetHeight())));
-        choosing->setActiveAction(choosing->actions().at(id == 10 ? 0 : 1));
-        QTest::keyClick(choosing, Qt::Key_Return);
-        EXPECT_TRUE(aliveAfterwards);
-        EXPECT_EQ(bar.GetBar() != nullptr, id == 10);
-        EXPECT_NE(bar.GetBar(), old.data());
-        // The old bar is hidden at once and goes with the next loop turn.
-        EXPECT_TRUE(old.isNull() || old->isHidden());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return old.isNull(); }, 5000));
+    for (bool inDialogLoop : {false, true}) {
+        for (UINT id : {10u, 11u}) {
+            SCOPED_TRACE(testing::Message() << id << (inDialogLoop ? " inside the dialog's loop" : " in the slot"));
+            QWidget window;
+            window.resize(400, 300);
+            window.show();
+            CQtMenuBarView* view = nullptr;
+            QPointer<QMenu> choosing;
+            bool aliveAfterwards = false;
+            CQtMenuBarView bar(&window, [&](UINT chosen) {
+                const std::vector<CMenuItem>* menu = chosen == 10 ? &items : nullptr;
+                // The command's modal dialog; the bar is made again after it
+                // ("Layout manager ...") or inside its loop (a server's
+                // notice), and the loop turns on before the dialog closes.
+                QDialog dialog(&window);
+                QTimer::singleShot(0, &dialog, [&] {
+                    if (inDialogLoop)
+                        view->SetMenu(menu);
+                    QTimer::singleShot(0, &dialog, [&] { QTimer::singleShot(0, &dialog, [&] { dialog.reject(); }); });
+                });
+                dialog.exec();
+                if (!inDialogLoop)
+                    view->SetMenu(menu);
+                aliveAfterwards = !choosing.isNull() && choosing->actions().size() == 2;
+            });
+            view = &bar;
+            bar.SetMenu(&items);
+            QPointer<QMenuBar> old = bar.GetBar();
+            ASSERT_FALSE(old.isNull());
+            choosing = old->actions().at(0)->menu();
+            choosing->popup(window.mapToGlobal(QPoint(0, bar.GetHeight())));
+            choosing->setActiveAction(choosing->actions().at(id == 10 ? 0 : 1));
+            QTest::keyClick(choosing.data(), Qt::Key_Return);
+            EXPECT_TRUE(aliveAfterwards);
+            EXPECT_EQ(bar.GetBar() != nullptr, id == 10);
+            EXPECT_NE(bar.GetBar(), old.data());
+            // The old bar is hidden at once and goes with the next loop turn.
+            EXPECT_TRUE(old.isNull() || old->isHidden());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return old.isNull(); }, 5000));
+        }
     }
 }
 

@@ -30,6 +30,7 @@ TEST(SdlSignals, StartingSoundOrTheJoystickLeavesTheSignalsAlone)
     PlaySoundA("/nonexistent.wav", nullptr, SND_FILENAME | SND_ASYNC);
     JOYINFOEX info{};
     info.dwSize = sizeof info;
+    info.dwFlags = JOY_RETURNALL;
     joyGetPosEx(0, &info);
     EXPECT_TRUE(DefaultHandler(SIGTERM));
     EXPECT_TRUE(DefaultHandler(SIGINT));

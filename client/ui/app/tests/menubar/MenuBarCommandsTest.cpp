@@ -10,6 +10,7 @@
 #include "client/ui/app/ZemoraApp.h"
 #include "client/ui/main/MainMenu.h"
 #include "client/ui/main/QtMenu.h"
+#include "controls/BaseDialog.h"
 #include "framework/ZureIni.h"
 #include "framework/tests/SettingsTestEnv.h"
 #include "platform/msg/qt/QtMessagePump.h"
@@ -30,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -53,6 +56,23 @@ const char* CloseName(Close how)
 bool StartsAnotherProgram(UINT id)
 {
     return id == 1002 || id == 32803 || id == 32837 || id == 32838 || (id >= 49000 && id <= 49063);
+}
+
+// The window's class and its caption (the base dialog draws its own).
+std::string Name(QWidget* window)
+{
+    std::string name = window->metaObject()->className();
+    if (auto* dialog = dynamic_cast<CBaseDialog*>(window))
+        name += " \"" + dialog->GetTitle() + "\"";
+    return name;
+}
+
+std::string Join(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\n";
+    return out;
 }
 
 QPushButton* FindButton(QWidget* window, std::initializer_list<const char*> texts)
@@ -87,10 +107,10 @@ private:
         if (modal != m_current) {
             m_current = modal;
             m_tries = 0;
-            closed.push_back(modal->windowTitle().toStdString() + " by " + CloseName(m_how));
+            closed.push_back(Name(modal) + " by " + CloseName(m_how));
         }
         if (++m_tries > 5) {
-            stuck.push_back(modal->windowTitle().toStdString() + " by " + CloseName(m_how));
+            stuck.push_back(Name(modal) + " by " + CloseName(m_how));
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
             else
@@ -244,7 +264,6 @@ TEST_F(MenuBarCommandsTest, EveryCommandThroughTheRealMenuBarAndEveryWayOfClosin
                     QTest::keyClick(menu, Qt::Key_Right);
                     menu = path.chain[i]->menu();
                 }
-                QPointer<QMenu> last = menu;
                 menu->setActiveAction(path.chain.back());
                 // The command runs here, inside the QMenu's key handling.
                 QTest::keyClick(menu, Qt::Key_Return);
@@ -255,7 +274,7 @@ TEST_F(MenuBarCommandsTest, EveryCommandThroughTheRealMenuBarAndEveryWayOfClosin
                 for (QWidget* w : QApplication::topLevelWidgets()) {
                     if (!w->isVisible() || before.count(w) || qobject_cast<QMenu*>(w) || w == &dialog)
                         continue;
-                    closedWindows.push_back(w->windowTitle().toStdString() + " (floating) by " + CloseName(how));
+                    closedWindows.push_back(Name(w) + " (floating) by " + CloseName(how));
                     if (how == Close::Escape)
                         QTest::keyClick(w, Qt::Key_Escape);
                     if (w->isVisible())
@@ -295,6 +314,8 @@ TEST_F(MenuBarCommandsTest, EveryCommandThroughTheRealMenuBarAndEveryWayOfClosin
         });
     });
     EXPECT_EQ(app.Run({}), 0);
+    if (std::getenv("ZEM_MENUBAR_LIST"))
+        std::printf("%s\n%s\n", Join(run).c_str(), Join(closedWindows).c_str());
     EXPECT_TRUE(exited);
     EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
     // The bar offers its commands again after each one; a command that
@@ -304,7 +325,8 @@ TEST_F(MenuBarCommandsTest, EveryCommandThroughTheRealMenuBarAndEveryWayOfClosin
     // Every modal window let itself be closed the way it was asked to.
     EXPECT_TRUE(stuckWindows.empty()) << ::testing::PrintToString(stuckWindows);
     // The layout manager and the program settings were among them.
-    const std::string closed = ::testing::PrintToString(closedWindows);
-    EXPECT_NE(closed.find("Layout manager"), std::string::npos) << closed;
-    EXPECT_FALSE(mixer.empty());
+    const std::string closed = Join(closedWindows);
+    for (const char* window : {"CLayoutListDlg", "CSettDlg \"Settings\" by OK", "\"Address book\" by Cancel",
+                               "\"About program\" by Escape"})
+        EXPECT_NE(closed.find(window), std::string::npos) << window << " in " << closed;
 }
