@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr WPARAM kLeft = 0x25, kUp = 0x26, kF1 = 0x70, kF3 = 0x72, kF10 = 0x79, kEnter = 0x0D, kKeyA = 0x41;
+constexpr WPARAM kLeft = 0x25, kUp = 0x26, kF1 = 0x70, kF3 = 0x72, kF10 = 0x79, kEnter = 0x0D, kKeyA = 0x41,
+                 kKeyZ = 0x5A;
 
 class DomeInputProcessingTest : public ::testing::Test {
 protected:
@@ -88,9 +89,9 @@ TEST_F(DomeInputProcessingTest, Scenarios)
          [](Rig& t) {
              t.input.AddKeyBinding(0, kEnter, 0, 64, 0);
              t.input.AddKeyBinding(0, kKeyA, 0, 70, 2);
-             t.input.AddKeyBinding(0, kF1, 0, 89, 0);
+             t.input.AddKeyBinding(0, kKeyZ, 0, 89, 0);
          },
-         {Down(kEnter), Down(kKeyA), Down(kF1)},
+         {Down(kEnter), Down(kKeyA), Down(kKeyZ)},
          {"action 64 0 1 0", "dome 75 0 0 0 0 0 0", "action 70 2 1 0", "dome 81 2 0 0 0 0 0", "action 89 0 1 0",
           "dome 100 0 0 0 0 0 0"}},
         {"a client action the observer consumed sends nothing",
