@@ -7,6 +7,8 @@
 // the number of pictures drawn so far and the frame memory the cameras'
 // sequencers hold (benchmarks read it).
 
+#include "client/display/DisplaySurface.h"
+#include "client/media/FrameSequencer.h"
 #include "client/ui/app/AppCmdLine.h"
 #include "client/ui/app/ZemoraApp.h"
 #include "platform/msg/qt/QtMessagePump.h"
