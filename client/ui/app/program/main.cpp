@@ -86,9 +86,5 @@ int main(int argc, char** argv)
             app.RequestClose();
         });
     }
-<<<<<<< HEAD
-    return app.Run(args);
-=======
     return app.Run(commandLine.ProgramArgs());
->>>>>>> fa9b07b (ZEM-C: a menu command that rebuilds or drops the menu bar no longer frees the QMenu handling its click; Qt never sees the program's options; the language list always holds the program's own language and OK alone changes nothing; a re-login keeps the operator's layout; the mixer is the desktop's and a plain error shows OK only; the tray answers truthfully and Ctrl+M is refused without one; the menu bar test)
 }
