@@ -149,6 +149,13 @@ CFrame::CFrame(CFrameList* owner, DWORD capacity) : m_capacity(capacity), m_zero
     SetDeleteOnLastRelease(TRUE);
     const std::size_t bytes = static_cast<std::size_t>(capacity) + kSpareBytes;
     m_pData = static_cast<BYTE*>(::operator new(bytes, kBlockAlign, std::nothrow));
+    // A new block holds whatever the heap last kept there, possibly an older
+    // block's picture and the layout stamp a decoder left behind it. A taker
+    // for overwrite may read what it finds before it writes (the FFmpeg
+    // module compares a picture block's stamp to skip clearing its padding),
+    // so every block starts zeroed: it reads as a block nobody used.
+    if (m_pData)
+        std::memset(m_pData, 0, bytes);
 }
 
 CFrame::~CFrame()

@@ -215,7 +215,9 @@ public:
     // as after Reset and those writes, but only the bytes past size that may
     // not be zero are cleared. A block whose last use was a plain Reset is
     // cleared past size to its end; one whose last use was this call only
-    // between the new size and the old one.
+    // between the new size and the old one. The first size bytes keep what
+    // the last taker left there: zero in a new block, never the heap's
+    // leftovers.
     BOOL ResetForOverwrite(DWORD size);
 
     BYTE* GetData() override { return m_pData; }

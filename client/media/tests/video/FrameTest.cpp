@@ -161,6 +161,31 @@ TEST(Frame, OverwriteResetLeavesTheBytesOfAFullClear)
     reused->Release();
 }
 
+// A taker for overwrite may read a new block before it writes it (the FFmpeg
+// module compares the layout stamp behind a picture to skip clearing its
+// padding). The heap hands a freed block's bytes to the next one of its size,
+// stamp and old picture included; a new frame must show none of them.
+TEST(Frame, NewBlockHoldsNothingTheHeapKept)
+{
+    constexpr DWORD kCapacity = 50000;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        CFrame* old = new CFrame(nullptr, kCapacity);
+        old->AddRef();
+        ASSERT_TRUE(old->IsValid());
+        std::memset(old->GetData(), 0x5A, kCapacity + CFrame::kSpareBytes);
+        old->Release();
+
+        CFrame* fresh = new CFrame(nullptr, kCapacity);
+        fresh->AddRef();
+        ASSERT_TRUE(fresh->IsValid());
+        EXPECT_TRUE(BlockIsZero(fresh)) << "a new block before any taker";
+        ASSERT_TRUE(fresh->ResetForOverwrite(kCapacity - 64));
+        EXPECT_TRUE(BlockIsZero(fresh)) << "a new block taken for overwrite";
+        fresh->Release();
+    }
+}
+
 TEST(Frame, QueryAnswersUnknownAndFrameOnly)
 {
     CFrameAllocator allocator;
