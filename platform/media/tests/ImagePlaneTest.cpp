@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -123,6 +124,73 @@ TEST(ColorConvert, RoundTripThroughBgrStaysWithinTwo) {
       ASSERT_LE(std::abs(in.v[i] - out.v[i]), 2) << "v " << i;
     }
   }
+}
+
+// The true bounds of the colour round trips, over every colour, each as a
+// flat 2 x 2 block (so 4:2:0 averages nothing away): a BGR picture through
+// 4:2:0 and back (what a photo saved as JPEG and loaded again goes through
+// before the compression's own loss) comes back within 5 per channel; 4 and
+// 5 are rare (0.6% and 0.02% of the channel values) and only where studio
+// range's 220 luma levels and the chroma rounding add up. A 4:2:0 picture
+// through BGR and back keeps luma within 1 and chroma within 2 wherever its
+// colour lies inside the RGB cube. docs/media-imaging.md states these.
+TEST(ColorConvert, RoundTripBoundsOverEveryColour) {
+  // BGR -> 4:2:0 -> BGR: 4096 colours per strip of two rows, 4096 strips.
+  constexpr int kW = 8192, kH = 2, kStride = kW * 3;
+  std::vector<BYTE> bgr(kStride * kH), back(kStride * kH);
+  Yuv mid(kW, kH);
+  int worst = 0;
+  std::array<long, 256> seen{};
+  for (int strip = 0; strip < 4096; ++strip) {
+    for (int block = 0; block < kW / 2; ++block) {
+      const unsigned colour = static_cast<unsigned>(strip) * 4096 + static_cast<unsigned>(block);
+      for (int r = 0; r < kH; ++r)
+        for (int dx = 0; dx < 2; ++dx) {
+          BYTE* p = &bgr[r * kStride + (2 * block + dx) * 3];
+          p[0] = static_cast<BYTE>(colour);
+          p[1] = static_cast<BYTE>(colour >> 8);
+          p[2] = static_cast<BYTE>(colour >> 16);
+        }
+    }
+    ASSERT_TRUE(Bgr24ToYuv420(bgr.data(), kStride, mid.y.data(), kW, mid.u.data(), mid.cw(), mid.v.data(), mid.cw(), kW, kH));
+    ASSERT_TRUE(Yuv420ToBgr24(mid.y.data(), kW, mid.u.data(), mid.cw(), mid.v.data(), mid.cw(), back.data(), kStride, kW, kH));
+    for (size_t i = 0; i < bgr.size(); ++i) {
+      const int d = std::abs(bgr[i] - back[i]);
+      worst = std::max(worst, d);
+      ++seen[static_cast<size_t>(d)];
+    }
+  }
+  EXPECT_EQ(worst, 5) << "the bound docs/media-imaging.md states";
+  EXPECT_GT(seen[4], 0);
+
+  // 4:2:0 -> BGR -> 4:2:0 over every studio-range triple inside the cube:
+  // one luma row of 225 x 225 chroma pairs at a time.
+  constexpr int kPairs = 225 * 225;
+  Yuv in(2 * kPairs, 2), out(2 * kPairs, 2);
+  const int stride = 2 * kPairs * 3;
+  std::vector<BYTE> rgb(static_cast<size_t>(stride) * 2);
+  int worstY = 0, worstC = 0;
+  for (int luma = 16; luma <= 235; ++luma) {
+    std::fill(in.y.begin(), in.y.end(), static_cast<BYTE>(luma));
+    for (int k = 0; k < kPairs; ++k) {
+      in.u[k] = static_cast<BYTE>(16 + k / 225);
+      in.v[k] = static_cast<BYTE>(16 + k % 225);
+    }
+    ASSERT_TRUE(Yuv420ToBgr24(in.y.data(), in.w, in.u.data(), in.cw(), in.v.data(), in.cw(), rgb.data(), stride, in.w, 2));
+    ASSERT_TRUE(Bgr24ToYuv420(rgb.data(), stride, out.y.data(), out.w, out.u.data(), out.cw(), out.v.data(), out.cw(), out.w, 2));
+    for (int k = 0; k < kPairs; ++k) {
+      // Inside the cube: the exact colour needs no clipping.
+      const double y = 1.164 * (luma - 16), cb = in.u[k] - 128.0, cr = in.v[k] - 128.0;
+      const double r = y + 1.596 * cr, g = y - 0.392 * cb - 0.813 * cr, b = y + 2.017 * cb;
+      if (std::min({r, g, b}) < 0.5 || std::max({r, g, b}) > 254.5)
+        continue;
+      for (int dx = 0; dx < 2; ++dx)
+        worstY = std::max(worstY, std::abs(in.y[2 * k + dx] - out.y[2 * k + dx]));
+      worstC = std::max({worstC, std::abs(in.u[k] - out.u[k]), std::abs(in.v[k] - out.v[k])});
+    }
+  }
+  EXPECT_EQ(worstY, 1);
+  EXPECT_EQ(worstC, 2);
 }
 
 TEST(ColorConvert, Bgr32GivesTheSameColoursAsBgr24AndAnOpaqueFourthByte) {
