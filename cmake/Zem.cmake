@@ -8,6 +8,19 @@ elseif(ZEM_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 endif()
 
+# zem_no_vptr_check(target ...)
+# For module libraries that the programs load: UBSan's vptr check needs the
+# type information of every polymorphic class a module touches; the frame
+# classes' live in the client, which a module does not link, so such a module
+# would not load in the ASan+UBSan build with the check on.
+function(zem_no_vptr_check)
+  if(ZEM_SANITIZE STREQUAL "address")
+    foreach(target ${ARGN})
+      target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
+    endforeach()
+  endif()
+endfunction()
+
 # zem_test(NAME name SOURCES a.cpp ... LIBS lib ... [LABELS l ...])
 # One GoogleTest binary per folder; every case becomes one CTest test.
 # Two labels choose what the sanitizer builds compile and run (nothing else

@@ -142,11 +142,14 @@ void ShellAndWait(const std::string& program, const std::vector<std::string>& ar
         return;
     CloseHandle(pi.hThread);
     // A helper thread waits for the child; the event loop runs until it
-    // says so, so the windows stay alive meanwhile.
+    // says so, so the windows stay alive meanwhile. The quit is queued by
+    // name: a queued functor would be an object of ours that the helper
+    // makes, the GUI thread calls and either frees, ordered only by the
+    // reference count inside Qt, where ThreadSanitizer cannot see it.
     QEventLoop loop;
     std::thread waiter([&loop, process = pi.hProcess] {
         WaitForSingleObject(process, INFINITE);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     loop.exec();
     waiter.join();

@@ -3,6 +3,7 @@
 // preallocation of a real archive on disk.
 
 #include "FakeArchive.h"
+#include "RealEngineRun.h"
 #include "TestEnv.h"
 #include "archive/core/ArchiveOperations.h"
 #include "archive/core/ArchiveResources.h"
@@ -463,19 +464,9 @@ TEST(ArchiveRealEngine, BuildCheckAndFastPreallocationMakeAnArchive)
     ASSERT_NE(ws.GetInfo(), nullptr);
     ASSERT_NE(ws.GetBuilder(), nullptr);
     ASSERT_NE(ws.GetRepair(), nullptr);
-    ws.Config().SetIndexFolder(folder.Path("index"));
-    ws.Config().SetRetentionDays(3);
-    ws.Config().AddLocation(folder.Path("loc/one"), 32);
-    ws.Config().AddLocation(folder.Path("loc/two"), 16);
-    ArchiveRunServices services;
-    services.log = &log;
-    services.callback = &callback;
-    services.errorText = [](LONG code) {
-        return WideToUtf8(zarch::GetErrorTexts().GetText(0, code));
-    };
+    PlanSmallArchive(ws, folder);
     std::string title;
-    services.setTitle = [&](const std::string& t) { title = t; };
-    services.ask = [](const std::string&) { return kArchiveAnswerYes; };
+    const ArchiveRunServices services = YesRunServices(&log, &callback, title);
 
     ASSERT_EQ(RunBuild(ws, services), kArchiveOk) << title << "\n" << log.GetText();
     EXPECT_EQ(ws.GetArchivesPath(), folder.Path("index"));

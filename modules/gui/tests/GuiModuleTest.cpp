@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -78,6 +80,35 @@ TEST_F(GuiModuleTest, ScriptedAnswers)
     EXPECT_FALSE(number->AskNumber(nullptr, 2, &value));
     EXPECT_EQ(value, -1);
     EXPECT_EQ(Log(), "messagebox Really?\nprompt Go on?\nprompt Go on?\nshown 1\nnumber 2\nnumber 2");
+}
+
+// An unattended run's driver queues answers and reads the call log from a
+// thread of its own while the GUI thread's calls take the answers and log:
+// the script is shared by both (ThreadSanitizer runs this too).
+TEST_F(GuiModuleTest, ScriptFedFromAnotherThreadWhileTheGuiThreadCalls)
+{
+    constexpr int kCalls = 200;
+    auto* box = Find<IMessageBoxModule>(IID_IMessageBoxModule);
+    std::atomic<int> queued{0};
+    std::thread driver([&] {
+        for (int i = 0; i < kCalls; ++i) {
+            m_script->QueueAnswer("messagebox", std::to_string(1 + i % 7).c_str());
+            ++queued;
+            // The log the GUI thread is writing, read as a driver polls it.
+            EXPECT_LE(Log().size(), static_cast<size_t>(kCalls) * 16);
+        }
+    });
+    for (int i = 0; i < kCalls; ++i) {
+        while (queued.load() <= i)
+            std::this_thread::yield();
+        ASSERT_EQ(box->ShowMessage(nullptr, "call", "Q", 0), 1 + i % 7) << i;
+    }
+    driver.join();
+    const std::string log = Log();
+    size_t lines = 0;
+    for (size_t at = log.find("messagebox call"); at != std::string::npos; at = log.find("messagebox call", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, static_cast<size_t>(kCalls));
 }
 
 TEST_F(GuiModuleTest, LoginFillsTheBuffersWithinTheirSizeAndNeverLogsThePassword)

@@ -18,10 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -48,6 +51,9 @@ protected:
     }
     void TearDown() override
     {
+        m_window.reset();
+        m_client.reset();
+        m_guard.reset();
         if (m_hadRuntime)
             setenv("XDG_RUNTIME_DIR", m_oldRuntime.c_str(), 1);
         else
@@ -55,9 +61,27 @@ protected:
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
+    // One monitor, the client's window on the bus, and the display
+    // program's window (-client) published and shown.
+    void PublishClientAndWindow()
+    {
+        m_guard = m_fakes.Install();
+        m_fakes.monitors.monitors = {MonitorInfo{{0, 0, 800, 600}, {0, 0, 800, 560}, true, "ONE"}};
+        m_client = CWindowEndpoint::Publish(kZemaClientWindowTitle);
+        ASSERT_TRUE(m_client);
+        CZemaCommandLine c;
+        ASSERT_TRUE(c.Parse({"-client"}));
+        m_window = std::make_unique<CZemaWindow>(c, false, "ZEM-A");
+        ASSERT_TRUE(m_window->Publish());
+    }
+
     fs::path m_dir;
     std::string m_oldRuntime;
     bool m_hadRuntime = false;
+    CFakeUiServices m_fakes;
+    std::unique_ptr<CScopedUiServices> m_guard;
+    std::unique_ptr<CWindowEndpoint> m_client;
+    std::unique_ptr<CZemaWindow> m_window;
 };
 
 std::string ReadCommandLine(DWORD pid)
@@ -241,15 +265,9 @@ TEST(ZemaWindowTest, FullScreenTakesAndGivesBackTheMonitor)
 // closes the window.
 TEST_F(ZemaBusTest, TheClientFindsHearsAndClosesTheWindow)
 {
-    CFakeUiServices fakes;
-    auto guard = fakes.Install();
-    fakes.monitors.monitors = {MonitorInfo{{0, 0, 800, 600}, {0, 0, 800, 560}, true, "ONE"}};
-    auto client = CWindowEndpoint::Publish(kZemaClientWindowTitle);
-    ASSERT_TRUE(client);
-    CZemaCommandLine c;
-    ASSERT_TRUE(c.Parse({"-client"}));
-    CZemaWindow window(c, false, "ZEM-A");
-    ASSERT_TRUE(window.Publish());
+    ASSERT_NO_FATAL_FAILURE(PublishClientAndWindow());
+    CZemaWindow& window = *m_window;
+    CWindowEndpoint* client = m_client.get();
     DWORD owner = 0;
     ASSERT_TRUE(FindWindowByTitle("VIDEO-SERVER-A", &owner));
     EXPECT_EQ(owner, GetCurrentProcessId());
@@ -273,6 +291,34 @@ TEST_F(ZemaBusTest, TheClientFindsHearsAndClosesTheWindow)
     client->Pump([&](const WindowRequest& r) { got.push_back(r); });
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].lParam, 0x00000) << "closed while full screen: the monitor is given back";
+}
+
+// The client's side of the bus on a thread of its own, as a program that
+// waits for its requests off the GUI thread: it hears the window take the
+// monitor, asks it to close, and hears the monitor given back, while the
+// window runs on the GUI thread (ThreadSanitizer runs this too).
+TEST_F(ZemaBusTest, AClientThreadHearsAndClosesTheWindowOfTheGuiThread)
+{
+    ASSERT_NO_FATAL_FAILURE(PublishClientAndWindow());
+    CZemaWindow& window = *m_window;
+    CWindowEndpoint* client = m_client.get();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    std::vector<LPARAM> heard;
+    std::atomic<bool> closeAsked{false};
+    std::thread clientThread([&] {
+        while (heard.size() < 2 && client->WaitForRequest(30000)) {
+            client->Pump([&](const WindowRequest& r) { heard.push_back(r.lParam); });
+            if (heard.size() == 1 && !closeAsked)
+                closeAsked = CloseWindowByTitle("VIDEO-SERVER-A");
+        }
+    });
+    window.SetFullScreen(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
+    clientThread.join();
+    EXPECT_TRUE(closeAsked);
+    EXPECT_EQ(heard, (std::vector<LPARAM>{0x10000, 0x00000}));
 }
 
 // Both programs are built, carry their version note, take the password
