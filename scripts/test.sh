@@ -4,10 +4,12 @@
 # binaries labelled for them, and a bounded fuzz run. Prints each stage's
 # time and, at the end, all of them.
 #
-# The sanitizer builds configure platform/, framework/ and the folders of
-# ZEM_SANITIZER_FOLDERS (top CMakeLists.txt) and compile only the test
-# binaries labelled "tsan" (both sanitizers) or "asan" (ASan only); see
-# cmake/Zem.cmake for how a test binary gets there.
+# The sanitizer builds compile only the test binaries labelled "tsan" (both
+# sanitizers) or "asan" (ASan only); see cmake/Zem.cmake for how a test
+# binary gets there. The TSan build configures platform/, framework/ and the
+# folders of ZEM_SANITIZER_FOLDERS (top CMakeLists.txt); the ASan build
+# configures the whole tree and also builds the programs, which it runs end
+# to end (scripts/e2e-*.sh) after its tests.
 #
 # JOBS (default: the number of processors) sets the build and test
 # parallelism; the main CTest run, whose tests mostly wait for timers and
@@ -63,11 +65,19 @@ stage "main tests"
 run_ctest build "$MAIN_TEST_JOBS" || status=1
 
 SANITIZER_FLAGS=(-DZEM_ONLY_BASE=ON -DZEM_BENCH=OFF)
-stage "ASan+UBSan build (test binaries labelled tsan or asan)"
-ZEM_BUILD_TARGET=zem_asan_tests bash scripts/build.sh build-asan -DZEM_SANITIZE=address "${SANITIZER_FLAGS[@]}"
+stage "ASan+UBSan build (test binaries labelled tsan or asan, the programs)"
+ZEM_BUILD_TARGET=zem_asan_tests bash scripts/build.sh build-asan -DZEM_SANITIZE=address -DZEM_ONLY_BASE=OFF -DZEM_BENCH=OFF
 stage "ASan+UBSan tests"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest build-asan "$JOBS" -L 'tsan|asan' || status=1
+stage "ASan+UBSan programs end to end"
+e2e_failed=0
+for program in launcher; do
+  bash "scripts/e2e-$program.sh" build-asan || e2e_failed=1
+done
+# Counted as one test in the totals below.
+echo "$((1 - e2e_failed)) tests passed, $e2e_failed tests failed out of 1" >"$LOGS/e2e.log"
+[ $e2e_failed -eq 0 ] || status=1
 
 stage "TSan build (test binaries labelled tsan)"
 ZEM_BUILD_TARGET=zem_tsan_tests bash scripts/build.sh build-tsan -DZEM_SANITIZE=thread "${SANITIZER_FLAGS[@]}"

@@ -67,7 +67,10 @@ struct Connection {
     {
         const std::string bytes = Property(window, property, XCB_ATOM_WINDOW);
         std::vector<xcb_window_t> windows(bytes.size() / sizeof(xcb_window_t));
-        std::memcpy(windows.data(), bytes.data(), windows.size() * sizeof(xcb_window_t));
+        // An empty vector's data() may be null, which memcpy must not get
+        // even for no bytes (no window manager: no _NET_CLIENT_LIST).
+        if (!windows.empty())
+            std::memcpy(windows.data(), bytes.data(), windows.size() * sizeof(xcb_window_t));
         return windows;
     }
 

@@ -1,5 +1,7 @@
 // Second process of the registry tests. Uses the hives of ZEM_REGISTRY_DIR.
 //   set KEY NAME TEXT   writes a REG_SZ under HKEY_CURRENT_USER
+//   dword KEY NAME N    writes a REG_DWORD there (the end-to-end runs seed
+//                       the launcher's settings with these two)
 //   get KEY NAME        prints the REG_SZ, exit 1 when missing
 //   burst KEY COUNT [PREFIX]  writes COUNT values PREFIX0.., printing each index once committed
 #include "platform/reg/Registry.h"
@@ -19,6 +21,16 @@ int Set(const char* key, const char* name, const char* text)
         return 2;
     const LSTATUS e = RegSetValueExA(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                                      static_cast<DWORD>(std::strlen(text) + 1));
+    RegCloseKey(h);
+    return e ? 3 : 0;
+}
+
+int SetDword(const char* key, const char* name, DWORD value)
+{
+    HKEY h = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr))
+        return 2;
+    const LSTATUS e = RegSetValueExA(h, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(h);
     return e ? 3 : 0;
 }
@@ -64,10 +76,12 @@ int main(int argc, char** argv)
     const std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "set" && argc == 5)
         return Set(argv[2], argv[3], argv[4]);
+    if (cmd == "dword" && argc == 5)
+        return SetDword(argv[2], argv[3], static_cast<DWORD>(std::strtoul(argv[4], nullptr, 10)));
     if (cmd == "get" && argc == 4)
         return Get(argv[2], argv[3]);
     if (cmd == "burst" && (argc == 4 || argc == 5))
         return Burst(argv[2], std::strtol(argv[3], nullptr, 10), argc == 5 ? argv[4] : "v");
-    std::fprintf(stderr, "usage: set KEY NAME TEXT | get KEY NAME | burst KEY COUNT [PREFIX]\n");
+    std::fprintf(stderr, "usage: set KEY NAME TEXT | dword KEY NAME N | get KEY NAME | burst KEY COUNT [PREFIX]\n");
     return 64;
 }
