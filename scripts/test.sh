@@ -64,9 +64,16 @@ bash scripts/build.sh build -DZEM_BENCH=ON
 stage "main tests"
 run_ctest build "$MAIN_TEST_JOBS" || status=1
 
-SANITIZER_FLAGS=(-DZEM_ONLY_BASE=ON -DZEM_BENCH=OFF)
+# The sanitizer builds compile with clang 16 when it is installed (scripts/
+# setup.sh installs it): with AddressSanitizer and UBSan it compiles a test
+# file in less than half of GCC's time (docs/ci.md).
+SANITIZER_CC=()
+if command -v clang++-16 >/dev/null; then
+  SANITIZER_CC=(CC=clang-16 CXX=clang++-16)
+fi
 stage "ASan+UBSan build (test binaries labelled tsan or asan, the programs)"
-ZEM_BUILD_TARGET=zem_asan_tests bash scripts/build.sh build-asan -DZEM_SANITIZE=address -DZEM_ONLY_BASE=OFF -DZEM_BENCH=OFF
+env "${SANITIZER_CC[@]}" ZEM_BUILD_TARGET=zem_asan_tests \
+  bash scripts/build.sh build-asan -DZEM_SANITIZE=address -DZEM_ONLY_BASE=OFF -DZEM_BENCH=OFF
 stage "ASan+UBSan tests"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest build-asan "$JOBS" -L 'tsan|asan' || status=1
@@ -80,7 +87,8 @@ echo "$((1 - e2e_failed)) tests passed, $e2e_failed tests failed out of 1" >"$LO
 [ $e2e_failed -eq 0 ] || status=1
 
 stage "TSan build (test binaries labelled tsan)"
-ZEM_BUILD_TARGET=zem_tsan_tests bash scripts/build.sh build-tsan -DZEM_SANITIZE=thread "${SANITIZER_FLAGS[@]}"
+env "${SANITIZER_CC[@]}" ZEM_BUILD_TARGET=zem_tsan_tests \
+  bash scripts/build.sh build-tsan -DZEM_SANITIZE=thread -DZEM_ONLY_BASE=ON -DZEM_BENCH=OFF
 stage "TSan tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-qt.supp \
   run_ctest build-tsan "$JOBS" -L tsan || status=1
