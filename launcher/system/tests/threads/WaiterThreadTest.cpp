@@ -8,6 +8,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace zem::launcher;
@@ -65,7 +66,9 @@ TEST_F(WaiterThreadTest, NestedWaitsEachEndTheirOwnLoop)
     });
     ShellAndWait(program, {"outer"}, kWindowNormal);
     EXPECT_TRUE(innerDone);
-    const auto lines = WaitForLog(2);
+    // Both ran; which one logged first is the two processes' own race.
+    auto lines = WaitForLog(2);
+    std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{"NetMeter|outer", "vcredist_x86|inner"}));
     unsetenv("ZEM_STUB_MODE");
     unsetenv("ZEM_STUB_MODE_NetMeter");
