@@ -3,6 +3,7 @@
 #include "platform/base/CaseFold.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Time.h"
+#include "platform/sys/SafeFile.h"
 
 #include <sqlite3.h>
 
@@ -123,7 +124,15 @@ private:
     sqlite3_stmt* m_st;
 };
 
-bool MakeFolders(const std::string& path)
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Folders are made with exactly the mode asked for, whatever the umask: a
+// shared hive's folders must let every user through.
+bool MakeFolders(const std::string& path, mode_t mode)
 {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0)
@@ -132,9 +141,61 @@ bool MakeFolders(const std::string& path)
     struct stat st{};
     if (stat(dir.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode);
-    if (!MakeFolders(dir))
+    if (!MakeFolders(dir, mode))
         return false;
-    return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
+    if (mkdir(dir.c_str(), mode) != 0)
+        return errno == EEXIST;
+    return chmod(dir.c_str(), mode) == 0;
+}
+
+// A shared hive kept owner-only by an older version (0600 in a 0700
+// folder) is opened up when its owner opens it for writing: the file to
+// 0644, its folder to 0755, and the folder above when it is the
+// installation's own ("zemora"), which older versions made 0700 as well.
+void OpenUpSharedHive(const std::string& path)
+{
+    const uid_t me = geteuid();
+    auto widen = [me](const std::string& p, mode_t want) {
+        struct stat st{};
+        if (stat(p.c_str(), &st) == 0 && st.st_uid == me && (st.st_mode & 07777) != want &&
+            (st.st_mode & want) != want)
+            chmod(p.c_str(), (st.st_mode & 07777) | want);
+    };
+    widen(path, 0644);
+    const std::string folder = FolderOf(path);
+    widen(folder, 0755);
+    const std::string parent = FolderOf(folder);
+    if (parent.size() >= 7 && parent.compare(parent.size() - 7, 7, "/zemora") == 0)
+        widen(parent, 0755);
+}
+
+bool PassesQuickCheck(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    bool ok = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK &&
+              sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_TEXT &&
+              std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
+    sqlite3_finalize(st);
+    return ok;
+}
+
+bool IsDamage(DWORD err) { return err == ERROR_NOT_REGISTRY_FILE || err == ERROR_BADDB; }
+
+// Moves a damaged database aside with the journal files that belong to it
+// (a log left beside a fresh database would be replayed into it); the
+// shared-memory index is only a cache of the log and goes. Returns the
+// database's new name, "" when it could not be moved.
+std::string KeepDamagedHive(const std::string& path)
+{
+    if (access(path.c_str(), W_OK) != 0)
+        return std::string();
+    const std::string kept = MoveDamagedFileAside(path);
+    if (kept.empty())
+        return kept;
+    for (const char* suffix : {"-wal", "-journal"})
+        MoveDamagedFileAside(path + suffix);
+    unlink((path + "-shm").c_str());
+    return kept;
 }
 
 } // namespace
@@ -173,6 +234,23 @@ private:
 
 std::shared_ptr<CHive> CHive::Open(const std::string& path, OpenMode mode, DWORD* err, Sharing sharing)
 {
+    std::shared_ptr<CHive> hive = OpenOnce(path, mode, err, sharing);
+    if (mode != OpenMode::CreateIfMissing || sharing == Sharing::ReadOnly || !IsDamage(*err))
+        return hive;
+    // A registry that cannot be read would leave the program on an empty
+    // hive that refuses every write, so all the user sets up is lost. The
+    // damaged file is kept for support and a fresh hive takes its place.
+    hive.reset();
+    const std::string kept = KeepDamagedHive(path);
+    if (kept.empty())
+        return Unavailable(path);
+    hive = OpenOnce(path, mode, err, sharing);
+    hive->m_damagedCopy = kept;
+    return hive;
+}
+
+std::shared_ptr<CHive> CHive::OpenOnce(const std::string& path, OpenMode mode, DWORD* err, Sharing sharing)
+{
     *err = ERROR_SUCCESS;
     auto empty = [&](DWORD why) {
         *err = why;
@@ -188,21 +266,27 @@ std::shared_ptr<CHive> CHive::Open(const std::string& path, OpenMode mode, DWORD
         return empty(ERROR_ACCESS_DENIED);
     if (!exists && sharing == Sharing::ReadOnly)
         return empty(ERROR_FILE_NOT_FOUND);
+    const bool shared = sharing == Sharing::Shared;
     if (!exists) {
-        if (mode == OpenMode::CreateIfMissing && !MakeFolders(path))
+        if (mode == OpenMode::CreateIfMissing && !MakeFolders(path, shared ? 0755 : 0700))
             return empty(ERROR_ACCESS_DENIED);
-        // Created here, not by SQLite, so that the database (and the log and
-        // shared-memory files SQLite gives the same mode) is the owner's only.
-        const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        // Created here, not by SQLite, so that the database (and the journal
+        // files SQLite gives the same mode) is the owner's only, or readable
+        // by all for a shared hive, whatever the umask.
+        const mode_t fileMode = shared ? 0644 : 0600;
+        const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, fileMode);
         if (fd < 0 && errno != EEXIST)
             return empty(Win32ErrorFromErrno(errno) == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND
                                                                               : ERROR_ACCESS_DENIED);
-        if (fd >= 0)
+        if (fd >= 0) {
+            fchmod(fd, fileMode);
             ::close(fd);
+        }
     }
     sqlite3* db = nullptr;
     int rc = SQLITE_CANTOPEN;
     if (sharing != Sharing::ReadOnly) {
+        // Opens read-only by itself when the file is write-protected.
         rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_close(db);
@@ -219,15 +303,18 @@ std::shared_ptr<CHive> CHive::Open(const std::string& path, OpenMode mode, DWORD
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 0);
     std::shared_ptr<CHive> hive(new CHive(path, db, sqlite3_db_readonly(db, "main") == 1));
-    const DWORD schema = hive->InitSchema(mode != OpenMode::Existing);
+    const DWORD schema = hive->InitSchema(mode != OpenMode::Existing, sharing);
     if (schema != ERROR_SUCCESS) {
-        if (mode == OpenMode::CreateIfMissing) {
-            // Keep the file as it is for inspection; this process sees an empty, read-only hive.
-            *err = schema;
-            return Unavailable(path);
-        }
         *err = schema;
-        return nullptr;
+        // The file stays as it is; this process sees an empty, read-only hive.
+        return mode == OpenMode::CreateIfMissing ? Unavailable(path) : nullptr;
+    }
+    if (shared && hive->IsWritable()) {
+        // Opened up for the first time: what older versions deleted may
+        // still sit in free pages, and is no one else's to read.
+        if (exists && (st.st_mode & S_IROTH) == 0)
+            sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
+        OpenUpSharedHive(path);
     }
     return hive;
 }
@@ -247,14 +334,26 @@ CHive::~CHive()
         sqlite3_close(m_db);
 }
 
-DWORD CHive::InitSchema(bool create)
+DWORD CHive::InitSchema(bool create, Sharing sharing)
 {
     std::lock_guard lock(m_lock);
     if (!m_readOnly) {
-        // WAL: readers never block the writer and the writer never blocks
-        // readers, across processes; NORMAL keeps commits safe against crashes.
-        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        if (sharing == Sharing::Shared) {
+            // A rollback journal: a reader without write access cannot take
+            // part in a write-ahead log (its shared-memory index is written
+            // by every reader), but reads a rollback-journalled database as
+            // it is, every committed write in it. FULL makes a commit durable.
+            sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        } else {
+            // WAL: readers never block the writer and the writer never blocks
+            // readers, across processes; NORMAL keeps commits safe against crashes.
+            sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        }
+        // What a write replaces or deletes is overwritten with zeros, so no
+        // old value (an old password among them) lingers in free space.
+        sqlite3_exec(m_db, "PRAGMA secure_delete=ON", nullptr, nullptr, nullptr);
     }
     // A saved hive or an existing registry must carry our format mark.
     {
@@ -268,9 +367,14 @@ DWORD CHive::InitSchema(bool create)
             const bool ours = rc == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_TEXT &&
                               std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), kFormatName) == 0;
             sqlite3_finalize(st);
-            if (ours)
-                return ERROR_SUCCESS;
-            return ERROR_NOT_REGISTRY_FILE;
+            if (!ours)
+                return ERROR_NOT_REGISTRY_FILE;
+            // A registry this process keeps writing is checked whole once: a
+            // file cut short or overwritten in part still carries the mark,
+            // and would fail only at the first read of a lost page.
+            if (create && !m_readOnly && !PassesQuickCheck(m_db))
+                return ERROR_BADDB;
+            return ERROR_SUCCESS;
         }
         sqlite3_finalize(st);
         if ((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT)

@@ -3,9 +3,13 @@
 // stable id that is never reused, so a handle that outlives its key can tell
 // (ERROR_KEY_DELETED). Every public operation is one transaction; writes take
 // the database's write lock at once (BEGIN IMMEDIATE) so that two processes
-// never deadlock upgrading a read. The journal is a write-ahead log with
-// synchronous=NORMAL: a committed write survives the process being killed;
-// RegFlushKey (Checkpoint) makes it survive a power loss as well.
+// never deadlock upgrading a read. An owner-only hive journals in a
+// write-ahead log with synchronous=NORMAL: a committed write survives the
+// process being killed; RegFlushKey (Checkpoint) makes it survive a power
+// loss as well. A shared hive (the machine's) keeps a rollback journal with
+// synchronous=FULL, since readers who may not write could not use the log's
+// shared-memory index. Deleted content is overwritten (secure_delete), so a
+// value replaced leaves none of its old bytes in the file.
 //
 // Thread-safe: one connection per hive per process, serialised by m_lock.
 // Used only by Registry.cpp; the system's code calls the Reg* functions.
@@ -65,12 +69,16 @@ public:
     // How this process may use a hive's database.
     enum class Sharing {
         OwnerOnly, // the owner's: 0600 in 0700 folders, written when the file allows it
+        Shared,    // read by every local user, written by its owner alone: 0644 in 0755 folders
         ReadOnly,  // opened for reading only, never created (an ordinary user's view)
     };
 
     // Opens the database at path. With CreateIfMissing a database that cannot
     // be opened gives an empty, read-only hive (err tells why) rather than
-    // nothing, so that reads find nothing and writes are refused.
+    // nothing, so that reads find nothing and writes are refused. A damaged
+    // database this process may write is moved aside (MoveDamagedFileAside,
+    // its journal files with it) and a fresh hive started in its place:
+    // DamagedCopy() then names where the old file was kept.
     static std::shared_ptr<CHive> Open(const std::string& path, OpenMode mode, DWORD* err,
                                        Sharing sharing = Sharing::OwnerOnly);
     // A hive that cannot be read: finds nothing, refuses every write.
@@ -80,6 +88,8 @@ public:
     CHive& operator=(const CHive&) = delete;
 
     const std::string& Path() const { return m_path; }
+    // Where a damaged database found at open was kept; "" when none was.
+    const std::string& DamagedCopy() const { return m_damagedCopy; }
     bool IsWritable() const { return m_db != nullptr && !m_readOnly; }
 
     DWORD CheckKey(KeyId id);
@@ -109,7 +119,8 @@ public:
 private:
     class Txn;
     CHive(std::string path, sqlite3* db, bool readOnly);
-    DWORD InitSchema(bool create);
+    static std::shared_ptr<CHive> OpenOnce(const std::string& path, OpenMode mode, DWORD* err, Sharing sharing);
+    DWORD InitSchema(bool create, Sharing sharing);
     sqlite3_stmt* Prepare(const char* sql);
     template <class Body>
     DWORD ReadKey(KeyId id, DWORD emptyTop, Body body);
@@ -126,6 +137,7 @@ private:
 
     std::mutex m_lock;
     std::string m_path;
+    std::string m_damagedCopy;
     // guarded by m_lock:
     sqlite3* m_db = nullptr;
     bool m_readOnly = true;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -49,6 +50,7 @@ struct State {
     std::map<ULONG_PTR, KeyRef> handles;
     ULONG_PTR nextHandle = 0x1000;
     std::vector<Mount> mounts;
+    std::vector<RegDamagedHive> damaged; // not yet reported
 };
 
 State& S()
@@ -107,10 +109,15 @@ std::shared_ptr<CHive> HiveOf(Root root)
             slot = CHive::Unavailable(path);
             return slot;
         }
-        const bool readOnly = PlaysOrdinaryUser() && root == Root::LocalMachine;
+        // The machine hive is every local user's to read, the others their
+        // owner's alone.
+        const CHive::Sharing sharing = root != Root::LocalMachine ? CHive::Sharing::OwnerOnly
+                                       : PlaysOrdinaryUser()      ? CHive::Sharing::ReadOnly
+                                                                  : CHive::Sharing::Shared;
         DWORD err = 0;
-        slot = CHive::Open(path, CHive::OpenMode::CreateIfMissing, &err,
-                           readOnly ? CHive::Sharing::ReadOnly : CHive::Sharing::OwnerOnly);
+        slot = CHive::Open(path, CHive::OpenMode::CreateIfMissing, &err, sharing);
+        if (!slot->DamagedCopy().empty())
+            S().damaged.push_back({path, slot->DamagedCopy()});
     }
     return slot;
 }
@@ -806,6 +813,14 @@ LSTATUS RegLoadKeyA(HKEY key, const char* subKey, const char* file)
 }
 LSTATUS RegUnLoadKeyW(HKEY key, const WCHAR* subKey) { return UnLoadKey(key, WideArg(subKey)); }
 LSTATUS RegUnLoadKeyA(HKEY key, const char* subKey) { return UnLoadKey(key, AnsiArg(subKey)); }
+
+std::vector<RegDamagedHive> RegTakeDamagedHives()
+{
+    HiveOf(Root::CurrentUser);
+    HiveOf(Root::LocalMachine);
+    std::lock_guard lock(S().lock);
+    return std::exchange(S().damaged, {});
+}
 
 void RegCloseAllHives()
 {

@@ -10,6 +10,8 @@
 //   HKEY_CLASSES_ROOT   HKEY_LOCAL_MACHINE\SOFTWARE\Classes
 //   HKEY_CURRENT_CONFIG HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Hardware Profiles\Current
 // ZEM_REGISTRY_DIR puts all three databases in one folder (tests, demo).
+// HKEY_LOCAL_MACHINE is readable by every local user (0644 in 0755 folders)
+// and written only by its owner, the administrator; the others are 0600.
 // ZEM_ORDINARY_USER=1 makes a superuser's process see the registry as an
 // ordinary user does: HKEY_LOCAL_MACHINE read-only, HKEY_USERS unreadable
 // (tests that run as root).
@@ -31,6 +33,9 @@
 #include "platform/base/Errors.h"
 #include "platform/base/Time.h"
 #include "platform/base/Types.h"
+
+#include <string>
+#include <vector>
 
 struct HKEY__;
 using HKEY = HKEY__*;
@@ -180,6 +185,17 @@ LSTATUS RegLoadKeyW(HKEY key, const WCHAR* subKey, const WCHAR* file);
 LSTATUS RegLoadKeyA(HKEY key, const char* subKey, const char* file);
 LSTATUS RegUnLoadKeyW(HKEY key, const WCHAR* subKey);
 LSTATUS RegUnLoadKeyA(HKEY key, const char* subKey);
+
+// A hive that could not be read when it was opened (cut short, overwritten,
+// not a registry at all) is moved aside, its name given a time stamp, and a
+// fresh, empty hive takes its place. The program tells the user once: this
+// hands out each such move a single time (it opens the user's and the
+// machine's hive first, so a damage is found before the answer).
+struct RegDamagedHive {
+    std::string path;   // the hive's database
+    std::string keptAs; // where the damaged file now is
+};
+std::vector<RegDamagedHive> RegTakeDamagedHives();
 
 // Closes every hive database and mount of this process; the next call opens
 // them again from the environment. Handles still open become invalid. For

@@ -366,14 +366,24 @@ TEST_F(RegistryTest, RootsAreSeparateHivesAndClassesRootLivesInLocalMachine)
         RegCloseKey(h);
 }
 
-TEST_F(RegistryTest, DatabasesAreTheOwnersOnly)
+TEST_F(RegistryTest, UserDatabasesAreTheOwnersOnlyAndTheMachineHiveEveryonesToRead)
 {
-    RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\P"));
-    RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Software\\P"));
-    for (const char* f : {"/current_user.db", "/local_machine.db"}) {
-        struct stat st{};
-        ASSERT_EQ(stat((m_dir + f).c_str(), &st), 0) << f;
-        EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+    // Whatever the umask: the modes are the hives', not the process's.
+    for (mode_t mask : {mode_t(022), mode_t(077)}) {
+        RegCloseAllHives();
+        std::filesystem::remove_all(m_dir + "/h");
+        setenv("ZEM_REGISTRY_DIR", (m_dir + "/h").c_str(), 1);
+        const mode_t old = umask(mask);
+        RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\P"));
+        RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Software\\P"));
+        RegCloseKey(Create(HKEY_USERS, "S-1-5-19"));
+        umask(old);
+        for (auto [f, mode] : {std::pair{"/h/current_user.db", 0600u}, {"/h/users.db", 0600u},
+                               {"/h/local_machine.db", 0644u}, {"/h", 0755u}}) {
+            struct stat st{};
+            ASSERT_EQ(stat((m_dir + f).c_str(), &st), 0) << f;
+            EXPECT_EQ(st.st_mode & 0777, mode) << f << " umask " << mask;
+        }
     }
 }
 

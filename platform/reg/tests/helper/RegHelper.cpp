@@ -1,8 +1,9 @@
 // Second process of the registry tests. Uses the hives of ZEM_REGISTRY_DIR.
-//   set KEY NAME TEXT   writes a REG_SZ under HKEY_CURRENT_USER
+//   set KEY NAME TEXT   writes a REG_SZ under HKEY_CURRENT_USER ("HKLM\\KEY":
+//                       HKEY_LOCAL_MACHINE); a refusal prints "error N"
 //   dword KEY NAME N    writes a REG_DWORD there (the end-to-end runs seed
 //                       the launcher's settings with these two)
-//   get KEY NAME        prints the REG_SZ, exit 1 when missing
+//   get KEY NAME        prints the REG_SZ, exit 1 when missing ("error N")
 //   burst KEY COUNT [PREFIX]  writes COUNT values PREFIX0.., printing each index once committed
 #include "platform/reg/Registry.h"
 
@@ -14,15 +15,32 @@
 
 namespace {
 
+// "HKLM\\rest" names a key of the machine hive, anything else the user's.
+HKEY RootOf(const char** key)
+{
+    if (std::strncmp(*key, "HKLM\\", 5) == 0) {
+        *key += 5;
+        return HKEY_LOCAL_MACHINE;
+    }
+    return HKEY_CURRENT_USER;
+}
+
+int Fail(int code, LSTATUS e)
+{
+    std::printf("error %ld", static_cast<long>(e));
+    return code;
+}
+
 int Set(const char* key, const char* name, const char* text)
 {
     HKEY h = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr))
-        return 2;
+    const HKEY root = RootOf(&key);
+    if (const LSTATUS e = RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr))
+        return Fail(2, e);
     const LSTATUS e = RegSetValueExA(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                                      static_cast<DWORD>(std::strlen(text) + 1));
     RegCloseKey(h);
-    return e ? 3 : 0;
+    return e ? Fail(3, e) : 0;
 }
 
 int SetDword(const char* key, const char* name, DWORD value)
@@ -38,14 +56,15 @@ int SetDword(const char* key, const char* name, DWORD value)
 int Get(const char* key, const char* name)
 {
     HKEY h = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &h))
-        return 1;
+    const HKEY root = RootOf(&key);
+    if (const LSTATUS e = RegOpenKeyExA(root, key, 0, KEY_READ, &h))
+        return Fail(1, e);
     char buf[4096] = {};
     DWORD size = sizeof(buf) - 1, type = 0;
     const LSTATUS e = RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
     RegCloseKey(h);
     if (e)
-        return 1;
+        return Fail(1, e);
     std::fputs(buf, stdout);
     return 0;
 }
