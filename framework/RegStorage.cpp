@@ -107,14 +107,19 @@ LSTATUS CRegStorage::Reopen(bool create)
 {
     CloseKey();
     HKEY key = nullptr;
+    LSTATUS rc = create ? RegCreateKeyExA(m_hRootHive, m_fullPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                          kFullAccess, nullptr, &key, nullptr)
+                        : RegOpenKeyExA(m_hRootHive, m_fullPath.c_str(), 0, kFullAccess, &key);
+    // A hive this user may only read (the machine's, for an ordinary user):
+    // the settings an administrator keeps there are still read; every write
+    // through the key is refused.
+    if (rc == ERROR_ACCESS_DENIED)
+        rc = RegOpenKeyExA(m_hRootHive, m_fullPath.c_str(), 0, KEY_READ, &key);
     if (!create) {
-        const LSTATUS rc = RegOpenKeyExA(m_hRootHive, m_fullPath.c_str(), 0, kFullAccess, &key);
         if (rc == ERROR_SUCCESS)
             m_hKey = key;
         return rc;
     }
-    const LSTATUS rc = RegCreateKeyExA(m_hRootHive, m_fullPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                       kFullAccess, nullptr, &key, nullptr);
     if (rc != ERROR_SUCCESS) {
         GetAppLog().LogAlwaysF("CRegStorage: cannot open or create the key %s (error %d)", m_fullPath.c_str(),
                                static_cast<int>(rc));

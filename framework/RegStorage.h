@@ -8,10 +8,12 @@
 // locks: one thread uses a store at a time; several stores may be open on
 // one key. Values are written at once; nothing is buffered.
 //
-// A key that cannot be created or opened (no right to write the machine's
-// hive, for instance) leaves the store without a key: OpenKey reports FALSE
-// and logs the failure, every read then fails leaving the caller's variable
-// as it was, every write fails. Callers may go on with their defaults.
+// A key this user may read but not write (the machine's hive for an ordinary
+// user) opens for reading: reads work, every write fails. A key that cannot
+// be created or opened at all (missing in a hive this user may not write,
+// for instance) leaves the store without a key: OpenKey reports FALSE and
+// logs the failure, every read then fails leaving the caller's variable as
+// it was, every write fails. Callers may go on with their defaults.
 
 #include "framework/ComBase.h"
 #include "platform/base/Bstr.h"

@@ -288,6 +288,37 @@ TEST_F(RegStorage, KeyThatCannotBeOpenedIsReportedAndLogged)
     EXPECT_TRUE(store.WriteDword("x", 1));
 }
 
+// Settings an administrator keeps in the machine hive are read by a user who
+// may not write it: the key opens for reading and only writes are refused. A
+// key missing there still leaves the store without a key.
+TEST_F(RegStorage, AKeyOfAHiveThatCannotBeWrittenIsStillRead)
+{
+    {
+        CRegStorage admin(HKEY_LOCAL_MACHINE, kRoot, "machine");
+        ASSERT_TRUE(admin.WriteDword("port", 8123));
+        ASSERT_TRUE(admin.WriteString("name", "gate"));
+    }
+    RegCloseAllHives();
+    setenv("ZEM_ORDINARY_USER", "1", 1);
+    for (bool create : {true, false}) {
+        CRegStorage store(HKEY_LOCAL_MACHINE, kRoot, "");
+        EXPECT_TRUE(create ? store.OpenKey("machine") : store.OpenExistingKey("machine")) << create;
+        DWORD port = 0;
+        std::string name;
+        EXPECT_TRUE(store.ReadDword("port", &port));
+        EXPECT_EQ(port, 8123u);
+        EXPECT_TRUE(store.ReadString("name", name));
+        EXPECT_EQ(name, "gate");
+        EXPECT_FALSE(store.WriteDword("port", 1)) << "writes are still refused";
+        EXPECT_FALSE(store.OpenKey("missing"));
+    }
+    unsetenv("ZEM_ORDINARY_USER");
+    RegCloseAllHives();
+    DWORD port = 0;
+    EXPECT_TRUE(CRegStorage(HKEY_LOCAL_MACHINE, kRoot, "machine").ReadDword("port", &port));
+    EXPECT_EQ(port, 8123u);
+}
+
 TEST_F(RegStorage, SubkeyPathsAndDoubledSeparators)
 {
     CRegStorage store(HKEY_CURRENT_USER, kRoot, "");
