@@ -162,3 +162,33 @@ std::u16string Md5HexW(std::u16string_view text)
     md5.Final(digest);
     return Hex<char16_t>(digest);
 }
+
+namespace {
+
+constexpr std::string_view kDigestMark = "{MD5}";
+
+} // namespace
+
+bool IsPasswordDigestRecord(const std::string& stored)
+{
+    if (stored.size() != kDigestMark.size() + 32 || stored.compare(0, kDigestMark.size(), kDigestMark) != 0)
+        return false;
+    for (size_t i = kDigestMark.size(); i < stored.size(); ++i) {
+        const char c = stored[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+std::string MakePasswordDigestRecord(const std::string& password)
+{
+    if (password.empty() || IsPasswordDigestRecord(password))
+        return password;
+    return std::string(kDigestMark) + Md5HexA(password.c_str());
+}
+
+std::string PasswordMd5Hex(const std::string& stored)
+{
+    return IsPasswordDigestRecord(stored) ? stored.substr(kDigestMark.size()) : Md5HexA(stored.c_str());
+}

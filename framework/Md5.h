@@ -33,3 +33,14 @@ std::string Md5HexA(const char* text);
 std::u16string Md5HexW(std::u16string_view text);
 // The raw digest of the text's bytes.
 void Md5Digest(const char* text, BYTE digest[16]);
+
+// A server login password as the client keeps it: the challenge login needs
+// only Md5HexA of the password, so that digest is kept in its place, marked
+// so that a reader tells it from a password older versions kept as typed:
+//   "{MD5}" + 32 lower-case hex digits
+// The record of a password; "" for "" and a record unchanged, so that it can
+// be applied to whatever a field holds.
+std::string MakePasswordDigestRecord(const std::string& password);
+bool IsPasswordDigestRecord(const std::string& stored);
+// Md5HexA of the password behind a record, or of a password given as typed.
+std::string PasswordMd5Hex(const std::string& stored);

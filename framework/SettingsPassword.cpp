@@ -1,4 +1,4 @@
-#include "client/ui/common/SettingsPassword.h"
+#include "framework/SettingsPassword.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

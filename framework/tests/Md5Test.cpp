@@ -61,3 +61,30 @@ TEST(Md5, SplitUpdatesAcrossBlockBordersGiveTheSameDigest)
         EXPECT_EQ(std::memcmp(digest, whole, 16), 0) << cut;
     }
 }
+
+// A server password is kept as its digest record; the record is told apart
+// from a password kept as typed by older versions, even one that looks like
+// a digest, and is never hashed a second time.
+TEST(PasswordDigestRecord, MarksTheDigestAndIsToldFromATypedPassword)
+{
+    const std::string record = MakePasswordDigestRecord("secret");
+    EXPECT_EQ(record, "{MD5}" + Md5HexA("secret"));
+    EXPECT_EQ(MakePasswordDigestRecord(record), record) << "a record stays as it is";
+    EXPECT_EQ(MakePasswordDigestRecord(""), "") << "no password stays none";
+    EXPECT_EQ(PasswordMd5Hex(record), Md5HexA("secret"));
+    EXPECT_EQ(PasswordMd5Hex("secret"), Md5HexA("secret")) << "a typed password is hashed";
+    const struct {
+        std::string text;
+        bool record;
+    } cases[] = {
+        {record, true},
+        {Md5HexA("secret"), false},                        // a bare digest could be a typed password
+        {"{MD5}" + Md5HexA("secret").substr(1), false},    // one digit short
+        {"{MD5}" + Md5HexA("secret") + "0", false},        // one digit more
+        {"{md5}" + Md5HexA("secret"), false},              // the mark is exact
+        {"{MD5}0123456789ABCDEF0123456789abcdef", false},  // lower-case digits only
+        {"{MD5}0123456789abcdef0123456789abcdeg", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPasswordDigestRecord(c.text), c.record) << c.text;
+}
