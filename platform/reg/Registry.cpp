@@ -822,6 +822,12 @@ std::vector<RegDamagedHive> RegTakeDamagedHives()
     return std::exchange(S().damaged, {});
 }
 
+std::string DescribeDamagedHive(const RegDamagedHive& hive)
+{
+    return "The settings in " + hive.path + " could not be read and were started afresh.\nThe damaged file was kept as " +
+           hive.keptAs + ".";
+}
+
 void RegCloseAllHives()
 {
     std::lock_guard lock(S().lock);

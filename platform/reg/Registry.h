@@ -196,6 +196,8 @@ struct RegDamagedHive {
     std::string keptAs; // where the damaged file now is
 };
 std::vector<RegDamagedHive> RegTakeDamagedHives();
+// What the programs tell the user about one (message box and log).
+std::string DescribeDamagedHive(const RegDamagedHive& hive);
 
 // Closes every hive database and mount of this process; the next call opens
 // them again from the environment. Handles still open become invalid. For

@@ -1,6 +1,8 @@
 // Several processes on one registry: visibility and crash safety.
 #include "RegTestSupport.h"
 
+#include "platform/sys/testing/OtherUser.h"
+
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -25,35 +27,7 @@ std::string HelperPath()
 int RunHelper(std::vector<std::string> args, std::string* out = nullptr)
 {
     args.insert(args.begin(), HelperPath());
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return -1;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    if (rc != 0) {
-        close(fds[0]);
-        return -1;
-    }
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof(buf))) > 0)
-        text.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (out)
-        *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return zem::testing::RunProgram(std::move(args), out);
 }
 
 std::string GetString(HKEY h, const char* name)

@@ -2,6 +2,7 @@
 // becomes of a hive that cannot be read.
 #include "RegTestSupport.h"
 
+#include "platform/sys/testing/FileSearch.h"
 #include "platform/sys/testing/OtherUser.h"
 
 #include <sys/stat.h>
@@ -34,16 +35,6 @@ mode_t ModeOf(const std::string& path)
 {
     struct stat st{};
     return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
-std::string Wide(const std::string& ascii)
-{
-    std::string out;
-    for (char c : ascii) {
-        out.push_back(c);
-        out.push_back('\0');
-    }
-    return out;
 }
 
 } // namespace
@@ -122,13 +113,10 @@ TEST_F(RegistryTest, ReplacedAndDeletedValuesLeaveNoBytesBehind)
     }
     // Looked at both while open and once closed.
     for (int pass = 0; pass < 2; ++pass) {
-        for (const auto& entry : std::filesystem::directory_iterator(m_dir)) {
-            if (pass == 0 && entry.path().string().find("current_user.db") != std::string::npos)
-                continue;
-            const std::string bytes = ReadAll(entry.path().string());
-            for (const char* old : {"Old-Secret-Replaced-4711", "Old-Secret-Deleted-4712"})
-                EXPECT_EQ(bytes.find(Wide(old)), std::string::npos) << entry.path() << " holds " << old;
-        }
+        for (const char* old : {"Old-Secret-Replaced-4711", "Old-Secret-Deleted-4712"})
+            for (const std::string& file : zem::testing::FilesHolding(m_dir, zem::testing::Utf16Le(old)))
+                EXPECT_TRUE(pass == 0 && file.find("current_user.db") != std::string::npos)
+                    << file << " holds " << old;
         RegCloseAllHives();
     }
 }

@@ -14,18 +14,18 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
 
 namespace zem::testing {
 
-// Runs argv as nobody to its end; returns the exit code (-1 when it did not
-// start or ended by a signal) and, in out, what it printed on both streams.
-inline int RunAsOtherUser(const std::vector<std::string>& argv, std::string* out = nullptr)
+// Runs argv (found on PATH) to its end, in this process's environment;
+// returns the exit code (-1 when it did not start or ended by a signal) and,
+// in out, what it printed on both streams.
+inline int RunProgram(std::vector<std::string> args, std::string* out = nullptr)
 {
-    std::vector<std::string> args = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
-    args.insert(args.end(), argv.begin(), argv.end());
     std::vector<char*> raw;
     for (auto& a : args)
         raw.push_back(a.data());
@@ -58,6 +58,14 @@ inline int RunAsOtherUser(const std::vector<std::string>& argv, std::string* out
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// RunProgram as nobody.
+inline int RunAsOtherUser(const std::vector<std::string>& argv, std::string* out = nullptr)
+{
+    std::vector<std::string> args = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+    args.insert(args.end(), argv.begin(), argv.end());
+    return RunProgram(std::move(args), out);
 }
 
 // "" when the program can be run as nobody; otherwise why not.
