@@ -2,6 +2,7 @@
 
 #include "client/core/FormatInt.h"
 #include "client/net/ConnectionLink.h"
+#include "framework/Md5.h"
 #include "framework/Uuid.h"
 #include "platform/base/CodePage.h"
 
@@ -136,7 +137,8 @@ void CAddress1::SaveImage(std::vector<BYTE>& out) const
 {
     out.clear();
     AppendArchiveString(out, m_login);
-    AppendArchiveString(out, m_password);
+    // Never the password as typed: the digest is all the login needs.
+    AppendArchiveString(out, MakePasswordDigestRecord(m_password));
     AppendArchiveString(out, m_port);
     AppendArchiveString(out, m_host);
     AppendArchiveString(out, m_name);

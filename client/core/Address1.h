@@ -9,7 +9,9 @@
 //    class library's archive string format (length prefix 1, 3 or 7 bytes, no
 //    terminator, ANSI code page), then the speed as a little-endian u32.
 //    Other programs of the installation read the same values, so the image
-//    is kept byte for byte; the password is in it as the servers need it.
+//    is kept byte for byte. The password field holds the digest record of
+//    the password (MakePasswordDigestRecord), never the password as typed;
+//    an image of an older version with the password as typed still loads.
 //  - the ";" text of the branding defaults: name;login;password;host;port.
 //
 // Not locked: used on one thread at a time (copies cross threads).
@@ -71,6 +73,7 @@ public:
     GUID m_id{};
     std::string m_name;
     std::string m_login;
+    // As typed (in this session only) or the digest record; saved as the latter.
     std::string m_password;
     std::string m_port = kDefaultPort;
     std::string m_host;

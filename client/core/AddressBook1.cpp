@@ -1,6 +1,7 @@
 #include "client/core/AddressBook1.h"
 
 #include "framework/LogWrapper.h"
+#include "framework/Md5.h"
 #include "framework/RegStorage.h"
 #include "framework/SettingsRoot.h"
 #include "platform/sys/Privileges.h"
@@ -172,6 +173,14 @@ void CAddressBook1::Load()
         if (result == CRegSerialize<CAddress1>::Result::Unreadable) {
             GetAppLog().LogAlwaysF("Address book: value Address%d skipped, not a readable entry", n);
             continue;
+        }
+        // A password older versions kept as typed is replaced by its digest
+        // at once; this session keeps it in memory for the logins that need
+        // it as typed.
+        if (!record.m_password.empty() && !IsPasswordDigestRecord(record.m_password) && CanWriteAddressBook(mode)) {
+            CAddress1 kept = record;
+            if (!CRegSerialize<CAddress1>(&kept).Write(hive, keyPath, ValueName(n)))
+                GetAppLog().LogAlwaysF("Address book: value Address%d could not be rewritten with its digest", n);
         }
         m_records.push_back(record);
     }

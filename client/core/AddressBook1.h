@@ -7,10 +7,11 @@
 // Registry: the key AddressBook below the settings root path, one REG_BINARY
 // value "Address%d" per entry (consecutive from 0, in list order), in the
 // hive the storage mode chooses (modes 0 and 3: the machine's, 1 and 2: the
-// user's); the DWORD "Version" (8) in the settings root key itself. Registry
-// databases are readable by their owner only; the values hold the servers'
-// passwords in the form other programs of the installation read, so no code
-// here logs a record's contents.
+// user's); the DWORD "Version" (8) in the settings root key itself. The
+// machine hive is every local user's to read: the values hold the servers'
+// passwords only as their digest records (Md5.h), and a value of an older
+// version holding one as typed is rewritten with its digest when loaded. No
+// code here logs a record's contents.
 //
 // Not locked: loaded, saved, edited and read on the GUI thread; other threads
 // only ever receive copies of records.

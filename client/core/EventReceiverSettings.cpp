@@ -1,6 +1,9 @@
 #include "client/core/EventReceiverSettings.h"
 
 #include "framework/RegStorage.h"
+#include "framework/SettingsPassword.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -23,7 +26,17 @@ BOOL CEventReceiverSettings::Load(const std::string& keyPath)
     DWORD port = 0;
     if (store.ReadDword("port", &port))
         m_nPort = port;
-    store.ReadString("password", m_password);
+    std::string password;
+    if (store.ReadString("password", password)) {
+        m_password = password;
+        // An older version kept the password as typed: its hash replaces it
+        // at once, and only the hash stays in memory.
+        if (!password.empty() && !IsSettingsPasswordHash(password)) {
+            m_password = MakeSettingsPasswordRecord(password);
+            store.WriteString("password", m_password);
+        }
+        std::fill(password.begin(), password.end(), '\0');
+    }
     ReadFlag(store, "connect", m_bConnect);
     ReadFlag(store, "show", m_bShow);
     ReadFlag(store, "sound", m_bSound);
@@ -83,16 +96,17 @@ void CEventReceiverSettings::SetPort(UINT value)
     m_nPort = value;
 }
 
-std::string CEventReceiverSettings::GetPassword()
+BOOL CEventReceiverSettings::HasPassword()
 {
     CAutoLock lock(*this);
-    return m_password;
+    return m_password.empty() ? FALSE : TRUE;
 }
 
 void CEventReceiverSettings::SetPassword(const std::string& value)
 {
+    const std::string record = MakeSettingsPasswordRecord(value);
     CAutoLock lock(*this);
-    m_password = value;
+    m_password = record;
 }
 
 std::string CEventReceiverSettings::GetPath()
@@ -109,11 +123,11 @@ void CEventReceiverSettings::SetPath(const std::string& value)
 
 BOOL CEventReceiverSettings::PasswordMatches(const std::string& candidate)
 {
-    const std::string expected = GetPassword();
-    if (expected.size() != candidate.size())
-        return FALSE;
-    unsigned char diff = 0;
-    for (size_t i = 0; i < expected.size(); ++i)
-        diff |= static_cast<unsigned char>(expected[i] ^ candidate[i]);
-    return diff == 0 ? TRUE : FALSE;
+    std::string record;
+    {
+        CAutoLock lock(*this);
+        record = m_password;
+    }
+    // Hashed outside the lock: the GUI thread never waits for an event's check.
+    return CheckSettingsPassword(record, candidate) ? TRUE : FALSE;
 }

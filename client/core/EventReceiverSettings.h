@@ -4,8 +4,11 @@
 // carry, and what the main window does on an event. Every accessor takes the
 // object's lock; the listener thread reads, the GUI thread reads and writes.
 //
-// The password lives in the settings hive, which only its owner can read;
-// it is never logged.
+// The password is only ever compared with what an event carries, so it is
+// kept, in memory and in the settings hive (which may be the machine's,
+// every user's to read), as a salted hash (SettingsPassword.h) and never
+// logged. A password an older version stored as typed is replaced by its
+// hash when loaded.
 
 #include "platform/sync/CriticalSection.h"
 
@@ -24,7 +27,9 @@ public:
     void SetEnabled(BOOL value);
     UINT GetPort();
     void SetPort(UINT value);
-    std::string GetPassword();
+    // Whether events must carry a password (one is set).
+    BOOL HasPassword();
+    // Sets the password as typed (kept hashed); "" for none.
     void SetPassword(const std::string& value);
     BOOL GetConnect();
     void SetConnect(BOOL value);
@@ -39,14 +44,14 @@ public:
     BOOL GetSourceAlarm();
     void SetSourceAlarm(BOOL value);
 
-    // Exact, case-sensitive comparison with the configured password, taken
-    // under the lock. Takes as long for every candidate of a given length.
+    // Exact, case-sensitive check of a candidate against the configured
+    // password. Takes as long whatever the candidate holds.
     BOOL PasswordMatches(const std::string& candidate);
 
 private:
     BOOL m_bEnabled = FALSE;
     UINT m_nPort = kDefaultPort;
-    std::string m_password;
+    std::string m_password; // the hash record, "" for none
     BOOL m_bConnect = FALSE;
     BOOL m_bShow = TRUE;
     BOOL m_bSound = TRUE;

@@ -24,7 +24,7 @@ struct ServerEndpoint {
     std::string host;     // dotted address or host name
     std::string port;     // the video port as text; control is port + 1
     std::string user;     // ANSI
-    std::string password; // ANSI; sent as the server expects, never logged
+    std::string password; // ANSI, as typed or the kept digest record (Md5.h); never logged
     int loginOption = 0;  // non-zero: the login comes from an outside event
     int speed = 2;        // connection class 0, 2, 4 or 8; 8: per-camera stream connections
 

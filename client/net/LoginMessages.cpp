@@ -28,13 +28,16 @@ std::vector<BYTE> BuildCredentialLogin(const std::string& user, const std::strin
 {
     std::vector<BYTE> body(static_cast<size_t>(length), 0);
     std::memcpy(body.data(), user.data(), std::min(user.size(), kNarrowField - 1));
-    std::memcpy(body.data() + kNarrowField, password.data(), std::min(password.size(), kNarrowField - 1));
+    // A kept digest is not the password: sent in the clear it would give
+    // away what the challenge login of every other server accepts.
+    if (!IsPasswordDigestRecord(password))
+        std::memcpy(body.data() + kNarrowField, password.data(), std::min(password.size(), kNarrowField - 1));
     return body;
 }
 
 std::u16string ChallengeResponse(const std::string& password, std::u16string_view challenge)
 {
-    const std::string hex = Md5HexA(password.c_str());
+    const std::string hex = PasswordMd5Hex(password);
     std::u16string s(hex.begin(), hex.end());
     s.append(challenge);
     return Md5HexW(s);

@@ -18,10 +18,12 @@ inline constexpr LONG kChallengeLoginLength = 224;
 inline constexpr LONG kLoginReplyLength = 66;
 
 // user at 0 and password at 30, each cut to 29 characters, in a body of
-// `length` bytes (60 control, 61 video with the flags byte at 60).
+// `length` bytes (60 control, 61 video with the flags byte at 60). Passwords
+// are given as typed or as the kept digest record (Md5.h); a digest cannot
+// give the password back, so the field stays empty and such a server refuses.
 std::vector<BYTE> BuildCredentialLogin(const std::string& user, const std::string& password, LONG length);
 // The MD5 (lower-case hex) of the UTF-16LE units of the password's MD5 hex
-// followed by the challenge text.
+// followed by the challenge text; the password as typed or its digest record.
 std::u16string ChallengeResponse(const std::string& password, std::u16string_view challenge);
 std::vector<BYTE> BuildChallengeLogin(const std::string& user, const std::string& password,
                                       std::u16string_view challenge, DWORD flags);

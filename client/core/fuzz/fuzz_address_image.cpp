@@ -4,6 +4,7 @@
 
 #include "client/core/Address1.h"
 #include "client/core/AddressGroup.h"
+#include "framework/Md5.h"
 
 #include <cstdlib>
 #include <string>
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CAddress1 again;
         if (!again.LoadImage(image.data(), image.size()))
             std::abort();
-        if (again.m_name != record.m_name || again.m_password != record.m_password || again.m_id != record.m_id ||
+        if (again.m_name != record.m_name || again.m_password != MakePasswordDigestRecord(record.m_password) || again.m_id != record.m_id ||
             again.m_speed != record.m_speed || again.m_port != record.m_port || again.m_host != record.m_host)
             std::abort();
     }

@@ -5,11 +5,13 @@
 #include "client/core/AddressBook1.h"
 #include "client/core/AddressGroup.h"
 #include "client/core/FormatInt.h"
+#include "framework/Md5.h"
 #include "framework/RegStorage.h"
 #include "framework/SettingsRoot.h"
 #include "framework/Uuid.h"
 #include "framework/tests/SettingsTestEnv.h"
 #include "platform/sys/Privileges.h"
+#include "platform/sys/testing/FileSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +112,7 @@ TEST(Address1, ImageRoundTripKeepsEveryStoredFieldAndTheReadersLoginOption)
     ASSERT_TRUE(read.LoadImage(image.data(), image.size()));
     EXPECT_EQ(read.m_name, "Depot");
     EXPECT_EQ(read.m_login, original.m_login);
-    EXPECT_EQ(read.m_password, original.m_password);
+    EXPECT_EQ(read.m_password, MakePasswordDigestRecord(original.m_password)) << "kept as its digest";
     EXPECT_EQ(read.m_port, original.m_port);
     EXPECT_EQ(read.m_host, original.m_host);
     EXPECT_EQ(read.m_id, original.m_id);
@@ -315,7 +317,7 @@ TEST_F(AddressBookTest, BookRoundTripThroughTheRegistry)
     ASSERT_EQ(loaded.GetCount(), 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(loaded.GetAt(i).m_name, book.GetAt(i).m_name);
-        EXPECT_EQ(loaded.GetAt(i).m_password, book.GetAt(i).m_password);
+        EXPECT_EQ(loaded.GetAt(i).m_password, MakePasswordDigestRecord(book.GetAt(i).m_password));
         EXPECT_EQ(loaded.GetAt(i).m_id, book.GetAt(i).m_id);
     }
     CRegStorage root;
@@ -324,6 +326,55 @@ TEST_F(AddressBookTest, BookRoundTripThroughTheRegistry)
     EXPECT_EQ(version, 8u);
     EXPECT_EQ(loaded.FindByName("server1"), -1);
     EXPECT_EQ(loaded.FindByName("Server1"), 1);
+}
+
+// Every user reads the machine hive, where the book may be kept: a server's
+// password is stored only as the digest its login needs, and an entry an
+// older version stored with the password as typed is rewritten with the
+// digest by the first load that may write it. The load keeps the typed
+// password in memory for the session. No file of the registry holds it.
+TEST_F(AddressBookTest, ServerPasswordsAreKeptAsTheirDigestAndOldOnesRewrittenAtLoad)
+{
+    auto oldImage = [](const std::string& password) {
+        std::vector<BYTE> image;
+        for (const char* text : {"operator", password.c_str(), "9000", "10.0.0.9", "Old", "", "0", ""})
+            AppendArchiveString(image, text);
+        for (BYTE b : {0x02, 0x00, 0x00, 0x00})
+            image.push_back(b);
+        return image;
+    };
+    auto stored = [&](HKEY hive) {
+        CAddress1 record;
+        CRegSerialize<CAddress1> reader(&record);
+        EXPECT_EQ(reader.Read(hive, m_root + "\\" + kAddressBookKey, "Address0"),
+                  CRegSerialize<CAddress1>::Result::Ok);
+        return record.m_password;
+    };
+    SetUserAnAdminOverride(1);
+    const std::vector<std::string> passwords = {"Typed-Server-Pw-1", "Old-Machine-Pw-2", "Old-User-Pw-3"};
+    for (DWORD mode : {0u, 2u}) {
+        SetMode(mode);
+        const HKEY hive = GetAddressBookHive(static_cast<int>(mode));
+        CAddressBook1 book;
+        CAddress1 typed = MakeRecord("Typed");
+        typed.m_password = passwords[0];
+        book.Add(typed);
+        ASSERT_TRUE(book.Save());
+        EXPECT_EQ(stored(hive), MakePasswordDigestRecord(passwords[0]));
+
+        const std::string old = passwords[mode == 0 ? 1 : 2];
+        PutValue(hive, kAddressBookKey, "Address0", REG_BINARY, oldImage(old));
+        CAddressBook1 loaded;
+        loaded.Load();
+        ASSERT_EQ(loaded.GetCount(), 1);
+        EXPECT_EQ(loaded.GetAt(0).m_password, old) << "the session keeps it for the logins that need it";
+        EXPECT_EQ(loaded.GetAt(0).m_name, "Old");
+        EXPECT_EQ(stored(hive), MakePasswordDigestRecord(old)) << "rewritten at the load";
+        EXPECT_EQ(PasswordMd5Hex(stored(hive)), Md5HexA(old.c_str()));
+    }
+    RegCloseAllHives();
+    for (const std::string& pw : passwords)
+        EXPECT_EQ(zem::testing::FilesHoldingText(m_registry.Path(), pw), std::vector<std::string>{}) << pw;
 }
 
 TEST_F(AddressBookTest, GapEndsTheListAndAValueThatCannotBeReadIsSkippedOnce)
@@ -550,7 +601,7 @@ TEST_F(AddressBookTest, SixtyFourGroupsWithRenamesAndDeletesRoundTrip)
     std::vector<CAddress1> resolved;
     loadedGroups.GetAt(0).ResolveServers(loadedBook, resolved);
     EXPECT_EQ(resolved[0].m_name, "Srv0");
-    EXPECT_EQ(resolved[0].m_password, "secret0");
+    EXPECT_EQ(resolved[0].m_password, MakePasswordDigestRecord("secret0"));
 }
 
 TEST_F(AddressBookTest, SkippedEntriesAreLoggedByNameOnly)

@@ -10,6 +10,7 @@
 #include "client/core/CameraState.h"
 #include "client/dome/DomeControl.h"
 #include "client/core/tests/ModelTestSupport.h"
+#include "framework/Md5.h"
 #include "framework/RegStorage.h"
 #include "framework/TaskThreadPool.h"
 #include "framework/tests/SettingsTestEnv.h"
@@ -465,7 +466,7 @@ TEST_F(AppTreeTest, WholeTreeSettingsRoundTripDefaultPassAndTwoSets)
         EXPECT_EQ(core->GetSystem()->GetSettings().GetArchMonitor(), 2u);
         EXPECT_TRUE(core->GetCoreSettings().GetRecord());
         ASSERT_EQ(core->GetNetwork()->GetAddressBook()->GetCount(), 1);
-        EXPECT_EQ(core->GetNetwork()->GetAddressBook()->GetAt(0).m_password, "pw");
+        EXPECT_EQ(core->GetNetwork()->GetAddressBook()->GetAt(0).m_password, MakePasswordDigestRecord("pw"));
         EXPECT_EQ(core->GetNetwork()->GetGroups()->GetCount(), 1);
 
         holder.LoadSettingsSet(set);

@@ -1,6 +1,8 @@
 #include "client/core/EventReceiverSettings.h"
 #include "framework/RegStorage.h"
+#include "framework/SettingsPassword.h"
 #include "framework/tests/SettingsTestEnv.h"
+#include "platform/sys/testing/FileSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,7 @@ TEST_F(EventReceiverSettings, DefaultsAreThoseOfAFreshInstallation)
     CEventReceiverSettings s;
     EXPECT_FALSE(s.GetEnabled());
     EXPECT_EQ(s.GetPort(), 8000u);
-    EXPECT_EQ(s.GetPassword(), "");
+    EXPECT_FALSE(s.HasPassword());
     EXPECT_FALSE(s.GetConnect());
     EXPECT_TRUE(s.GetShow());
     EXPECT_TRUE(s.GetSound());
@@ -44,7 +46,8 @@ TEST_F(EventReceiverSettings, SaveThenLoadGivesEveryValueBack)
     ASSERT_TRUE(loaded.Load(kKey));
     EXPECT_TRUE(loaded.GetEnabled());
     EXPECT_EQ(loaded.GetPort(), 8123u);
-    EXPECT_EQ(loaded.GetPassword(), "Pa ss\xE9");
+    EXPECT_TRUE(loaded.PasswordMatches("Pa ss\xE9"));
+    EXPECT_FALSE(loaded.PasswordMatches("Pa ss"));
     EXPECT_TRUE(loaded.GetConnect());
     EXPECT_FALSE(loaded.GetShow());
     EXPECT_FALSE(loaded.GetSound());
@@ -67,7 +70,7 @@ TEST_F(EventReceiverSettings, MissingValuesKeepTheFieldAndFlagsReadAsOne)
     EXPECT_TRUE(s.GetEnabled());
     EXPECT_FALSE(s.GetShow());
     EXPECT_EQ(s.GetPort(), 9000u);
-    EXPECT_EQ(s.GetPassword(), "kept");
+    EXPECT_TRUE(s.PasswordMatches("kept"));
     ASSERT_TRUE(s.Save(kKey));
     DWORD enabled = 0;
     CRegStorage store(kKey);
@@ -91,13 +94,17 @@ TEST_F(EventReceiverSettings, PasswordComparisonIsExactAndCaseSensitive)
 
 TEST_F(EventReceiverSettings, TheStoredPasswordIsReadableByItsOwnerOnly)
 {
+    // Settings kept in the user's hive (the machine's is every user's to
+    // read, and holds the password hashed, as the test below shows).
+    CRegStorage(HKEY_CURRENT_USER, kClientSettingsKey, std::string()).WriteDword("settings_key", 1);
+    SelectSettingsRoot(1);
     CEventReceiverSettings s;
     s.SetPassword("owner only");
     ASSERT_TRUE(s.Save(kKey));
     RegCloseAllHives();
     bool sawFile = false;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_registry.Path())) {
-        if (!entry.is_regular_file())
+        if (!entry.is_regular_file() || entry.path().filename().string().rfind("current_user.db", 0) != 0)
             continue;
         sawFile = true;
         struct stat st {};
@@ -105,6 +112,35 @@ TEST_F(EventReceiverSettings, TheStoredPasswordIsReadableByItsOwnerOnly)
         EXPECT_EQ(st.st_mode & 077, 0u) << entry.path();
     }
     EXPECT_TRUE(sawFile);
+}
+
+// The settings may live in the machine hive, which every user reads: the
+// password is kept as a salted hash only, and one an older version stored as
+// typed is replaced by its hash at the first load.
+TEST_F(EventReceiverSettings, ThePasswordIsNeverStoredAsTyped)
+{
+    const std::string typed = "Typed-Receiver-Pw-81";
+    const std::string old = "Old-Receiver-Pw-82";
+    {
+        CEventReceiverSettings s;
+        s.SetPassword(typed);
+        ASSERT_TRUE(s.Save(kKey));
+    }
+    std::string stored;
+    ASSERT_TRUE(CRegStorage(kKey).ReadString("password", stored));
+    EXPECT_TRUE(IsSettingsPasswordHash(stored)) << "a hash record, not the password";
+
+    ASSERT_TRUE(CRegStorage(kKey).WriteString("password", old));
+    CEventReceiverSettings loaded;
+    ASSERT_TRUE(loaded.Load(kKey));
+    EXPECT_TRUE(loaded.PasswordMatches(old)) << "the old password still lets events in";
+    ASSERT_TRUE(CRegStorage(kKey).ReadString("password", stored));
+    EXPECT_TRUE(IsSettingsPasswordHash(stored)) << "replaced by its hash at the load";
+    ASSERT_TRUE(loaded.Save(kKey));
+    RegCloseAllHives();
+    // Nothing of either password is left in any file of the registry.
+    for (const std::string& pw : {typed, old})
+        EXPECT_EQ(zem::testing::FilesHoldingText(m_registry.Path(), pw), std::vector<std::string>{}) << pw;
 }
 
 } // namespace

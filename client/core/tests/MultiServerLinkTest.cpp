@@ -13,6 +13,7 @@
 #include "platform/msg/tests/PumpUntil.h"
 #include "framework/NotifyWnd.h"
 #include "framework/RegStorage.h"
+#include "framework/SettingsPassword.h"
 #include "framework/tests/SettingsTestEnv.h"
 #include "tools/simulator/EventSender.h"
 #include "client/core/tests/SimServerRecord.h"
@@ -439,9 +440,12 @@ TEST_F(MultiServerLinkTest, ReceiverSettingsFollowTheDefaultSettings)
     ASSERT_EQ(events->GetListeningPort(), 0u) << "not enabled before the load";
     // A settings set leaves the receiver alone.
     m_holder->LoadSettingsSet(3);
-    EXPECT_EQ(events->GetReceiverSettings()->GetPassword(), "");
+    EXPECT_FALSE(events->GetReceiverSettings()->HasPassword());
     m_holder->LoadDefaultSettings();
-    EXPECT_EQ(events->GetReceiverSettings()->GetPassword(), "from-registry");
+    EXPECT_TRUE(events->GetReceiverSettings()->PasswordMatches("from-registry"));
+    std::string loadedRecord;
+    ASSERT_TRUE(CRegStorage(key).ReadString("password", loadedRecord));
+    EXPECT_TRUE(IsSettingsPasswordHash(loadedRecord)) << "the load replaced the password by its hash";
     EXPECT_NE(WaitForListening(*events, true), 0u) << "the load applies \"enabled\"";
 
     events->GetReceiverSettings()->SetEnabled(FALSE);
@@ -451,7 +455,7 @@ TEST_F(MultiServerLinkTest, ReceiverSettingsFollowTheDefaultSettings)
         CRegStorage store(key);
         std::string password;
         ASSERT_TRUE(store.ReadString("password", password));
-        EXPECT_EQ(password, "from-registry") << "a set's save writes nothing of the receiver";
+        EXPECT_EQ(password, loadedRecord) << "a set's save writes nothing of the receiver";
     }
     m_holder->SaveDefaultSettings();
     CRegStorage store(key);
@@ -459,7 +463,7 @@ TEST_F(MultiServerLinkTest, ReceiverSettingsFollowTheDefaultSettings)
     DWORD enabled = 1;
     ASSERT_TRUE(store.ReadString("password", password));
     ASSERT_TRUE(store.ReadDword("enabled", &enabled));
-    EXPECT_EQ(password, "changed");
+    EXPECT_TRUE(CheckSettingsPassword(password, "changed"));
     EXPECT_EQ(enabled, 0u);
     events->SetListening(FALSE);
     EXPECT_EQ(WaitForListening(*events, false), 0u);

@@ -1,8 +1,10 @@
 #include "client/net/SocketControl.h"
+#include "client/net/LoginMessages.h"
 #include "client/net/SocketThreadStop.h"
 #include "client/net/tests/RecordingControlModels.h"
 #include "client/net/tests/RecordingLink.h"
 #include "client/net/tests/SimConnectionTest.h"
+#include "framework/Md5.h"
 #include "platform/sync/Thread.h"
 #include "tools/simulator/SimServer.h"
 
@@ -64,6 +66,28 @@ TEST_F(ControlConnectionTest, ChallengeLoginAnswersWithTheMd5Response)
     EXPECT_EQ(reply->U32(196), 40u);
     std::lock_guard guard(link.lock);
     EXPECT_EQ(link.challengeValue, 77u);
+}
+
+// The client keeps a server's password only as the digest the challenge
+// login needs: with that alone it logs in as with the password itself. A
+// server that wants the password in the clear never receives the digest,
+// which would let anyone log in to the others.
+TEST_F(ControlConnectionTest, TheKeptDigestLogsInByChallengeAndIsNeverSentInTheClear)
+{
+    cfg.challengeText = "abc";
+    StartServer(zem::sim::LoginMode::Challenge);
+    address.password = MakePasswordDigestRecord("secret");
+    ASSERT_TRUE(IsPasswordDigestRecord(address.password));
+    StartClient();
+    ASSERT_TRUE(link.WaitUntil([&] { return link.controlLoggedIn; }));
+    const auto reply = server->Log().WaitFor(Match::Msg(Channel::Control, 44), kWait);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ChallengeResponseIn(*reply), u"70837ec0ff0f0987277c4f1139ba4f9f");
+    EXPECT_EQ(ChallengeResponse(address.password, u"xyz"), ChallengeResponse("secret", u"xyz"));
+
+    const std::vector<BYTE> plain = BuildCredentialLogin("operator", address.password, 60);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(plain.data())), "operator");
+    EXPECT_EQ(std::vector<BYTE>(plain.begin() + 30, plain.end()), std::vector<BYTE>(30, 0));
 }
 
 TEST_F(ControlConnectionTest, WrongPasswordIsRefusedWith5)
