@@ -18,6 +18,7 @@ namespace {
 constexpr char kSettingsFolder[] = "Nuvrel_Client_Settings_1_Time";
 constexpr char kSettingsFile[] = "DizaviRudadiVudizuzOdov.vbuc";
 constexpr char kSettingsFileDone[] = "DizaviRudadiVudizuzOdovDone.vbuc";
+constexpr char kMessageTitle[] = "ORBIQ_Client_Start";
 
 std::u16string W(const std::string& s) { return Utf8ToWide(s); }
 
@@ -139,7 +140,36 @@ LauncherExit CStartupPass::End(LauncherExit how)
     return how;
 }
 
+// The pass writes the user's settings as it goes; a registry that refuses
+// (a folder that cannot be made, a disk full) ends it with a message the
+// user can act on, and the client is not started on settings half written.
+template <class Steps>
+LauncherExit CStartupPass::Guarded(Steps steps)
+{
+    try {
+        return steps();
+    } catch (const RaisedError& error) {
+        m_host.HideMainWindow();
+        m_host.ShowMessage(std::string("Your settings could not be written, so the client was not started.\n") +
+                               error.what(),
+                           kMessageTitle);
+        return End(LauncherExit::RegistryError);
+    }
+}
+
+void CStartupPass::ReportDamagedHives()
+{
+    for (const RegDamagedHive& hive : RegTakeDamagedHives())
+        m_host.ShowMessage(DescribeDamagedHive(hive), kMessageTitle);
+}
+
 LauncherExit CStartupPass::Run()
+{
+    ReportDamagedHives();
+    return Guarded([this] { return RunSteps(); });
+}
+
+LauncherExit CStartupPass::RunSteps()
 {
     // The older layout: the client and its runtime in a sub-folder.
     const std::string older = App("Tixo2°");
@@ -262,8 +292,10 @@ LauncherExit CStartupPass::OnTimer()
     if (m_timerFired)
         return LauncherExit::Finished;
     m_timerFired = true;
-    CopyAddressBook();
-    return StartClient();
+    return Guarded([this] {
+        CopyAddressBook();
+        return StartClient();
+    });
 }
 
 void CStartupPass::CopyAddressBook()

@@ -88,6 +88,7 @@ enum class LauncherExit {
     SetupStarted,     // the .NET set-up was started instead of the client
     RegistrationError,
     DotNetError,
+    RegistryError,    // the user's settings could not be written: told, and nothing started
     Finished,         // the client start routine ran to its end
 };
 
@@ -104,7 +105,10 @@ public:
     CStartupPass(ILauncherHost& host, LauncherPaths paths);
 
     // The start-up pass. AddressBookTimer: the form stays up and OnTimer
-    // runs the copy 1500 ms later.
+    // runs the copy 1500 ms later. A user's hive found damaged was moved
+    // aside by the registry: the user is told once where it was kept. A
+    // registry write that fails ends the pass with a message
+    // (RegistryError), never with an exception.
     LauncherExit Run();
     // The timer's one tick: the address-book copy, then the client start.
     LauncherExit OnTimer();
@@ -121,6 +125,10 @@ public:
 private:
     std::string App(const char* name) const { return m_paths.app + "/" + name; }
     LauncherExit End(LauncherExit how);
+    LauncherExit RunSteps();
+    void ReportDamagedHives();
+    template <class Steps>
+    LauncherExit Guarded(Steps steps);
     bool FirstRunImport();
     bool KnownUserOptions(const std::u16string languages[3]); // false: the password was refused
     void StartScreenSaverTool();

@@ -68,12 +68,12 @@ int main(int argc, char** argv)
     main.show();
     CProgramHost host(main);
     CStartupPass pass(host, LauncherPaths::FromSystem());
-    if (pass.Run() != LauncherExit::AddressBookTimer)
-        return 0;
+    // Settings that could not be written were reported; the exit code says so.
+    const auto code = [](LauncherExit how) { return how == LauncherExit::RegistryError ? 1 : 0; };
+    const LauncherExit how = pass.Run();
+    if (how != LauncherExit::AddressBookTimer)
+        return code(how);
     // The address-book copy runs once, 1500 ms later, with the form up.
-    QTimer::singleShot(CStartupPass::kAddressBookDelayMs, &app, [&] {
-        pass.OnTimer();
-        app.quit();
-    });
+    QTimer::singleShot(CStartupPass::kAddressBookDelayMs, &app, [&] { app.exit(code(pass.OnTimer())); });
     return app.exec();
 }

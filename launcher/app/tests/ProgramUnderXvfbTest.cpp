@@ -7,6 +7,7 @@
 #include "launcher/app/StartupPass.h"
 #include "launcher/registry/Registry.h"
 #include "platform/sys/X11Windows.h"
+#include "platform/sys/testing/OtherUser.h"
 #include "BuildPaths.h"
 
 #include <QDeadlineTimer>
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zem::launcher;
 
@@ -50,7 +53,99 @@ bool WinATaken(const std::string& display)
     return taken;
 }
 
-class ProgramUnderXvfbTest : public StubFixture {};
+// Looks for a top-level window of the given title on the display.
+bool WaitForWindow(const std::string& display, const std::string& title, int ms)
+{
+    const char* saved = std::getenv("DISPLAY");
+    const std::string keep = saved ? saved : "";
+    setenv("DISPLAY", display.c_str(), 1);
+    bool up = false;
+    for (QDeadlineTimer deadline(ms); !up && !deadline.hasExpired();) {
+        up = FindX11WindowByTitle(title);
+        if (!up)
+            usleep(20000);
+    }
+    if (saved)
+        setenv("DISPLAY", keep.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    return up;
+}
+
+class ProgramUnderXvfbTest : public StubFixture {
+protected:
+    // The launcher's surroundings: the test's display, its program folders,
+    // stubs that end at once unless told otherwise.
+    QProcessEnvironment LauncherEnvironment(const std::string& display) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const auto set = [&](const char* name, const std::string& value) {
+            env.insert(QString::fromLatin1(name), QString::fromStdString(value));
+        };
+        set("DISPLAY", display);
+        set("QT_QPA_PLATFORM", "xcb");
+        set("ZEM_LAUNCHER_APP_DIR", m_dir + "/app");
+        set("ZEM_LAUNCHER_PF_DIR", m_dir + "/pf");
+        set("ZEM_LAUNCHER_SYS_DIR", m_dir + "/sys");
+        set("ZEM_LAUNCHER_REGASM", m_dir + "/win/RegAsm");
+        set("ZEM_STUB_MODE", "exit");
+        return env;
+    }
+};
+
+// An administrator set the start-up password in the machine hive; a real
+// ordinary user (another uid) starting the launcher reads it there and is
+// asked for it before anything starts.
+TEST_F(ProgramUnderXvfbTest, AnotherUserIsAskedForTheStartUpPassword)
+{
+    if (!CXvfbServer::Available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const std::string reason = zem::testing::OtherUserSkipReason(kLauncherProgram);
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    CXvfbServer server;
+    const std::string display = server.Start();
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+
+    // The administrator's side: the machine hive on its own, this process's
+    // user hive apart from the other user's.
+    ASSERT_EQ(chmod(m_dir.c_str(), 0755), 0);
+    unsetenv("ZEM_REGISTRY_DIR");
+    setenv("ZEM_MACHINE_REGISTRY_DIR", (m_dir + "/machine").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (m_dir + "/admin-config").c_str(), 1);
+    RegCloseAllHives();
+    SetRegValue(kHKeyLocalMachine, kOptionsKey, u"chkNuvrelClientPassword", std::u16string(u"vbChecked"), REG_SZ);
+    SetRegValue(kHKeyLocalMachine, kPasswordKey, u"c", std::u16string(u"78"), REG_SZ);
+    RegCloseAllHives();
+    PlaceStub(m_dir + "/app/ZEM-C2");
+    const std::string userHome = m_dir + "/user";
+    std::filesystem::create_directories(userHome);
+    ASSERT_EQ(chown(userHome.c_str(), 65534, 65534), 0);
+    std::ofstream(m_log).flush();
+    ASSERT_EQ(chmod(m_log.c_str(), 0666), 0);
+
+    QProcess launcher;
+    QProcessEnvironment env = LauncherEnvironment(display);
+    env.remove(QStringLiteral("ZEM_REGISTRY_DIR"));
+    for (const char* name : {"HOME", "XDG_RUNTIME_DIR"})
+        env.insert(QString::fromLatin1(name), QString::fromStdString(userHome));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(userHome + "/.config"));
+    launcher.setProcessEnvironment(env);
+    launcher.setProcessChannelMode(QProcess::MergedChannels);
+    launcher.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                               QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                                               QString::fromUtf8(kLauncherProgram)});
+    ASSERT_TRUE(launcher.waitForStarted(20000));
+    const bool asked = WaitForWindow(display, "Nuvrel Client Password", 30000);
+    const bool running = launcher.state() == QProcess::Running;
+    launcher.kill();
+    launcher.waitForFinished(20000);
+    EXPECT_TRUE(asked) << "no password dialog; the launcher said: " << launcher.readAll().toStdString();
+    EXPECT_TRUE(running);
+    EXPECT_TRUE(LogLines().empty()) << "nothing starts before the password";
+    unsetenv("ZEM_MACHINE_REGISTRY_DIR");
+    unsetenv("XDG_CONFIG_HOME");
+}
 
 TEST_F(ProgramUnderXvfbTest, HotKeyHeldWhileTheClientRunsThenTheMeterIsClosed)
 {
@@ -69,17 +164,10 @@ TEST_F(ProgramUnderXvfbTest, HotKeyHeldWhileTheClientRunsThenTheMeterIsClosed)
     const std::string release = m_dir + "/client-may-end";
 
     QProcess launcher;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = LauncherEnvironment(display);
     const auto set = [&](const char* name, const std::string& value) {
         env.insert(QString::fromLatin1(name), QString::fromStdString(value));
     };
-    set("DISPLAY", display);
-    set("QT_QPA_PLATFORM", "xcb");
-    set("ZEM_LAUNCHER_APP_DIR", m_dir + "/app");
-    set("ZEM_LAUNCHER_PF_DIR", m_dir + "/pf");
-    set("ZEM_LAUNCHER_SYS_DIR", m_dir + "/sys");
-    set("ZEM_LAUNCHER_REGASM", m_dir + "/win/RegAsm");
-    set("ZEM_STUB_MODE", "exit");
     set("ZEM_STUB_MODE_ZEM-C2", "file");
     set("ZEM_STUB_RELEASE", release);
     set("ZEM_STUB_MODE_NetMeter", "x11window");
@@ -102,20 +190,7 @@ TEST_F(ProgramUnderXvfbTest, HotKeyHeldWhileTheClientRunsThenTheMeterIsClosed)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "NetMeter|closed"), 0);
     // The meter's window is up (a slow meter whose window comes after the
     // client has ended is not closed: the launcher looks once).
-    const char* saved = std::getenv("DISPLAY");
-    const std::string keep = saved ? saved : "";
-    setenv("DISPLAY", display.c_str(), 1);
-    bool meterUp = false;
-    for (QDeadlineTimer deadline(20000); !meterUp && !deadline.hasExpired();) {
-        meterUp = FindX11WindowByTitle("NetMeter");
-        if (!meterUp)
-            WaitForSingleObject(m_pause, 20);
-    }
-    if (saved)
-        setenv("DISPLAY", keep.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
-    ASSERT_TRUE(meterUp);
+    ASSERT_TRUE(WaitForWindow(display, "NetMeter", 20000));
 
     // The client ends: the meter's window is closed on request, the key freed.
     std::ofstream(release) << "go";

@@ -328,6 +328,45 @@ TEST_F(StartupPassTest, PasswordIsAskedWhenTheMachineSaysSo)
     }
 }
 
+// A user hive that cannot be read is kept aside by the registry: the user is
+// told once where, and the pass goes on with fresh settings and starts the
+// client.
+TEST_F(StartupPassTest, DamagedUserSettingsAreKeptAsideReportedOnceAndTheClientStarts)
+{
+    Stub("app/ZEM-C2");
+    RegCloseAllHives();
+    const std::string db = m_dir + "/registry/current_user.db";
+    std::ofstream(db, std::ios::binary) << std::string(3000, '\x5A');
+    CStartupPass pass(m_host, m_paths);
+    EXPECT_EQ(pass.Run(), LauncherExit::Finished);
+    ASSERT_EQ(m_host.starts, (Starts{{"/app/ZEM-C2", {}, false}}));
+    ASSERT_FALSE(m_host.events.empty());
+    EXPECT_EQ(m_host.events[0].rfind("message ORBIQ_Client_Start: The settings in " + db + " could not be read", 0), 0u)
+        << m_host.events[0];
+    EXPECT_NE(m_host.events[0].find(db + ".damaged-"), std::string::npos) << m_host.events[0];
+    EXPECT_EQ(Get(kHKeyCurrentUser, kCommonKey, u"language"), Variant(LONG{0})) << "fresh settings were written";
+    m_host.events.clear();
+    Opt(u"chkAllowMoreThanOneInstanceOfProgram", u"vbChecked"); // the first client may still run
+    CStartupPass again(m_host, m_paths);
+    EXPECT_EQ(again.Run(), LauncherExit::Finished);
+    EXPECT_TRUE(m_host.events.empty()) << "told once";
+}
+
+// Settings that cannot be written at all (a folder that cannot be made) end
+// the pass with a message; nothing is started and nothing is thrown.
+TEST_F(StartupPassTest, SettingsThatCannotBeWrittenEndThePassWithAMessage)
+{
+    Stub("app/ZEM-C2");
+    setenv("ZEM_REGISTRY_DIR", "/dev/null/registry", 1);
+    RegCloseAllHives();
+    CStartupPass pass(m_host, m_paths);
+    EXPECT_EQ(pass.Run(), LauncherExit::RegistryError);
+    EXPECT_TRUE(m_host.starts.empty());
+    ASSERT_EQ(m_host.events.size(), 1u);
+    EXPECT_EQ(m_host.events[0].rfind("message ORBIQ_Client_Start: Your settings could not be written", 0), 0u)
+        << m_host.events[0];
+}
+
 TEST_F(StartupPassTest, SecondInstanceBringsTheClientToTheFront)
 {
     KnownUser();
