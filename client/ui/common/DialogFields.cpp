@@ -42,6 +42,12 @@ QLineEdit* MakePasswordField(QWidget* parent, UINT id, const QRect& where, int m
     return edit;
 }
 
+void ShowKeptPassword(QLineEdit* edit, bool kept)
+{
+    edit->clear();
+    edit->setPlaceholderText(kept ? QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022") : QString());
+}
+
 CCustomButton* MakeDialogButton(QWidget* parent, UINT id, const QRect& where, const QString& text)
 {
     auto* button = new CCustomButton(parent);

@@ -277,7 +277,8 @@ void CAddressPanel1::ShowEntry(int row)
     m_storeAllowed = false;
     SetEditText(m_name, selected ? entry.m_name : std::string());
     SetEditText(m_login, selected ? entry.m_login : std::string());
-    SetEditText(m_password, selected ? entry.m_password : std::string());
+    ShowKeptPassword(m_password, selected && !entry.m_password.empty());
+    m_shownPassword = selected ? entry.m_password : std::string();
     SetEditText(m_port, selected ? entry.m_port : std::string());
     SetEditText(m_host, selected ? entry.m_host : std::string());
     m_speed->setCurrentIndex(selected ? SpeedPosition(entry.m_speed) : 0);
@@ -300,7 +301,8 @@ void CAddressPanel1::StoreFields()
     record.m_id = m_shownId;
     record.m_name = EditText(m_name);
     record.m_login = EditText(m_login);
-    record.m_password = EditText(m_password);
+    const std::string typed = EditText(m_password);
+    record.m_password = typed.empty() ? m_shownPassword : typed;
     record.m_port = EditText(m_port);
     record.m_host = EditText(m_host);
     record.m_loginOption = 0;

@@ -134,6 +134,8 @@ private:
     bool m_showAllowed = true;
     bool m_storeAllowed = true;
     GUID m_shownId{};
+    // The shown entry's kept password, which stays unless one is typed.
+    std::string m_shownPassword;
     // The entry's name as the groups know it, until the rename is applied.
     std::string m_groupName;
     bool m_renamePending = false;

@@ -69,7 +69,7 @@ void CConnectionDlg::OnEntryChanged(int index)
         return;
     m_address = book->GetAt(index);
     SetEditText(m_login, m_address.m_login);
-    SetEditText(m_password, m_address.m_password);
+    ShowKeptPassword(m_password, !m_address.m_password.empty());
     SetEditText(m_host, m_address.m_host);
     SetEditText(m_port, m_address.m_port);
 }
@@ -77,7 +77,8 @@ void CConnectionDlg::OnEntryChanged(int index)
 void CConnectionDlg::accept()
 {
     m_address.m_login = EditText(m_login);
-    m_address.m_password = EditText(m_password);
+    if (const std::string typed = EditText(m_password); !typed.empty())
+        m_address.m_password = typed;
     m_address.m_host = EditText(m_host);
     m_address.m_port = EditText(m_port);
     // An empty password is the server's to refuse: many take any login.

@@ -42,8 +42,7 @@ CEventDlg::CEventDlg(CAppcCoreNetworkEvents* node, QWidget* parent) : CBaseDialo
     m_port->setValue(settings ? static_cast<int>(settings->GetPort()) : 8000);
     MakeDialogLabel(this, QStringLiteral("My password "), QRect(130, 90, 100, 16));
     m_password = MakePasswordField(this, 1242, QRect(236, 86, 130, 22), static_cast<int>(kPasswordMaxChars));
-    if (settings)
-        SetEditText(m_password, settings->GetPassword());
+    ShowKeptPassword(m_password, settings && settings->HasPassword());
 
     MakeDialogLabel(this, QStringLiteral("After event "), QRect(12, 122, 300, 16));
     m_connect = Toggle(this, 1243, QRect(20, 142, 100, 24), "Auto connect", settings && settings->GetConnect());
@@ -79,7 +78,8 @@ void CEventDlg::accept()
 {
     const BOOL enabled = m_enabled->IsChecked();
     const std::string password = EditText(m_password);
-    if (enabled && password.empty()) {
+    const bool kept = m_pNode && m_pNode->GetReceiverSettings()->HasPassword();
+    if (enabled && password.empty() && !kept) {
         ShowMessageBoxById(IDS_EVENT_PASSWORD_REQUIRED, MB_OK, this);
         return;
     }
@@ -87,7 +87,8 @@ void CEventDlg::accept()
         CEventReceiverSettings* settings = m_pNode->GetReceiverSettings();
         settings->SetEnabled(enabled);
         settings->SetPath(EditText(m_path));
-        settings->SetPassword(password);
+        if (!password.empty())
+            settings->SetPassword(password);
         settings->SetPort(static_cast<UINT>(m_port->value()));
         settings->SetShow(m_show->IsChecked());
         settings->SetSound(m_sound->IsChecked());

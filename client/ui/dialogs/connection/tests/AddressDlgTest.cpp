@@ -13,6 +13,7 @@
 #include "client/ui/dialogs/connection/AddressPanel3.h"
 #include "client/ui/testing/DialogTestSupport.h"
 #include "controls/CustomButton.h"
+#include "framework/Md5.h"
 #include "framework/RegStorage.h"
 #include "framework/Uuid.h"
 #include "platform/dialup/FakeDialup.h"
@@ -159,6 +160,43 @@ TEST_F(AddressDlgTest, FieldsShowAndStoreTheSelectedEntry)
     } speeds[] = {{0, 0}, {1, 0}, {2, 1}, {4, 2}, {8, 3}, {2 | 4, 2}, {4 | 8, 3}, {16, 0}};
     for (const Speed& s : speeds)
         EXPECT_EQ(CAddressPanel1::SpeedPosition(s.bits), s.position) << s.bits;
+}
+
+// A kept password is a digest and is never shown: the field stays empty
+// with a placeholder, editing the other fields keeps it, typing replaces it,
+// and an entry without one shows no placeholder.
+TEST_F(AddressDlgTest, PasswordFieldShowsAPlaceholderAndTypingReplacesTheKeptOne)
+{
+    CAddress1 kept = Entry("North");
+    kept.m_password = MakePasswordDigestRecord("old-pw");
+    Book().Add(kept);
+    CAddress1 none = Entry("South");
+    none.m_password.clear();
+    Book().Add(none);
+    CAddressDlg dlg(network);
+    dlg.show();
+    CAddressPanel1* page = dlg.GetServersPage();
+    QLineEdit* password = page->GetPasswordEdit();
+    page->SelectRow(0);
+    EXPECT_TRUE(password->text().isEmpty());
+    EXPECT_FALSE(password->placeholderText().isEmpty());
+    Retype(page->GetLoginEdit(), 0, "x");
+    EXPECT_EQ(dlg.GetWorkingBook().GetAt(0).m_password, kept.m_password) << "untouched, the kept one stays";
+    page->SelectRow(1);
+    EXPECT_TRUE(password->placeholderText().isEmpty()) << "nothing kept, nothing shown";
+    page->SelectRow(0);
+    Retype(password, 0, "new-pw");
+    EXPECT_EQ(dlg.GetWorkingBook().GetAt(0).m_password, "new-pw");
+    Retype(password, 6, "");
+    EXPECT_EQ(dlg.GetWorkingBook().GetAt(0).m_password, kept.m_password) << "emptied again: the kept one";
+    Retype(password, 0, "new-pw");
+    dlg.GetOkButton()->click();
+    ASSERT_EQ(dlg.result(), IDOK);
+    CAddressBook1 stored;
+    stored.Load();
+    ASSERT_EQ(stored.GetCount(), 2);
+    EXPECT_EQ(stored.GetAt(0).m_password, MakePasswordDigestRecord("new-pw"));
+    EXPECT_EQ(stored.GetAt(1).m_password, "");
 }
 
 // A name is applied to the groups once, when the field is left: a partial

@@ -116,11 +116,42 @@ TEST_F(EventDlgTest, OkStoresTheSettingsAndListensOnTheNewPortAtOnce)
     EXPECT_TRUE(settings->GetConnect());
     EXPECT_FALSE(settings->GetSound());
     EXPECT_EQ(settings->GetPort(), port);
-    EXPECT_EQ(settings->GetPassword(), "Secret-1");
+    EXPECT_TRUE(settings->PasswordMatches("Secret-1"));
     EXPECT_EQ(settings->GetPath(), "/usr/share/sounds/bell.wav");
     ASSERT_TRUE(QTest::qWaitFor([&] { return node->GetListeningPort() == port; }, 30000));
     EXPECT_EQ(SendEvent(port, "Secret-1"), zem::sim::SendResult::Acknowledged);
     EXPECT_EQ(SendEvent(port, "secret-1"), zem::sim::SendResult::Closed) << "the password is checked";
+}
+
+// The password is kept as a hash and never shown: the dialog opens with an
+// empty field and a placeholder, "OK" leaves the kept password (enabled
+// needs no retyping) and what is typed replaces it.
+TEST_F(EventDlgTest, AKeptPasswordShowsAPlaceholderAndStaysUntilOneIsTyped)
+{
+    CEventReceiverSettings* settings = node->GetReceiverSettings();
+    settings->SetPassword("Kept-1");
+    settings->SetEnabled(TRUE);
+    {
+        CEventDlg dlg(node);
+        dlg.show();
+        EXPECT_TRUE(dlg.GetPasswordEdit()->text().isEmpty());
+        EXPECT_FALSE(dlg.GetPasswordEdit()->placeholderText().isEmpty());
+        ModalScript script;
+        dlg.GetOkButton()->click();
+        EXPECT_EQ(dlg.result(), IDOK);
+        EXPECT_TRUE(script.seen.empty()) << "no question for a kept password";
+    }
+    EXPECT_TRUE(settings->PasswordMatches("Kept-1"));
+    {
+        CEventDlg dlg(node);
+        dlg.show();
+        dlg.GetPasswordEdit()->setText("Typed-2");
+        dlg.GetOkButton()->click();
+    }
+    EXPECT_TRUE(settings->PasswordMatches("Typed-2"));
+    EXPECT_FALSE(settings->PasswordMatches("Kept-1"));
+    settings->SetEnabled(FALSE);
+    node->SetListening(FALSE);
 }
 
 // Without a password any host could push events, and with "Auto connect"
