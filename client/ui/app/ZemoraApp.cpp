@@ -39,6 +39,7 @@
 #include "framework/ThemeColors.h"
 #include "framework/ZureIni.h"
 #include "platform/base/CodePage.h"
+#include "platform/reg/Registry.h"
 #include "platform/ui/UiServices.h"
 
 #include <QApplication>
@@ -62,6 +63,17 @@ std::atomic<bool> g_timerResolutionRaised{false};
 void PlainMessage(const std::string& text)
 {
     SystemMessageBox(nullptr, text, "ZEM-C", MB_OK);
+}
+
+// A settings hive that could not be read was kept aside by the registry and
+// a fresh one started: the user hears of it once, before anything else.
+void ReportDamagedSettings()
+{
+    for (const RegDamagedHive& hive : RegTakeDamagedHives()) {
+        const std::string text = DescribeDamagedHive(hive);
+        GetAppLog().LogAlwaysF("Settings: %s", text.c_str());
+        PlainMessage(text);
+    }
 }
 
 std::u16string FromWide(const WCHAR* text, size_t capacity)
@@ -322,6 +334,7 @@ void CZemora_CApp::InitRegionalSettings()
 BOOL CZemora_CApp::InitCore()
 {
     SelectSettingsRoot(1);
+    ReportDamagedSettings();
     InitRegionalSettings();
     startuptrace::Mark("regional settings and language");
     // Ended during the regional settings: no tree is built.

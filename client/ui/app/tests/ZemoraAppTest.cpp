@@ -13,6 +13,7 @@
 #include "framework/RegionalSettings.h"
 #include "framework/SettingsRoot.h"
 #include "framework/tests/SettingsTestEnv.h"
+#include "platform/reg/Registry.h"
 #include "platform/ui/FakeUiServices.h"
 #include "BuildPaths.h"
 
@@ -24,6 +25,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -253,6 +255,55 @@ TEST_F(ZemoraAppTest, AWholeRunEndsWithZeroAndLetsEverythingGo)
         EXPECT_TRUE(open < close && close < archModule);
         EXPECT_EQ(log[log.size() - 2], "sound");
         EXPECT_EQ(log.back(), "video");
+    }
+}
+
+// A user hive that cannot be read (here cut to garbage) was once taken for a
+// first run on an empty hive that refused every save, without a word. The
+// registry keeps it aside and starts a fresh one; the program says so once,
+// in a message box and the log, and what the session sets up is saved.
+TEST_F(ZemoraAppTest, ADamagedUserHiveIsReportedOnceAndTheSessionSavesAgain)
+{
+    AddFakeCodecs();
+    AddFakeModules();
+    RegCloseAllHives();
+    const std::string db = m_registry.Path() + "/current_user.db";
+    std::ofstream(db, std::ios::binary) << std::string(5000, '\xA5');
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        m_fakes.messageBox.calls.clear();
+        CZemora_CApp app;
+        Configure(app);
+        CZemora_CDlg* main = nullptr;
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget* top = QApplication::activeModalWidget();
+            if (dynamic_cast<CMultiConnection1Dlg*>(top) || dynamic_cast<CMultiConnection2Dlg*>(top))
+                static_cast<QDialog*>(top)->reject();
+            else if (main && top == main)
+                std::exchange(main, nullptr)->Exit();
+        });
+        driver.start();
+        app.SetMainDialogHook([&](CZemora_CDlg& dialog) { main = &dialog; });
+        EXPECT_EQ(app.Run({"-address", "10.0.0.1"}), 0);
+        if (run == 0) {
+            ASSERT_EQ(m_fakes.messageBox.calls.size(), 1u);
+            const std::string& text = m_fakes.messageBox.calls[0].text;
+            EXPECT_NE(text.find("could not be read"), std::string::npos) << text;
+            const size_t at = text.find(db + ".damaged-");
+            ASSERT_NE(at, std::string::npos) << text;
+            std::string kept = text.substr(at);
+            kept.pop_back(); // the full stop
+            std::ifstream in(kept, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(5000, '\xA5'));
+        } else {
+            EXPECT_TRUE(m_fakes.messageBox.calls.empty()) << "told once";
+        }
+        // The session's settings reached the fresh hive.
+        HKEY h = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &h), ERROR_SUCCESS);
+        RegCloseKey(h);
     }
 }
 
