@@ -3,7 +3,7 @@
 // them there, passwords kept as digests and hashes included.
 
 #include "client/core/AddressBook1.h"
-#include "client/net/EventReceiverSettings.h"
+#include "client/core/EventReceiverSettings.h"
 #include "framework/RegStorage.h"
 #include "framework/SettingsRoot.h"
 #include "framework/Uuid.h"

@@ -5,7 +5,7 @@
 // prints "servers N", then "name|login|password-ok" per server, then
 // "receiver enabled|port|password-ok". Passwords are checked, never printed.
 #include "client/core/AddressBook1.h"
-#include "client/net/EventReceiverSettings.h"
+#include "client/core/EventReceiverSettings.h"
 #include "framework/Md5.h"
 #include "framework/RegStorage.h"
 #include "framework/SettingsRoot.h"
