@@ -130,6 +130,9 @@ protected:
     zem::sim::SimServer m_server{[] {
         zem::sim::ServerConfig cfg;
         cfg.users[kSimOperator] = kSimPassword;
+        // The book is saved and read back, so the client has the password's
+        // digest only: the server asks for the challenge login.
+        cfg.login = zem::sim::LoginMode::Challenge;
         return cfg;
     }()};
 };
