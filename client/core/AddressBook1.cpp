@@ -1,4 +1,5 @@
 #include "client/core/AddressBook1.h"
+#include "client/core/ServerLoginKeys.h"
 
 #include "framework/LogWrapper.h"
 #include "framework/Md5.h"
@@ -184,6 +185,9 @@ void CAddressBook1::Load()
         }
         m_records.push_back(record);
     }
+    // The passwords found as typed stay usable for the credential login
+    // once the book holds only their digests.
+    KeepServerLoginPasswords(m_records, false);
     if (ReadVersion() < kAddressBookVersion)
         MergeDefaults();
 }
@@ -218,6 +222,9 @@ void CAddressBook1::MergeDefaults()
 
 bool CAddressBook1::Save() const
 {
+    // Even when the book itself is not this user's to write: the kept
+    // passwords are the user's own.
+    KeepServerLoginPasswords(m_records, true);
     const int mode = ReadSettingsKeyMode();
     if (!CanWriteAddressBook(mode))
         return true;

@@ -1,6 +1,7 @@
 #include "client/core/AppcCoreConnection.h"
 
 #include "client/core/AppcCoreNetwork.h"
+#include "client/core/ServerLoginKeys.h"
 #include "client/net/NetworkEventList.h"
 #include "client/net/SocketControl.h"
 #include "client/net/SocketThreadStop.h"
@@ -289,7 +290,7 @@ ServerEndpoint EndpointOf(const CAddress1& record)
     endpoint.host = record.m_host;
     endpoint.port = record.m_port;
     endpoint.user = record.m_login;
-    endpoint.password = record.m_password;
+    endpoint.password = ServerLoginPassword(record);
     endpoint.loginOption = record.m_loginOption;
     endpoint.speed = static_cast<int>(record.m_speed);
     return endpoint;

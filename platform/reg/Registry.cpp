@@ -837,3 +837,5 @@ void RegCloseAllHives()
     S().localMachine.reset();
     S().users.reset();
 }
+
+std::string RegCurrentUserFolder() { return HiveFolder(Root::CurrentUser); }

@@ -203,3 +203,7 @@ std::string DescribeDamagedHive(const RegDamagedHive& hive);
 // them again from the environment. Handles still open become invalid. For
 // tests that point ZEM_REGISTRY_DIR at a fresh folder, and for orderly exit.
 void RegCloseAllHives();
+
+// The folder that holds HKEY_CURRENT_USER's database (see above). Files the
+// user alone may read and that must stay out of the hives live beside it.
+std::string RegCurrentUserFolder();

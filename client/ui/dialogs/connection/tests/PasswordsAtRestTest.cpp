@@ -1,6 +1,7 @@
 // Passwords set through the program's own dialogs (a server's in the address
 // book, the event receiver's, the settings password) end up in no file: not
-// in either hive, not in their journals, not in the log. The machine hive,
+// in either hive, not in their journals, not in the log, not in the user's
+// store of server passwords kept for the credential login. The machine hive,
 // which every local user reads, may hold the book and the settings.
 
 #include "client/core/AddressBook1.h"
@@ -8,6 +9,7 @@
 #include "client/core/AppcCore.h"
 #include "client/core/AppcCoreNetwork.h"
 #include "client/core/EventReceiverSettings.h"
+#include "client/core/ServerLoginKeys.h"
 #include "client/core/SystemSettings.h"
 #include "client/ui/dialogs/connection/AddressDlg.h"
 #include "client/ui/dialogs/connection/EventDlg.h"
@@ -24,6 +26,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 
 namespace {
@@ -105,6 +109,14 @@ TEST_F(PasswordsAtRestTest, NoFileHoldsAPasswordSetThroughTheDialogs)
         ASSERT_EQ(book.GetCount(), 1);
         EXPECT_EQ(PasswordMd5Hex(book.GetAt(0).m_password), Md5HexA(passwords[0].c_str()));
         EXPECT_TRUE(CheckSettingsPassword(core->GetSystem()->GetSettings().GetArchFiles(), passwords[2]));
+        // The server's password as typed, kept for servers that take only the
+        // credential login: the user's alone, scrambled (the greps below
+        // read this file too), and given back for the digest.
+        EXPECT_EQ(ServerLoginPassword(book.GetAt(0)), passwords[0]);
+        struct stat st {};
+        ASSERT_EQ(stat(ServerLoginKeysPath().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(ServerLoginKeysPath().rfind(m_registry.Path(), 0), 0u) << "inside the searched folder";
 
         ExpectNowhere(passwords, log, "with the hives open");
         holder.reset();
