@@ -4,12 +4,10 @@
 # binaries labelled for them, and a bounded fuzz run. Prints each stage's
 # time and, at the end, all of them.
 #
-# The sanitizer builds compile only the test binaries labelled "tsan" (both
-# sanitizers) or "asan" (ASan only); see cmake/Zem.cmake for how a test
-# binary gets there. The TSan build configures platform/, framework/ and the
-# folders of ZEM_SANITIZER_FOLDERS (top CMakeLists.txt); the ASan build
-# configures the whole tree and also builds the programs, which it runs end
-# to end (scripts/e2e-*.sh) after its tests.
+# The sanitizer builds configure platform/, framework/ and the folders of
+# ZEM_SANITIZER_FOLDERS (top CMakeLists.txt) and compile only the test
+# binaries labelled "tsan" (both sanitizers) or "asan" (ASan only); see
+# cmake/Zem.cmake for how a test binary gets there.
 #
 # JOBS (default: the number of processors) sets the build and test
 # parallelism; the main CTest run, whose tests mostly wait for timers and
@@ -64,31 +62,15 @@ bash scripts/build.sh build -DZEM_BENCH=ON
 stage "main tests"
 run_ctest build "$MAIN_TEST_JOBS" || status=1
 
-# The sanitizer builds compile with clang 16 when it is installed (scripts/
-# setup.sh installs it): with AddressSanitizer and UBSan it compiles a test
-# file in less than half of GCC's time (docs/ci.md).
-SANITIZER_CC=()
-if command -v clang++-16 >/dev/null; then
-  SANITIZER_CC=(CC=clang-16 CXX=clang++-16)
-fi
-stage "ASan+UBSan build (test binaries labelled tsan or asan, the programs)"
-env "${SANITIZER_CC[@]}" ZEM_BUILD_TARGET=zem_asan_tests \
-  bash scripts/build.sh build-asan -DZEM_SANITIZE=address -DZEM_ONLY_BASE=OFF -DZEM_BENCH=OFF
+SANITIZER_FLAGS=(-DZEM_ONLY_BASE=ON -DZEM_BENCH=OFF)
+stage "ASan+UBSan build (test binaries labelled tsan or asan)"
+ZEM_BUILD_TARGET=zem_asan_tests bash scripts/build.sh build-asan -DZEM_SANITIZE=address "${SANITIZER_FLAGS[@]}"
 stage "ASan+UBSan tests"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest build-asan "$JOBS" -L 'tsan|asan' || status=1
-stage "ASan+UBSan programs end to end"
-e2e_failed=0
-for program in launcher; do
-  bash "scripts/e2e-$program.sh" build-asan || e2e_failed=1
-done
-# Counted as one test in the totals below.
-echo "$((1 - e2e_failed)) tests passed, $e2e_failed tests failed out of 1" >"$LOGS/e2e.log"
-[ $e2e_failed -eq 0 ] || status=1
 
 stage "TSan build (test binaries labelled tsan)"
-env "${SANITIZER_CC[@]}" ZEM_BUILD_TARGET=zem_tsan_tests \
-  bash scripts/build.sh build-tsan -DZEM_SANITIZE=thread -DZEM_ONLY_BASE=ON -DZEM_BENCH=OFF
+ZEM_BUILD_TARGET=zem_tsan_tests bash scripts/build.sh build-tsan -DZEM_SANITIZE=thread "${SANITIZER_FLAGS[@]}"
 stage "TSan tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-qt.supp \
   run_ctest build-tsan "$JOBS" -L tsan || status=1

@@ -121,13 +121,36 @@ void CEventReceiverSettings::SetPath(const std::string& value)
     m_path = value;
 }
 
+namespace {
+
+// Compares without stopping at the first difference, so the time does not
+// tell how much of a guess was right.
+bool SameBytes(const std::string& a, const std::string& b)
+{
+    unsigned char diff = a.size() == b.size() ? 0 : 1;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+} // namespace
+
 BOOL CEventReceiverSettings::PasswordMatches(const std::string& candidate)
 {
     std::string record;
     {
         CAutoLock lock(*this);
         record = m_password;
+        if (!m_checkedRecord.empty() && m_checkedRecord == record && SameBytes(m_checkedCandidate, candidate))
+            return m_checkedMatch ? TRUE : FALSE;
     }
     // Hashed outside the lock: the GUI thread never waits for an event's check.
-    return CheckSettingsPassword(record, candidate) ? TRUE : FALSE;
+    const bool match = CheckSettingsPassword(record, candidate);
+    CAutoLock lock(*this);
+    if (m_password == record) {
+        m_checkedRecord = record;
+        m_checkedCandidate = candidate;
+        m_checkedMatch = match;
+    }
+    return match ? TRUE : FALSE;
 }

@@ -45,13 +45,23 @@ public:
     void SetSourceAlarm(BOOL value);
 
     // Exact, case-sensitive check of a candidate against the configured
-    // password. Takes as long whatever the candidate holds.
+    // password. The salted hash is slow on purpose (about a tenth of a
+    // second), and an outside system sends the same password with every
+    // event: the last candidate checked against the current record and its
+    // answer are kept in memory, so a burst of events costs one hash, not
+    // one per event. Only a candidate that differs from the last one is
+    // hashed again.
     BOOL PasswordMatches(const std::string& candidate);
 
 private:
     BOOL m_bEnabled = FALSE;
     UINT m_nPort = kDefaultPort;
     std::string m_password; // the hash record, "" for none
+    // The last check: the record it was made against, the candidate (in
+    // memory only, never stored) and its answer.
+    std::string m_checkedRecord;
+    std::string m_checkedCandidate;
+    bool m_checkedMatch = false;
     BOOL m_bConnect = FALSE;
     BOOL m_bShow = TRUE;
     BOOL m_bSound = TRUE;

@@ -92,6 +92,32 @@ TEST_F(EventReceiverSettings, PasswordComparisonIsExactAndCaseSensitive)
     EXPECT_TRUE(s.PasswordMatches(""));
 }
 
+// Events come in bursts with the same password; the answer of the last
+// check is kept, and must never outlive a change of password or answer a
+// different candidate.
+TEST_F(EventReceiverSettings, RepeatedChecksFollowEveryChangeOfPasswordAndCandidate)
+{
+    CEventReceiverSettings s;
+    s.SetPassword("first");
+    struct Step {
+        const char* setPassword;  // null: unchanged
+        const char* candidate;
+        BOOL match;
+    } steps[] = {
+        {nullptr, "first", TRUE},  {nullptr, "first", TRUE},  {nullptr, "First", FALSE},
+        {nullptr, "First", FALSE}, {nullptr, "first", TRUE},  {"second", "first", FALSE},
+        {nullptr, "second", TRUE}, {"first", "second", FALSE}, {nullptr, "first", TRUE},
+        {"", "first", FALSE},      {nullptr, "", TRUE},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        if (step.setPassword)
+            s.SetPassword(step.setPassword);
+        EXPECT_EQ(s.PasswordMatches(step.candidate), step.match) << "step " << n << ": " << step.candidate;
+        ++n;
+    }
+}
+
 TEST_F(EventReceiverSettings, TheStoredPasswordIsReadableByItsOwnerOnly)
 {
     // Settings kept in the user's hive (the machine's is every user's to

@@ -27,7 +27,7 @@ std::wstring ShowAndGetRenderer(int mode, bool& isGlWindow)
     factory.SetMode(mode);
     CDisplaySurface surface("software", &factory);
     std::unique_ptr<QWidget> window = MakeDisplayWindow(surface, mode);
-    isGlWindow = qobject_cast<QOpenGLWidget*>(window.get()) != nullptr;
+    isGlWindow = dynamic_cast<CDisplayGLWidget*>(window.get()) != nullptr;
     window->resize(320, 240);
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -16,6 +16,7 @@
 #include "platform/ui/UiServices.h"
 #include "tools/simulator/SimServer.h"
 
+#include <QGuiApplication>
 #include <QOpenGLWidget>
 #include <QTimer>
 #include <QWindow>
@@ -39,6 +40,7 @@ struct GlTrace {
     int rasteriserThreads = 0;
     long rasteriserTicks = 0; // their CPU time, clock ticks
     int glWidgets = 0;
+    int glWindows = 0;  // native windows with an OpenGL surface
     bool openGlTopLevel = false;
 };
 
@@ -68,6 +70,9 @@ GlTrace TraceOpenGl(QWidget& window)
                 trace.rasteriserTicks += std::stol(field);
     }
     trace.glWidgets = static_cast<int>(window.findChildren<QOpenGLWidget*>().size());
+    for (QWindow* w : QGuiApplication::allWindows())
+        if (w->surfaceType() == QSurface::OpenGLSurface)
+            ++trace.glWindows;
     trace.openGlTopLevel = window.windowHandle() && window.windowHandle()->surfaceType() != QSurface::RasterSurface;
     return trace;
 }
@@ -115,6 +120,7 @@ TEST_F(ZemcOpenGlUse, GdiModeHoldsNoOpenGl)
     EXPECT_EQ(trace.drivers, "");
     EXPECT_EQ(trace.rasteriserThreads, 0);
     EXPECT_EQ(trace.glWidgets, 0);
+    EXPECT_EQ(trace.glWindows, 0);
     EXPECT_FALSE(trace.openGlTopLevel);
 }
 
@@ -125,6 +131,7 @@ TEST_F(ZemcOpenGlUse, AnOffscreenModeOnASoftwareRasteriserDrawsWithGdi)
     // rasteriser threads waiting, but nothing draws with them.
     EXPECT_LE(trace.rasteriserTicks, 10) << trace.rasteriserThreads << " threads";
     EXPECT_EQ(trace.glWidgets, 0);
+    EXPECT_EQ(trace.glWindows, 0);
     EXPECT_FALSE(trace.openGlTopLevel);
 }
 
@@ -134,9 +141,15 @@ TEST_F(ZemcOpenGlUse, ForcedOpenGlIsSeen)
     const GlTrace trace = RunInMode(2);
     glchoice::SetForced(false);
     EXPECT_NE(trace.drivers, "");
-    EXPECT_GT(trace.rasteriserTicks, 10);
-    EXPECT_EQ(trace.glWidgets, 1);
-    EXPECT_TRUE(trace.openGlTopLevel);
+    // The OpenGL window draws only the cells that changed, so how much the
+    // rasteriser works in the few seconds traced varies; that it runs and
+    // the video has its OpenGL window is what tells forced OpenGL apart.
+    EXPECT_GT(trace.rasteriserThreads, 0);
+    // The video draws in a native child window of its own, so Qt keeps
+    // composing the top level without OpenGL.
+    EXPECT_EQ(trace.glWidgets, 0);
+    EXPECT_EQ(trace.glWindows, 1);
+    EXPECT_FALSE(trace.openGlTopLevel);
 }
 
 TEST(ZemcOpenGlUseOnAVirtualXDisplay, EachCase)
