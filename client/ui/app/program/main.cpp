@@ -20,11 +20,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <vector>
 
 // The file version the launcher and the about box read from the program file.
 ZEM_VERSION_NOTE("1.0.0.0");
