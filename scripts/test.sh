@@ -79,9 +79,16 @@ stage "fuzz build and bounded run"
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}" || status=1
 stage ""
 
-# Totals of the three CTest runs, in the plain form "N passed, N failed".
+# Totals of the three CTest runs, in the plain form "N passed, N failed",
+# after the names of the tests that failed (the end of a long log is what
+# a reader sees first).
 total=0; failed=0
 for f in "$LOGS"/*.log; do
+  if grep -q 'The following tests FAILED' "$f"; then
+    echo
+    echo "failed in $(basename "$f" .log):"
+    sed -n '/The following tests FAILED/,/^Errors while running/p' "$f" | grep -E '^[[:space:]]+[0-9]+ - ' || true
+  fi
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$f" | tail -1 || true)
   [ -z "$line" ] && { failed=$((failed + 1)); continue; }
   n=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
