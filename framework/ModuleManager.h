@@ -8,8 +8,8 @@
 // GUI thread, at start and exit. After Unload the interface pointers are
 // gone and must not be used.
 
-#include "framework/ArchiveModule.h"
 #include "framework/DllManager.h"
+#include "framework/interfaces/ArchiveModule.h"
 
 #include <vector>
 

@@ -10,7 +10,7 @@
 //
 // GUI thread only, like every window of the tool.
 
-#include "framework/ArchiveModule.h"
+#include "framework/interfaces/ArchiveModule.h"
 
 #include <string>
 #include <vector>

@@ -9,7 +9,7 @@
 
 #include "archive/core/AppLog.h"
 #include "archive/core/DriveList.h"
-#include "framework/ArchiveModule.h"
+#include "framework/interfaces/ArchiveModule.h"
 
 #include <string>
 

@@ -80,9 +80,9 @@ std::string ProgressStepText(LONG code);
 // "%s" of text replaced by value, in order.
 std::string FormatTextArgs(std::string text, std::initializer_list<std::string> values);
 
-#include "framework/ArchiveModule.h"
 #include "framework/ComBase.h"
 #include "framework/InterfaceIds.h"
+#include "framework/interfaces/ArchiveModule.h"
 
 // An IProgressCallback member of a window: forwards Report to a function.
 // Release never deletes it; the window does.

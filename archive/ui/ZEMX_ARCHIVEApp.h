@@ -28,8 +28,8 @@
 #include "client/media/FrameAllocator.h"
 #include "framework/AppCmdLineInfo.h"
 #include "framework/DllManager.h"
-#include "framework/GuiModule.h"
 #include "framework/IpcProcess.h"
+#include "framework/interfaces/GuiModule.h"
 
 #include <memory>
 #include <string>

@@ -32,7 +32,6 @@
 #include "client/core/CameraSettings.h"
 #include "client/core/CameraState.h"
 #include "client/core/CameraValues.h"
-#include "client/core/LocalRecording.h"
 #include "client/dome/DomeControl.h"
 #include "client/dome/DomeState.h"
 #include "client/media/CameraBuffer.h"
@@ -44,6 +43,7 @@
 #include "client/net/SocketBaseBuffer.h"
 #include "framework/Notify.h"
 #include "framework/NotifyWnd.h"
+#include "framework/interfaces/LocalRecording.h"
 #include "platform/sync/CriticalSection.h"
 
 #include <array>

@@ -30,24 +30,13 @@
 
 #include "framework/ComBase.h"
 #include "framework/InterfaceIds.h"
+#include "framework/interfaces/DisplayPatternInterface.h"
 #include "platform/ui/GdiTypes.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// The geometry of one division as the user interface and the renderers see
-// it. Out-of-range indexes give an all-zero rectangle and false; null out
-// pointers are ignored.
-struct IDisplayPattern : IUnknown {
-    virtual void GetLattice(POINT* lattice) = 0; // x columns, y rows
-    virtual void GetPanel(RECT* panel) = 0;
-    virtual int GetAreaCount() = 0;
-    virtual void GetArea(RECT* area, int index) = 0;
-    virtual BOOL IsWideArea(int index) = 0;
-    virtual int GetIcon() = 0;
-};
 
 // " ( %d , %d ) ": an opening parenthesis, x, a comma and y, blanks allowed
 // anywhere between; what follows y is not read. Anything that does not give

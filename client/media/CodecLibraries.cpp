@@ -1,7 +1,7 @@
 #include "client/media/CodecLibraries.h"
 
-#include "client/media/CodecModule.h"
 #include "client/media/CodecRegistry.h"
+#include "framework/interfaces/CodecModule.h"
 
 #include <vector>
 

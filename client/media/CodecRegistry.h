@@ -8,7 +8,7 @@
 // Threads: filled and cleared on the GUI thread while no video or sound
 // thread runs; read from any thread in between. Not locked.
 
-#include "client/media/CodecModule.h"
+#include "framework/interfaces/CodecModule.h"
 
 struct IDllBase;
 

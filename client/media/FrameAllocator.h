@@ -13,9 +13,9 @@
 // Every frame must be released before the allocator is destroyed.
 
 #include "client/media/Frame.h"
-#include "client/media/FrameAllocatorInterface.h"
 #include "client/media/FrameList.h"
 #include "framework/ComBase.h"
+#include "framework/interfaces/FrameAllocatorInterface.h"
 
 #include <array>
 #include <memory>

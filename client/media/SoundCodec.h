@@ -8,7 +8,7 @@
 //
 // Threads: not locked; each object belongs to the one thread that feeds it.
 
-#include "client/media/CodecModule.h"
+#include "framework/interfaces/CodecModule.h"
 
 class VSoundCodec {
 public:

@@ -11,7 +11,7 @@
 // Threads: not locked; the camera buffer that owns it calls it under its
 // decode lock.
 
-#include "client/media/CodecModule.h"
+#include "framework/interfaces/CodecModule.h"
 
 #include <array>
 #include <cstddef>

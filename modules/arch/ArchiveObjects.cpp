@@ -1,7 +1,7 @@
 #include "modules/arch/ArchiveObjects.h"
 
-#include "client/core/LocalRecording.h"
 #include "framework/ComBase.h"
+#include "framework/interfaces/LocalRecording.h"
 #include "modules/arch/ArchiveStore.h"
 #include "platform/base/CodePage.h"
 

@@ -3,7 +3,7 @@
 // makes (the client's archive, builder, repair, info) and the texts of the
 // results. Built into the module library and into its tests.
 
-#include "framework/ArchiveModule.h"
+#include "framework/interfaces/ArchiveModule.h"
 
 #include <string>
 #include <vector>

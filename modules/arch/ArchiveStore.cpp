@@ -1,7 +1,7 @@
 #include "modules/arch/ArchiveStore.h"
 
-#include "client/media/Frame.h"
 #include "framework/LogWrapper.h"
+#include "framework/interfaces/FrameInterface.h"
 #include "platform/sys/SafeFile.h"
 
 #include <algorithm>

@@ -19,7 +19,7 @@
 // thread at a time; WriteFrame from any thread, also while another channel
 // writes. Lock order: a channel's lock before the index lock.
 
-#include "framework/ArchiveModule.h"
+#include "framework/interfaces/ArchiveModule.h"
 #include "modules/arch/ArchiveFormat.h"
 
 #include <atomic>

@@ -5,8 +5,8 @@
 // CCodecModule<...> object with static storage; none of these objects is
 // reference counted (they live as long as the library).
 
-#include "client/media/CodecModule.h"
 #include "framework/DllManager.h"
+#include "framework/interfaces/CodecModule.h"
 
 #include <atomic>
 

@@ -7,8 +7,8 @@
 // queued, the call takes it instead of opening a window, and every call is
 // logged, so tests and unattended runs never wait for an operator.
 
-#include "client/display/DisplayPattern.h"
-#include "framework/GuiModule.h"
+#include "framework/interfaces/DisplayPatternInterface.h"
+#include "framework/interfaces/GuiModule.h"
 #include "platform/ui/EnterOnRelease.h"
 
 #include <QApplication>

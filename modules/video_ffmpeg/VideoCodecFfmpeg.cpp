@@ -12,7 +12,7 @@
 // time (the client holds its camera buffer's decode lock); libavcodec runs
 // without threads of its own, so its callbacks come on that thread too.
 
-#include "client/media/FrameAllocatorInterface.h"
+#include "framework/interfaces/FrameAllocatorInterface.h"
 #include "modules/common/CodecModuleBase.h"
 
 extern "C" {

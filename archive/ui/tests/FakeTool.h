@@ -2,7 +2,7 @@
 // Stand-ins of the GUI module's interfaces as the archive tool calls them:
 // each records its calls as lines and answers what the test queued.
 
-#include "framework/GuiModule.h"
+#include "framework/interfaces/GuiModule.h"
 
 #include <deque>
 #include <string>

@@ -9,8 +9,8 @@
 #include "client/ui/main/ZEMCInputs.h"
 #include "client/ui/main/ZEMCOutputs.h"
 #include "client/ui/main/ZEMCTools.h"
-#include "framework/GuiModule.h"
 #include "framework/ModuleManager.h"
+#include "framework/interfaces/GuiModule.h"
 
 void CZemora_CDlg::InitFurniture()
 {

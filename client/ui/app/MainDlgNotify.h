@@ -8,12 +8,12 @@
 
 #include "client/core/CameraState.h"
 #include "client/core/ConnectionStatus.h"
-#include "client/core/UserState.h"
 #include "client/core/EventReceiverSettings.h"
+#include "client/core/UserState.h"
 #include "controls/PanelManagerModel.h"
 #include "framework/AlarmSound.h"
-#include "framework/GuiModule.h"
 #include "framework/RasDialer.h"
+#include "framework/interfaces/GuiModule.h"
 
 // Reads the tree for the decisions and carries them out.
 class CZemora_CDlg::CNotifyPart final : public INotifyModel, public INotifySink {

@@ -2,16 +2,16 @@
 
 #include "client/ui/app/MainDlgRouting.h"
 
-#include "client/ui/app/MainDlgParts.h"
-#include "client/ui/app/MainDisplay.h"
-#include "client/ui/common/DomeKeyInput.h"
-#include "client/ui/main/MainMenu.h"
-#include "client/ui/dialogs/settings/SelectCameraDlg.h"
-#include "client/ui/main/ZemcCameraPanel.h"
 #include "client/core/CameraState.h"
 #include "client/core/SystemSettings.h"
+#include "client/ui/app/MainDisplay.h"
+#include "client/ui/app/MainDlgParts.h"
+#include "client/ui/common/DomeKeyInput.h"
+#include "client/ui/dialogs/settings/SelectCameraDlg.h"
+#include "client/ui/main/MainMenu.h"
+#include "client/ui/main/ZemcCameraPanel.h"
 #include "framework/AlarmSound.h"
-#include "framework/GuiModule.h"
+#include "framework/interfaces/GuiModule.h"
 #include "platform/ui/ScreenSaver.h"
 #include "platform/ui/VirtualKeys.h"
 

@@ -2,7 +2,7 @@
 
 #include "client/display/DisplayPattern.h"
 #include "client/display/DisplaySurface.h"
-#include "framework/GuiModule.h"
+#include "framework/interfaces/GuiModule.h"
 
 #include <functional>
 #include <vector>

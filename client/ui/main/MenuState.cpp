@@ -20,9 +20,9 @@
 #include "client/display/SpotMonitor.h"
 #include "controls/Branding.h"
 #include "framework/FileHandle.h"
-#include "framework/GuiModule.h"
 #include "framework/SystemUtil.h"
 #include "framework/ZureIni.h"
+#include "framework/interfaces/GuiModule.h"
 
 namespace {
 

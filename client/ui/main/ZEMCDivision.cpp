@@ -3,12 +3,12 @@
 #include "client/core/AppcGuiDisplay.h"
 #include "client/display/DisplaySequencer.h"
 #include "client/display/DisplaySurface.h"
+#include "client/ui/dialogs/settings/LayoutListDlg.h"
 #include "client/ui/main/FurnitureResources.h"
 #include "client/ui/main/LayoutIcon.h"
-#include "client/ui/dialogs/settings/LayoutListDlg.h"
 #include "controls/CustomButton.h"
 #include "controls/Theme.h"
-#include "framework/GuiModule.h"
+#include "framework/interfaces/GuiModule.h"
 
 CZEMCDivision::~CZEMCDivision()
 {

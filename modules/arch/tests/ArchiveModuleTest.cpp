@@ -1,6 +1,6 @@
 // The module library as the client and the archive tool load it.
-#include "client/core/LocalRecording.h"
 #include "framework/DllManager.h"
+#include "framework/interfaces/LocalRecording.h"
 #include "modules/arch/tests/ArchiveTestEnv.h"
 
 using namespace archtest;

@@ -2,9 +2,9 @@
 // Shared pieces of the archive tests: a temporary archive tree, frames with
 // recognisable bytes, and progress callbacks that count or cancel.
 
-#include "client/media/Frame.h"
-#include "framework/ArchiveModule.h"
 #include "framework/LogWrapper.h"
+#include "framework/interfaces/ArchiveModule.h"
+#include "framework/interfaces/FrameInterface.h"
 #include "modules/arch/ArchiveStore.h"
 
 #include <gtest/gtest.h>
@@ -42,13 +42,109 @@ private:
     fs::path m_root;
 };
 
+// A frame as a module receives one, through the frame interfaces only (a
+// module never sees the client's frame classes). Its bytes are a vector of
+// exactly the frame's size, so a store that read past GetSize() would be
+// caught by the sanitizers. Lives on the stack: the counts stay at 1.
+class InterfaceFrame final : public IFrame, public IFrameRaw, public IFrameMeta {
+public:
+    explicit InterfaceFrame(DWORD size) : m_data(size) {}
+    InterfaceFrame(const InterfaceFrame&) = delete;
+    InterfaceFrame& operator=(const InterfaceFrame&) = delete;
+
+    HRESULT QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IFrame)
+            *out = static_cast<IFrame*>(this);
+        else if (iid == IID_IFrameRaw) // also IID_IFrameMeta: the same id
+            *out = static_cast<IFrameRaw*>(this);
+        else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        return S_OK;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+
+    // IFrame
+    BYTE* GetData() override { return m_data.data(); }
+    DWORD GetSize() override { return static_cast<DWORD>(m_data.size()); }
+    DWORD GetCapacity() override { return static_cast<DWORD>(m_data.size()); }
+    IFrameRaw* GetRaw() override { return this; }
+    IFrameMeta* GetMeta() override { return this; }
+
+    // IFrameRaw
+    void SetPlane(int index, LONG offset) override
+    {
+        if (index >= 0 && index < 3)
+            m_planes[index] = offset;
+    }
+    LONG GetPlane(int index) override { return index >= 0 && index < 3 ? m_planes[index] : 0; }
+    void SetStride(int index, LONG stride) override
+    {
+        if (index >= 0 && index < 3)
+            m_strides[index] = stride;
+    }
+    LONG GetStride(int index) override { return index >= 0 && index < 3 ? m_strides[index] : 0; }
+    // Copying is the client's business (frame references); a module only reads.
+    BOOL CopyFrom(IFrameRaw*) override { return 0; }
+
+    // IFrameMeta
+    void SetWidth(LONG width) override { m_width = width; }
+    void SetHeight(LONG height) override { m_height = height; }
+    void SetSource(LONG source) override { m_source = source; }
+    void SetTime(INT64 time) override { m_time = time; }
+    void SetFormat(LONG codec, LONG type) override
+    {
+        m_codec = codec;
+        m_type = type;
+    }
+    void SetFlags(LONG flags) override { m_flags = flags; }
+    void SetPictureFlags(BYTE flags) override { m_pictureFlags = flags; }
+    void SetAux1(LONG value) override { m_aux1 = value; }
+    void SetAux2(LONG value) override { m_aux2 = value; }
+    BOOL SetExtra(const void* data, LONG size) override
+    {
+        const BYTE* bytes = static_cast<const BYTE*>(data);
+        if (bytes && size > 0)
+            m_extra.assign(bytes, bytes + size);
+        else
+            m_extra.assign(size > 0 ? size : 0, 0);
+        return 1;
+    }
+    BYTE* GetExtraData() override { return m_extra.data(); }
+    LONG GetExtraSize() override { return static_cast<LONG>(m_extra.size()); }
+    INT64 GetTime() override { return m_time; }
+    LONG GetSource() override { return m_source; }
+    LONG GetCodec() override { return m_codec; }
+    LONG GetType() override { return m_type; }
+    LONG GetWidth() override { return m_width; }
+    LONG GetHeight() override { return m_height; }
+    LONG GetFlags() override { return m_flags; }
+    BYTE GetPictureFlags() override { return m_pictureFlags; }
+    LONG GetAux1() override { return m_aux1; }
+    LONG GetAux2() override { return m_aux2; }
+    BOOL CopyFrom(IFrameMeta*) override { return 0; }
+
+private:
+    std::vector<BYTE> m_data;
+    std::vector<BYTE> m_extra;
+    LONG m_planes[3] = {};
+    LONG m_strides[3] = {};
+    INT64 m_time = 0;
+    LONG m_width = 0, m_height = 0, m_source = 0, m_codec = 0, m_type = 0, m_flags = 0;
+    BYTE m_pictureFlags = 0;
+    LONG m_aux1 = 0, m_aux2 = 0;
+};
+
 // A frame whose bytes tell channel and sequence number apart.
 class TestFrame {
 public:
-    TestFrame(int channel, int sequence, DWORD size, INT64 time, LONG type = kFrameTypeKey)
-        : m_frame(nullptr, size)
+    TestFrame(int channel, int sequence, DWORD size, INT64 time, LONG type = kFrameTypeKey) : m_frame(size)
     {
-        m_frame.Reset(size);
         for (DWORD i = 0; i < size; ++i)
             m_frame.GetData()[i] = static_cast<BYTE>(channel * 31 + sequence * 7 + i);
         IFrameMeta* meta = m_frame.GetMeta();
@@ -69,7 +165,7 @@ public:
     }
 
 private:
-    CFrame m_frame;
+    InterfaceFrame m_frame;
 };
 
 // Answers 1 until the report numbered stopAt (0-based), then 0.

@@ -1,9 +1,9 @@
 // The GUI module loaded as the client loads it (the module set of its libs
 // folder), each interface driven through the module's script.
 
-#include "client/display/DisplayPattern.h"
 #include "framework/DllManager.h"
-#include "framework/GuiModule.h"
+#include "framework/interfaces/DisplayPatternInterface.h"
+#include "framework/interfaces/GuiModule.h"
 #include "BuildPaths.h"
 #include "platform/ui/testing/HeldEnter.h"
 
@@ -16,9 +16,50 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// A screen division as the module receives one: only through its interface
+// (the module never sees the client's pattern files or classes).
+class TestPattern final : public IDisplayPattern {
+public:
+    TestPattern(POINT lattice, std::vector<RECT> areas) : m_lattice(lattice), m_areas(std::move(areas)) {}
+
+    HRESULT QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = iid == IID_IUnknown || iid == IID_IDisplayPattern ? this : nullptr;
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+
+    void GetLattice(POINT* lattice) override
+    {
+        if (lattice)
+            *lattice = m_lattice;
+    }
+    void GetPanel(RECT* panel) override
+    {
+        if (panel)
+            *panel = RECT{};
+    }
+    int GetAreaCount() override { return static_cast<int>(m_areas.size()); }
+    void GetArea(RECT* area, int index) override
+    {
+        if (area)
+            *area = index >= 0 && index < GetAreaCount() ? m_areas[index] : RECT{};
+    }
+    BOOL IsWideArea(int) override { return FALSE; }
+    int GetIcon() override { return 0; }
+
+private:
+    POINT m_lattice;
+    std::vector<RECT> m_areas;
+};
 
 class GuiModuleTest : public ::testing::Test {
 protected:
@@ -226,12 +267,10 @@ TEST_F(GuiModuleTest, PicturesGoIntoTheCallersBuffer)
     EXPECT_FALSE(pictures->GetPicture(-1, nullptr, 0, FALSE, &image)) << "a pattern's picture needs the pattern";
 
     // A pattern's picture: menu style is smaller.
-    CDisplayPatternSet patterns;
-    patterns.Load(kPatternFile);
-    ASSERT_GT(patterns.GetCount(), 0);
+    TestPattern single({1, 1}, {RECT{0, 0, 1, 1}});
     std::vector<BYTE> menu(20 * 15 * 4);
     image = {0, 0, menu.data(), static_cast<LONG>(menu.size())};
-    EXPECT_TRUE(pictures->GetPicture(-1, patterns.GetPattern(0), 1, FALSE, &image));
+    EXPECT_TRUE(pictures->GetPicture(-1, &single, 1, FALSE, &image));
     EXPECT_EQ(image.width, 20);
 
     // Button pictures by state.

@@ -2,9 +2,9 @@
 // In-process codec factories and modules that record what the client asks
 // of them.
 
-#include "client/media/CodecModule.h"
 #include "client/media/FrameAllocator.h"
 #include "framework/DllManager.h"
+#include "framework/interfaces/CodecModule.h"
 
 #include <functional>
 #include <memory>

@@ -24,7 +24,7 @@
 #include "client/dome/DomeControlInput.h"
 #include "client/ui/resources/ClientResources.h"
 #include "controls/Theme.h"
-#include "framework/GuiModule.h"
+#include "framework/interfaces/GuiModule.h"
 #include "framework/ModuleManager.h"
 #include "framework/SystemUtil.h"
 #include "framework/ThemeColors.h"

@@ -7,7 +7,7 @@
 #include "client/media/FrameSequencer.h"
 #include "client/ui/app/MainDlg.h"
 #include "client/ui/dialogs/connection/MultiConnectionDlg.h"
-#include "framework/GuiModule.h"
+#include "framework/interfaces/GuiModule.h"
 #include "framework/Language.h"
 #include "framework/RegStorage.h"
 #include "framework/RegionalSettings.h"

@@ -4,10 +4,10 @@
 // clock of the test's own, and a pattern file of n one-cell patterns of
 // which pattern k needs at least k + 1 cameras.
 
-#include "client/ui/main/BoxTimer.h"
 #include "client/display/DisplayPattern.h"
-#include "framework/GuiModule.h"
+#include "client/ui/main/BoxTimer.h"
 #include "framework/NotifyWnd.h"
+#include "framework/interfaces/GuiModule.h"
 
 #include <map>
 #include <string>

@@ -8,8 +8,8 @@
 // "result:N" with the answer N (any other path opens), after one progress
 // report; its Start and Close are logged the same way.
 
-#include "framework/ArchiveModule.h"
-#include "framework/GuiModule.h"
+#include "framework/interfaces/ArchiveModule.h"
+#include "framework/interfaces/GuiModule.h"
 
 #include <atomic>
 #include <cstdio>

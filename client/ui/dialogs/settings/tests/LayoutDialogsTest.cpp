@@ -3,12 +3,12 @@
 #include "client/display/DisplayPattern.h"
 #include "client/display/DisplaySequencer.h"
 #include "client/display/LayoutList.h"
-#include "client/ui/main/LayoutIcon.h"
 #include "client/ui/dialogs/settings/LayoutListDlg.h"
 #include "client/ui/dialogs/settings/SelectCameraDlg.h"
 #include "client/ui/dialogs/settings/SettingsResources.h"
+#include "client/ui/main/LayoutIcon.h"
 #include "client/ui/testing/CamDlgTestSupport.h"
-#include "framework/GuiModule.h"
+#include "framework/interfaces/GuiModule.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -4,8 +4,8 @@
 // module libraries that take frames from the allocator see the interfaces
 // and nothing of the client's code. Interface ids and slot order are fixed.
 
-#include "client/media/Frame.h"
 #include "framework/ComBase.h"
+#include "framework/interfaces/FrameInterface.h"
 
 struct IFrameAllocator : IUnknown {
     // A frame of at least size bytes with one reference, its size set to

@@ -8,8 +8,8 @@
 // Threads: the cameras call these on their video threads; an archive must
 // accept calls for different channels at once.
 
-#include "client/media/Frame.h"
 #include "framework/ComBase.h"
+#include "framework/interfaces/FrameInterface.h"
 
 struct ILocalRecordWriter {
     // 0 when the archive refused the frame (the camera then restarts its

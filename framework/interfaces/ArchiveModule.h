@@ -135,7 +135,7 @@ struct IArchiveRepair : IUnknown {
 };
 
 // The client's own media archive (kind 0); it also answers
-// ILocalRecordArchive (client/core/LocalRecording.h) for the cameras.
+// ILocalRecordArchive (framework/interfaces/LocalRecording.h) for the cameras.
 inline constexpr IID IID_IClientArchive = GuidLiteral("c0b7f4d1-5a3e-4f21-8d6c-1e9a2b3c4d50");
 struct IClientArchive : IUnknown {
     // 0, kArchiveErrInUse, kArchiveErrDamaged or another code; the client
