@@ -68,9 +68,11 @@ wait_for_line() { # file pattern seconds
 
 # Waits until at least n lines of the file match the pattern.
 wait_for_count() { # file pattern n seconds
-  local end=$((SECONDS + $4))
+  local end=$((SECONDS + $4)) n
   while [ $SECONDS -lt $end ]; do
-    [ "$(grep -cE "$2" "$1" 2>/dev/null || true)" -ge "$3" ] && return 0
+    # A file not written yet counts no line.
+    n=$(grep -cE "$2" "$1" 2>/dev/null || true)
+    [ "${n:-0}" -ge "$3" ] && return 0
     sleep 0.2
   done
   return 1

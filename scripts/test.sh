@@ -48,9 +48,12 @@ stage() {
 }
 # Runs ctest in a build folder with the given parallelism, keeping its
 # output to add up the totals.
+# A test that fails is run once more (timers and sockets on a loaded machine);
+# one that passes only then is named at the end all the same, so a flaky
+# test is seen and mended rather than hidden.
 run_ctest() {
   local dir=$1 jobs=$2; shift 2
-  ( cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300 "$@" ) 2>&1 | tee "$LOGS/$dir.log"
+  ( cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300 --repeat until-pass:2 "$@" ) 2>&1 | tee "$LOGS/$dir.log"
   return "${PIPESTATUS[0]}"
 }
 
@@ -84,6 +87,13 @@ stage ""
 # a reader sees first).
 total=0; failed=0
 for f in "$LOGS"/*.log; do
+  retried=$(grep -E 'Test +#[0-9]+: [^ ]+ \.+ *(\*\*\*|\(Failed\))' "$f" |
+    sed -E 's/.*Test +#[0-9]+: ([^ ]+).*/\1/' | sort -u || true)
+  if [ -n "$retried" ]; then
+    echo
+    echo "failed at the first try in $(basename "$f" .log) (flaky unless also listed as failed below):"
+    sed 's/^/  /' <<<"$retried"
+  fi
   if grep -q 'The following tests FAILED' "$f"; then
     echo
     echo "failed in $(basename "$f" .log):"

@@ -7,6 +7,7 @@
 #include "framework/ModuleManager.h"
 #include "framework/XmlNode.h"
 #include "framework/ZureIni.h"
+#include "platform/sys/Library.h"
 #include "BuildPaths.h"
 
 #include <gtest/gtest.h>
@@ -111,8 +112,12 @@ TEST_F(DllManagerTest, SetUpRunsBeforeInitAndEveryExitBeforeTheFirstUnload)
     CProgressLog progress;
     dlls.LoadByMask(SetFolder("good").c_str(), "zemx_module_*.so", 0, 0, &progress, 7);
     dlls.UnloadAll();
-    const std::vector<std::string> expected = {"1 callback", "1 value 7", "1 init", "2 callback", "2 value 7",
-                                               "2 init",     "1 exit",    "2 exit", "1 unloaded", "2 unloaded"};
+    std::vector<std::string> expected = {"1 callback", "1 value 7", "1 init", "2 callback", "2 value 7",
+                                         "2 init",     "1 exit",    "2 exit"};
+    // A library's destructors run when it is unmapped: at once, or at the
+    // process's end in the builds that keep freed libraries mapped.
+    if (FreeLibraryUnmaps())
+        expected.insert(expected.end(), {"1 unloaded", "2 unloaded"});
     EXPECT_EQ(Events(), expected);
 }
 

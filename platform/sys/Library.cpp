@@ -9,6 +9,26 @@ namespace {
 
 thread_local std::string t_loaderMessage;
 
+// LeakSanitizer looks for blocks no pointer reaches when the process ends.
+// A library that keeps blocks in its globals for the process's life (the
+// codec libraries' own dependencies do) and is unloaded before then takes
+// those pointers with it: its blocks read as leaks from "<unknown module>",
+// a report that names nobody and that no suppression can name. Under
+// AddressSanitizer a freed library therefore stays mapped (RTLD_NODELETE:
+// its destructors run at exit); everywhere else FreeLibrary unloads it.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEM_KEEP_LIBRARIES_MAPPED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEM_KEEP_LIBRARIES_MAPPED 1
+#endif
+#endif
+#ifdef ZEM_KEEP_LIBRARIES_MAPPED
+constexpr int kKeepMapped = RTLD_NODELETE;
+#else
+constexpr int kKeepMapped = 0;
+#endif
+
 void NoteLoaderError(DWORD error)
 {
     const char* msg = dlerror();
@@ -31,7 +51,7 @@ HMODULE LoadLibraryA(const char* path)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL | kKeepMapped);
     if (!handle) {
         NoteLoaderError(ERROR_MOD_NOT_FOUND);
         return nullptr;
@@ -64,3 +84,5 @@ FARPROC GetProcAddress(HMODULE module, const char* name)
 }
 
 std::string GetLastLoaderMessage() { return t_loaderMessage; }
+
+bool FreeLibraryUnmaps() { return kKeepMapped == 0; }

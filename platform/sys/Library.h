@@ -21,6 +21,11 @@ BOOL FreeLibrary(HMODULE module);
 FARPROC GetProcAddress(HMODULE module, const char* name);
 // The calling thread's last loader message (dlerror), empty when none.
 std::string GetLastLoaderMessage();
+// Whether FreeLibrary unmaps the library, running its destructors then.
+// Not in AddressSanitizer builds: there a freed library stays mapped until
+// the process ends, so that LeakSanitizer sees the blocks its globals still
+// hold and can name its frames (Library.cpp).
+bool FreeLibraryUnmaps();
 
 // Typed look-up of an export: GetProcAddressAs<IDllBase* (*)()>(module, "GetDllIfBase").
 template <typename Fn>
