@@ -14,6 +14,7 @@
 #include "client/core/AppcCoreVideo.h"
 #include "client/core/AppcGui.h"
 #include "client/core/AppcGuiDisplay.h"
+#include "client/core/ArchiveOpening.h"
 #include "client/core/CameraState.h"
 #include "client/core/ConnectionStatus.h"
 #include "client/core/ExtC.h"
@@ -63,54 +64,6 @@ std::atomic<DWORD> g_tickCount{0};
 
 } // namespace
 
-// The progress part: the archive module reports from the worker that opens
-// the archive, so the report only posts its text to the GUI thread.
-class CZemora_CDlg::CProgressPart final : public IProgressCallback {
-public:
-    explicit CProgressPart(CZemora_CDlg* owner) : m_owner(owner) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override { return m_owner->QueryInterface(iid, out); }
-    ULONG AddRef() override { return ++m_owner->m_refs; }
-    ULONG Release() override { return --m_owner->m_refs; }
-    // The position is the count of items done. Reports within 300 ms of
-    // the last one shown change nothing.
-    LONG Report(LONG, LONG position, LONG, LONG) override
-    {
-        const DWORD now = GetTickCount();
-        {
-            std::lock_guard lock(m_lock);
-            if (m_shown && now - m_shownAt <= kProgressIntervalMs)
-                return 1;
-            m_shown = true;
-            m_shownAt = now;
-            m_value = position;
-            m_pending = true;
-        }
-        PostMessage(m_window, kMsgArchiveProgress, 0, 0);
-        return 1;
-    }
-    // The newest value not shown yet.
-    bool TakeValue(LONG& value)
-    {
-        std::lock_guard lock(m_lock);
-        if (!m_pending)
-            return false;
-        m_pending = false;
-        value = m_value;
-        return true;
-    }
-    HWND m_window = nullptr;
-
-private:
-    static constexpr DWORD kProgressIntervalMs = 300;
-    CZemora_CDlg* m_owner;
-    std::mutex m_lock;
-    // Guarded by m_lock:
-    bool m_shown = false;
-    DWORD m_shownAt = 0;
-    LONG m_value = 0;
-    bool m_pending = false;
-};
-
 // The camera notification part: registered with every camera's callback
 // list, run on the GUI thread's task queue.
 class CZemora_CDlg::CCallbackPart final : public ICallbackEx {
@@ -144,8 +97,10 @@ CZemora_CDlg::CZemora_CDlg(CAppc* app, QWidget* parent)
     m_joystickAlways = GetZureServerInt("joystick_always", 0);
     m_refreshInterval = GetZureClientInt("display.refresh_interval", 0);
     m_joystickTimer = GetZureServerInt("joystick_timer", 100);
-    m_pProgress = std::make_unique<CProgressPart>(this);
     m_pCallback = std::make_unique<CCallbackPart>(this);
+    // The archive's progress callback is a part of this dialog: the camera
+    // part's IUnknown answers with the dialog's interfaces and count.
+    m_pArchiveOpening = std::make_unique<CArchiveOpening>(kMsgArchiveProgress, m_pCallback.get());
     m_pWaitDlg = std::make_unique<CWaitDlg>();
     setMinimumSize(kMinTrackSize, kMinTrackSize);
     // Child controls draw on the window's background colour with its text
@@ -185,7 +140,7 @@ HRESULT CZemora_CDlg::QueryInterface(REFIID iid, void** out)
     if (!out)
         return E_POINTER;
     if (iid == IID_IUnknown || iid == IID_IProgressCallback) {
-        *out = static_cast<IProgressCallback*>(m_pProgress.get());
+        *out = m_pArchiveOpening->GetProgress();
     } else if (iid == IID_ICallbackEx) {
         *out = static_cast<ICallbackEx*>(m_pCallback.get());
     } else {
@@ -242,7 +197,7 @@ BOOL CZemora_CDlg::OnInitDialog()
         });
     }
     m_pWindow = std::make_unique<CNotifyWnd2>(static_cast<CNotifyTarget2*>(this));
-    m_pProgress->m_window = m_pWindow->GetSafeHwnd();
+    m_pArchiveOpening->SetWindow(m_pWindow->GetSafeHwnd());
     m_pWaitDlg->Create(this);
     UpdateGroupCaption();
     if (!m_icon.isNull())
@@ -619,14 +574,13 @@ LRESULT CZemora_CDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
     case kMsgArchiveProgress: {
         LONG items = 0;
-        if (m_pProgress->TakeValue(items)) {
+        if (m_pArchiveOpening->TakeProgress(items)) {
             const std::string text = FormatUserText(LoadResourceText(IDS_REPAIRING), {static_cast<long>(items)});
             m_pWaitDlg->Show(text, nullptr, 0, 0, CWaitDlg::kKindCancel, 0);
         }
-        if (m_archiveDone.load() && m_archiveWorker.joinable()) {
-            m_archiveWorker.join();
-            OnArchiveOpened(m_archiveResult);
-        }
+        LONG result = 0;
+        if (m_pArchiveOpening->TakeResult(result))
+            OnArchiveOpened(result);
         break;
     }
     default:
@@ -664,7 +618,7 @@ void CZemora_CDlg::OpenMediaArchive()
 {
     CModuleManager* modules = m_pApp ? m_pApp->GetModuleManager() : nullptr;
     IUnknown* object = modules ? modules->GetArchive() : nullptr;
-    if (!object || m_archiveWorker.joinable())
+    if (!object || m_pArchiveOpening->IsStarted())
         return;
     void* archive = nullptr;
     if (FAILED(object->QueryInterface(IID_IClientArchive, &archive)) || !archive)
@@ -672,17 +626,9 @@ void CZemora_CDlg::OpenMediaArchive()
     m_pArchive = static_cast<IClientArchive*>(archive);
     std::string path;
     GetArchivesPath(path);
-    m_archiveDone = false;
     // Opening checks the whole index and may take minutes: a worker does it
     // and posts the result; the window stays alive meanwhile.
-    HWND window = GetSafeHwnd();
-    IProgressCallback* progress = m_pProgress.get();
-    IClientArchive* target = m_pArchive;
-    m_archiveWorker = std::thread([this, target, path, progress, window] {
-        m_archiveResult = target->Open(path.c_str(), 0, 1, 0, progress, 0, 0);
-        m_archiveDone = true;
-        PostMessage(window, kMsgArchiveProgress, 0, 0);
-    });
+    m_pArchiveOpening->Start(m_pArchive, path);
 }
 
 void CZemora_CDlg::OnArchiveOpened(LONG result)
@@ -700,8 +646,7 @@ void CZemora_CDlg::OnArchiveOpened(LONG result)
 
 void CZemora_CDlg::CloseMediaArchive()
 {
-    if (m_archiveWorker.joinable())
-        m_archiveWorker.join();
+    m_pArchiveOpening->Join();
     if (m_pArchive) {
         m_pArchive->Close();
         m_pArchive->Release();

@@ -14,10 +14,11 @@
 // DoModal, deleted before the tree's Uninit. OnInitDialog runs at the start
 // of DoModal, OnDestroy when the modal loop has ended.
 //
-// GUI thread only, except the progress part, which the archive's worker
-// calls and which only posts to the GUI thread.
+// GUI thread only, except the archive's progress callback (CArchiveOpening),
+// which the archive's worker calls and which only posts to the GUI thread.
 
 #include "client/core/AddressGroup.h"
+#include "client/core/ArchiveOpening.h"
 #include "client/core/AppcGuiFactory.h"
 #include "client/ui/app/AutoShow.h"
 #include "client/ui/app/MainCommands.h"
@@ -39,8 +40,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 class CAppc;
@@ -68,7 +67,6 @@ class CDomeControlInput;
 class CDomeControlInputObserver;
 class CZemcCameraPanel;
 class IScreenSaverInhibitor;
-struct IClientArchive;
 class QSocketNotifier;
 
 inline constexpr const char* kMainWindowTitle = "ZUVIZ-IRUDUD-A";
@@ -185,9 +183,9 @@ public:
     CDisplaySurface* GetSurface() const { return m_pSurface; }
     const std::vector<Subscription>& GetSubscriptions() const { return m_subscriptions; }
     int GetCameraCallbackCount() const { return m_cameraCallbacks; }
-    bool IsArchiveOpening() const { return m_archiveWorker.joinable() && !m_archiveDone.load(); }
+    bool IsArchiveOpening() const { return m_pArchiveOpening->IsOpening(); }
     // What the last archive opening answered; 1 before any.
-    LONG GetArchiveResult() const { return m_archiveResult.load(); }
+    LONG GetArchiveResult() const { return m_pArchiveOpening->GetResult(); }
     bool IsDestroyed() const { return m_destroyed; }
     static DWORD GetTickCountOfTimer();
     // Whether a paint whose update rectangle is update redraws the surface
@@ -334,7 +332,6 @@ protected:
     void reject() override;
 
 private:
-    class CProgressPart;
     class CCallbackPart;
     class CCommandPart;
     class CMenuPart;
@@ -403,8 +400,10 @@ private:
     std::unique_ptr<CNotifyWnd2> m_pWindow;
     std::unique_ptr<CWindowEndpoint> m_pEndpoint;
     std::unique_ptr<QSocketNotifier> m_pEndpointNotifier;
-    std::unique_ptr<CProgressPart> m_pProgress;
     std::unique_ptr<CCallbackPart> m_pCallback;
+    // Opens the media archive on a worker; its progress callback answers as
+    // a part of this dialog.
+    std::unique_ptr<CArchiveOpening> m_pArchiveOpening;
     std::vector<Subscription> m_subscriptions;
     int m_cameraCallbacks = 0;
 
@@ -413,11 +412,9 @@ private:
     CIpcProcessZema m_zema{false};
     CIpcProcessZema m_zemaQnt{true};
 
-    // The media archive: opened on a worker, which posts its result.
+    // The media archive: opened on m_pArchiveOpening's worker, which posts
+    // its result.
     IClientArchive* m_pArchive = nullptr;
-    std::thread m_archiveWorker;
-    std::atomic<bool> m_archiveDone{false};
-    std::atomic<LONG> m_archiveResult{1};
     bool m_archiveOpen = false;
 
     bool m_initialized = false;
