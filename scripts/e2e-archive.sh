@@ -242,7 +242,10 @@ wizard_next "the fast allocation page"
 wait_for_file "$LOC1/chunk_000000.dat" 60
 wait_for_file "$LOC2/chunk_000001.dat" 60
 wait_settled
-wizard_next "the preallocation run"
+# Enter, as an operator goes on after a run: Next, though the page before
+# had its box focused.
+key "$WIZARD" Return
+no_question "the preallocation run"
 wizard_next "the build wizard's end"
 wait_gone "$WIZARD"
 
