@@ -149,8 +149,8 @@ type_text() { # window text
 # (the list's rows are 21 pixels high) and the repair page's button.
 BUILD_TAB=(30 52) REPAIR_TAB=(116 52) INDEX_BROWSE=(485 83) ADD_PATH=(88 291) BUILD=(450 291)
 SIZE_X=368 ROW0_Y=131 ROW_HEIGHT=21 REPAIR=(450 347) OK=(369 395) CANCEL=(465 395)
-# The wizards (500 x 380): the Next/OK button, the second and third choices
-# of a page, the check box of the fast allocation page.
+# The wizards (500 x 380): the Next/OK button, a page's second choice
+# (paths of one's own), the check box of the fast allocation page.
 NEXT=(339 353) SECOND_CHOICE=(60 191) FAST_ALLOCATION=(60 123)
 # The type chooser's first choice (the server's archive).
 SERVER_TYPE=(60 80)
