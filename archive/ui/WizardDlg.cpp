@@ -126,6 +126,11 @@ void CWizardDlg::ShowPage(int index)
     m_next->setText(index == GetPageCount() - 1 ? LoadResourceQText(archive_text::kOk)
                                                 : LoadResourceQText(archive_text::kNext) + " >");
     m_prev->setEnabled(index != 0);
+    // A control of the page left loses the focus with its page; Qt would
+    // hand it on along the chain, which leads to Prev when the new page has
+    // nothing to focus, and Enter would then go back. Next takes it, so one
+    // Enter is one Next on every page.
+    m_next->setFocus();
     update();
 }
 

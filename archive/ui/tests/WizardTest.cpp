@@ -17,7 +17,9 @@
 #include "platform/ui/testing/HeldEnter.h"
 #include "archive/ui/ArchTypeDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -183,6 +185,35 @@ TEST_F(WizardTest, PrevFromTheFastAllocationPageRunsTheCheckAgain)
     wizard->OnNext();
     FireRunTimer(*wizard);
     EXPECT_EQ(Count("builder.Preallocate " + folder.Path("loc") + " 64 1"), 1);
+}
+
+TEST_F(WizardTest, EnterOnTheRunPageAfterAFocusedBoxGoesOnNotBack)
+{
+    // The fast-allocation box has the focus when its page is left; the run
+    // page after it takes no focus, so the focus must not fall to Prev,
+    // where the next Enter would go back instead of on.
+    Configure(1);
+    auto wizard = Open(ArchiveWizardFlow::Build);
+    wizard->activateWindow();
+    QApplication::processEvents();
+    FireRunTimer(*wizard);
+    wizard->OnNext();
+    FireRunTimer(*wizard);
+    wizard->OnNext();
+    ASSERT_EQ(wizard->GetCurrentPage(), 2);
+    auto* fast = ArchiveControl<QCheckBox>(wizard->GetPage(2), wizard_id::kFastAllocation);
+    fast->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), fast);
+    wizard->OnNext();
+    ASSERT_EQ(wizard->GetCurrentPage(), 3);
+    FireRunTimer(*wizard);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent enter(type, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(focus, &enter);
+    }
+    EXPECT_EQ(wizard->GetCurrentPage(), 4);
 }
 
 TEST_F(WizardTest, CancellingARunShowsTheCancelTextAndSkipsTheLaterRuns)
