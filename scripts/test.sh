@@ -4,10 +4,12 @@
 # binaries labelled for them, and a bounded fuzz run. Prints each stage's
 # time and, at the end, all of them.
 #
-# The sanitizer builds configure platform/, framework/ and the folders of
-# ZEM_SANITIZER_FOLDERS (top CMakeLists.txt) and compile only the test
-# binaries labelled "tsan" (both sanitizers) or "asan" (ASan only); see
-# cmake/Zem.cmake for how a test binary gets there.
+# The sanitizer builds compile only the test binaries labelled "tsan" (both
+# sanitizers) or "asan" (ASan only), see cmake/Zem.cmake for how a test
+# binary gets there; the TSan build configures platform/, framework/ and the
+# folders of ZEM_SANITIZER_FOLDERS (top CMakeLists.txt), the ASan build the
+# whole tree, whose programs (ZEM-C, ZEMX_ARCHIVE, ORBIQ_Client_Start) then
+# run end to end under it on a virtual X display (scripts/e2e-*.sh).
 #
 # JOBS (default: the number of processors) sets the build and test
 # parallelism; the main CTest run, whose tests mostly wait for timers and
@@ -20,6 +22,7 @@ MAIN_TEST_JOBS=${MAIN_TEST_JOBS:-$((2 * JOBS))}
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
 status=0
+E2E_FAILED=()
 LOGS=$(mktemp -d)
 TIMES=()
 stage_name=""
@@ -65,15 +68,26 @@ bash scripts/build.sh build -DZEM_BENCH=ON
 stage "main tests"
 run_ctest build "$MAIN_TEST_JOBS" || status=1
 
-SANITIZER_FLAGS=(-DZEM_ONLY_BASE=ON -DZEM_BENCH=OFF)
-stage "ASan+UBSan build (test binaries labelled tsan or asan)"
-ZEM_BUILD_TARGET=zem_asan_tests bash scripts/build.sh build-asan -DZEM_SANITIZE=address "${SANITIZER_FLAGS[@]}"
+# The ASan+UBSan build configures the whole tree: besides the labelled test
+# binaries it builds the programs, which then run end to end.
+stage "ASan+UBSan build (test binaries labelled tsan or asan, the programs)"
+ZEM_BUILD_TARGET=zem_asan_tests bash scripts/build.sh build-asan -DZEM_SANITIZE=address -DZEM_ONLY_BASE=OFF -DZEM_BENCH=OFF
 stage "ASan+UBSan tests"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest build-asan "$JOBS" -L 'tsan|asan' || status=1
+stage "ASan+UBSan programs end to end"
+for run in launcher zemc archive; do
+  if bash "scripts/e2e-$run.sh" build-asan; then
+    E2E_PASSED=$((${E2E_PASSED:-0} + 1))
+  else
+    echo "end-to-end run $run FAILED"
+    E2E_FAILED+=("$run")
+    status=1
+  fi
+done
 
 stage "TSan build (test binaries labelled tsan)"
-ZEM_BUILD_TARGET=zem_tsan_tests bash scripts/build.sh build-tsan -DZEM_SANITIZE=thread "${SANITIZER_FLAGS[@]}"
+ZEM_BUILD_TARGET=zem_tsan_tests bash scripts/build.sh build-tsan -DZEM_SANITIZE=thread -DZEM_ONLY_BASE=ON -DZEM_BENCH=OFF
 stage "TSan tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-qt.supp \
   run_ctest build-tsan "$JOBS" -L tsan || status=1
@@ -114,4 +128,5 @@ printf '%7s %7s   %s\n' "$(mmss $SECONDS)" "$(mmss $(($(cpu_ticks) / TICKS)))" t
 echo
 [ $status -eq 0 ] && echo "all test stages passed" || echo "some test stage FAILED"
 echo "ctest: $((total - failed)) passed, $failed failed"
+echo "end-to-end runs under ASan+UBSan: ${E2E_PASSED:-0} passed${E2E_FAILED:+, failed: ${E2E_FAILED[*]}}"
 exit $status
