@@ -164,6 +164,33 @@ BOOL CRegStorage::OpenRoot(int mode)
     return OpenKeyAt(hive, path, m_subkey) == ERROR_SUCCESS;
 }
 
+bool CRegStorage::ListSubkeys(const std::string& subkey, std::vector<std::string>& names) const
+{
+    names.clear();
+    HKEY key = nullptr;
+    const LSTATUS rc =
+        RegOpenKeyExA(m_hRootHive, JoinPath(m_rootPath, subkey).c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key);
+    if (rc == ERROR_FILE_NOT_FOUND)
+        return true;
+    if (rc != ERROR_SUCCESS)
+        return false;
+    bool ok = true;
+    std::vector<char> name(kMaxSubkeyNameBytes);
+    for (DWORD index = 0;; ++index) {
+        DWORD size = kMaxSubkeyNameBytes;
+        const LSTATUS e = RegEnumKeyExA(key, index, name.data(), &size, nullptr, nullptr, nullptr, nullptr);
+        if (e == ERROR_NO_MORE_ITEMS)
+            break;
+        if (e != ERROR_SUCCESS) {
+            ok = false;
+            break;
+        }
+        names.emplace_back(name.data(), size);
+    }
+    RegCloseKey(key);
+    return ok;
+}
+
 bool CRegStorage::DeleteKey()
 {
     DeleteSubkeys(m_hRootHive, m_fullPath);

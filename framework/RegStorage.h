@@ -20,6 +20,7 @@
 #include "platform/reg/Registry.h"
 
 #include <string>
+#include <vector>
 
 struct IBuffer;
 struct IStringW;
@@ -141,6 +142,10 @@ public:
     // and the caller keeps its defaults. For read passes over keys that are
     // mostly absent, which OpenKey would create one by one.
     BOOL OpenExistingKey(const char* subkey);
+    // The names of the keys directly below root path + "\" + subkey, as
+    // stored, without opening the store there. True with no names when that
+    // key does not exist; false when it could not be listed.
+    bool ListSubkeys(const std::string& subkey, std::vector<std::string>& names) const;
 
 private:
     // Opens m_fullPath below m_hRootHive, creating it when create is set; a

@@ -31,6 +31,16 @@ public:
     virtual std::string GetName() const { return m_name; }
     // Empties the object's stored values before a save (store-specific).
     virtual void Clear() = 0;
+    // The groups stored directly below the group name, each as the part of
+    // its name after "name." (letter case as stored). False when the store
+    // cannot tell: a reader then names every group it wants, as it would
+    // without asking.
+    virtual bool ListGroups(const std::string& name, std::vector<std::string>& groups)
+    {
+        (void)name;
+        groups.clear();
+        return false;
+    }
 
     virtual void ExchangeDword(std::string_view key, DWORD& value, DWORD min, DWORD max, std::string_view desc) = 0;
     virtual void ExchangeWord(std::string_view key, WORD& value, WORD min, WORD max, std::string_view desc) = 0;

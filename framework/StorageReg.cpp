@@ -57,6 +57,14 @@ bool ReadBlock(CRegStorage& reg, const char* name, bool checked, std::vector<BYT
     return true;
 }
 
+// The key of a group: a.b lives in the key a\b.
+std::string GroupKey(const std::string& name)
+{
+    std::string subkey = name;
+    std::replace(subkey.begin(), subkey.end(), '.', '\\');
+    return subkey;
+}
+
 } // namespace
 
 CStorageReg::CStorageReg(int mode) : CStorage(mode), m_reg(std::string())
@@ -66,14 +74,18 @@ CStorageReg::CStorageReg(int mode) : CStorage(mode), m_reg(std::string())
 void CStorageReg::SetName(const std::string& name)
 {
     CStorage::SetName(name);
-    std::string subkey = name;
-    std::replace(subkey.begin(), subkey.end(), '.', '\\');
+    const std::string subkey = GroupKey(name);
     // Reading leaves absent keys absent: a load over many optional groups
     // (a display's per-camera views, say) must not create them all.
     if (IsWriting())
         m_reg.OpenKey(subkey.c_str());
     else
         m_reg.OpenExistingKey(subkey.c_str());
+}
+
+bool CStorageReg::ListGroups(const std::string& name, std::vector<std::string>& groups)
+{
+    return m_reg.ListSubkeys(GroupKey(name), groups);
 }
 
 void CStorageReg::Clear()

@@ -16,6 +16,8 @@ public:
     void SetName(const std::string& name) override;
     // Write mode: deletes every subkey and value of the object's key.
     void Clear() override;
+    // Lists the subkeys of the group's key (the registry folds letter case).
+    bool ListGroups(const std::string& name, std::vector<std::string>& groups) override;
 
     void ExchangeDword(std::string_view key, DWORD& value, DWORD min, DWORD max, std::string_view desc) override;
     void ExchangeWord(std::string_view key, WORD& value, WORD min, WORD max, std::string_view desc) override;

@@ -16,7 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -1063,6 +1065,29 @@ RECT CDisplaySurface::GetZoomRect(int camera, int view) const
 
 // ---- storage ---------------------------------------------------------------
 
+namespace {
+
+// The groups stored below group, in lower case; false when the store cannot
+// tell or a name is not plain ASCII (the registry folds letter case beyond
+// ASCII, so such a name might still be the key of a view).
+bool ListStoredGroups(CStorage& store, const std::string& group, std::unordered_set<std::string>& names)
+{
+    std::vector<std::string> groups;
+    if (!store.ListGroups(group, groups))
+        return false;
+    for (std::string& name : groups) {
+        for (char& c : name) {
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return false;
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        names.insert(std::move(name));
+    }
+    return true;
+}
+
+} // namespace
+
 void CDisplaySurface::ExchangeCurrentLayout(CStorage& store, const std::string& prefix)
 {
     CAutoLock lock(m_lock);
@@ -1095,12 +1120,20 @@ void CDisplaySurface::ExchangeLayoutsIn(CStorage& store, const std::string& grou
         m_layouts[i].Exchange(store, false);
     }
     // Only fisheye views keep their pan, tilt and zoom across sessions; any
-    // camera may have become one since, so all are read.
+    // camera may have become one since, so all are read. A settings set
+    // holds a handful of the 10,240 view groups: where the store can say
+    // which, only those are read (each absent one is a registry lookup that
+    // changes nothing, and every settings set is read at start-up).
+    std::unordered_set<std::string> storedViews;
+    const bool listed = reading && ListStoredGroups(store, group, storedViews);
     for (int camera = 0; camera < kCameraCount; ++camera) {
         if (!reading && !HasFisheye(camera))
             continue;
         for (int view = 0; view < kViewCount; ++view) {
-            store.SetName(group + ".fisheye" + std::to_string(camera * kViewCount + view));
+            const std::string name = "fisheye" + std::to_string(camera * kViewCount + view);
+            if (listed && !storedViews.contains(name))
+                continue;
+            store.SetName(group + "." + name);
             Camera(camera).views[static_cast<size_t>(view)].params.Exchange(store);
         }
     }

@@ -3,6 +3,7 @@
 #include "framework/tests/SettingsObjectFixture.h"
 #include "framework/tests/SettingsTestEnv.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -304,6 +305,39 @@ TEST_F(StorageReg, ReadingAnAbsentGroupCreatesNoKey)
     loaded.m_name = "views.fisheye17";
     Load(loaded);
     ExpectSame(loaded, absent, "saved group");
+}
+
+// The groups below a group are listed as stored; a group never saved has
+// none and is not created by asking.
+TEST_F(StorageReg, ListsTheGroupsStoredBelowAGroup)
+{
+    CSampleSettings sample;
+    Change(sample, 4);
+    for (const char* name : {"views.fisheye3", "views.Fisheye12", "views.layout0.cells"}) {
+        sample.m_name = name;
+        Save(sample);
+    }
+    CStorageReg store(CStorage::kModeRead);
+    std::vector<std::string> groups{"left over"};
+    ASSERT_TRUE(store.ListGroups("views", groups));
+    std::sort(groups.begin(), groups.end());
+    EXPECT_EQ(groups, (std::vector<std::string>{"Fisheye12", "fisheye3", "layout0"}));
+    ASSERT_TRUE(store.ListGroups("views.layout0", groups));
+    EXPECT_EQ(groups, std::vector<std::string>{"cells"});
+    ASSERT_TRUE(store.ListGroups("absent.group", groups));
+    EXPECT_TRUE(groups.empty());
+    EXPECT_FALSE(KeyExists("absent"));
+    // The store stays on the group it was on.
+    store.SetName("views.fisheye3");
+    ASSERT_TRUE(store.ListGroups("views", groups));
+    int value = 0;
+    store.ExchangeInt("int", value, 0, 100, "");
+    EXPECT_EQ(value, sample.m_int);
+
+    // The in-memory store cannot tell.
+    CStorageBuf buffer(CStorage::kModeRead);
+    EXPECT_FALSE(buffer.ListGroups("views", groups));
+    EXPECT_TRUE(groups.empty());
 }
 
 } // namespace

@@ -642,6 +642,57 @@ TEST_F(SurfaceStorage, ViewsAreWrittenForFisheyeCamerasButReadForAll)
     EXPECT_EQ(surface.GetDescription(), "Display surface.");
 }
 
+// A read through the registry names only the view groups a settings set
+// holds (a key spelt in another letter case included); what it loads, and
+// what views without a group keep, is what reading every group gave.
+TEST_F(SurfaceStorage, ARegistryReadNamesOnlyTheStoredViewGroups)
+{
+    class CCountingReg final : public CStorageReg {
+    public:
+        using CStorageReg::CStorageReg;
+        void SetName(const std::string& name) override
+        {
+            CStorageReg::SetName(name);
+            if (name.find(".fisheye") != std::string::npos)
+                ++views;
+        }
+        int views = 0;
+    };
+    m_fisheye.fisheye = TRUE;
+    CCellViewParams stored;
+    stored.SetPosition(std::data({POINT{1200, 3400}}));
+    stored.SetZoom(4500);
+    {
+        CDisplaySurface surface("display", &m_factory, &m_patterns);
+        surface.SetCameraSettings(70, &m_fisheye);
+        surface.SetViewParams(70, 3, &stored);
+        CStorageReg out(CStorage::kModeWrite);
+        surface.ExchangeLayouts(out, "p");
+    }
+    {
+        // Written by hand in other letters: the registry finds it all the same.
+        CRegStorage key("p\\display\\FishEye2047");
+        ASSERT_TRUE(key.WriteInt("zoom", 2500));
+    }
+    CDisplaySurface surface("display", &m_factory, &m_patterns);
+    CCellViewParams kept;
+    kept.SetZoom(7000);
+    surface.SetViewParams(12, 1, &kept); // no group stored: left as it is
+    CCountingReg in(CStorage::kModeRead);
+    surface.ExchangeLayouts(in, "p");
+    EXPECT_EQ(in.views, kViewCount + 1); // camera 70's views and the one by hand
+    EXPECT_EQ(surface.GetViewParams(70, 3), stored);
+    EXPECT_EQ(surface.GetViewParams(409, 2).GetZoom(), 2500);
+    EXPECT_EQ(surface.GetViewParams(12, 1), kept);
+    EXPECT_EQ(surface.GetViewParams(70, 2), CCellViewParams());
+
+    // Nothing stored below the prefix: no view is asked for.
+    CCountingReg empty(CStorage::kModeRead);
+    surface.ExchangeLayouts(empty, "other");
+    EXPECT_EQ(empty.views, 0);
+    EXPECT_EQ(surface.GetViewParams(70, 3), stored);
+}
+
 TEST_F(SurfaceStorage, RefusedCurrentLayoutKeepsTheLayout)
 {
     CDisplaySurface surface("display", &m_factory, &m_patterns);
