@@ -44,10 +44,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <cstring>
@@ -198,6 +200,8 @@ int CZemora_CApp::Run(const std::vector<std::string>& args)
         return 0;
     const BOOL started = InitSystem();
     if (started && !m_closeRequested) {
+        // The splash's wait is idle time: the tree is built while it shows.
+        m_treeDuringSplash = !m_cmdLine.GetClientOptions().noSplash;
         InitCore();
         RunMainDialog();
     }
@@ -340,6 +344,14 @@ BOOL CZemora_CApp::InitCore()
     // Ended during the regional settings: no tree is built.
     if (m_closeRequested)
         return TRUE;
+    m_regionalDone = true;
+    if (!m_treeDuringSplash)
+        BuildTree();
+    return TRUE;
+}
+
+void CZemora_CApp::BuildTree()
+{
     const ClientOptions options = m_cmdLine.GetClientOptions();
     if (options.settingsKey) {
         // "Software\KESTRO\Zemora-C\" and the option's value.
@@ -379,7 +391,6 @@ BOOL CZemora_CApp::InitCore()
         CMultiConnection2Dlg dialog(network, parent);
         dialog.DoModal();
     });
-    return TRUE;
 }
 
 void CZemora_CApp::ShowSplash()
@@ -387,12 +398,32 @@ void CZemora_CApp::ShowSplash()
     auto* splash = new CMessageDlg(nullptr); // deletes itself when closed
     splash->Show(std::string(), FALSE, LoadBrandingBitmap(BRANDING_BITMAP_START_C));
     m_splashShown = true;
+    startuptrace::Mark("splash shown");
     // The services already run: wait in a loop of the GUI thread instead of
     // blocking it.
     QEventLoop wait;
     QTimer::singleShot(m_splashMs, &wait, &QEventLoop::quit);
+    // The tree is built once the splash is on the screen (its picture drawn:
+    // the GUI thread is busy for a while then). A window system that never
+    // shows it gets the tree after kSplashExposeWaitMs all the same.
+    QTimer builder;
+    QElapsedTimer waited;
+    if (m_treeDuringSplash && !m_pHolder) {
+        waited.start();
+        builder.setInterval(kSplashPollMs);
+        QObject::connect(&builder, &QTimer::timeout, [&] {
+            const QWindow* window = splash->windowHandle();
+            if (window && !window->isExposed() && waited.elapsed() < kSplashExposeWaitMs)
+                return;
+            builder.stop();
+            if (!m_closeRequested && m_regionalDone && !m_pHolder)
+                BuildTree();
+        });
+        builder.start();
+    }
     m_pSplashWait = &wait;
     wait.exec();
+    builder.stop();
     m_pSplashWait = nullptr;
     splash->close();
     startuptrace::Mark("splash ended");

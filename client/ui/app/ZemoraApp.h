@@ -3,7 +3,9 @@
 // the program on the GUI thread: it prepares the process, loads the codec
 // and module libraries, settles the regional settings and the language,
 // builds and initialises the object tree, shows the splash, runs the main
-// dialog as the main loop, and tears everything down in reverse order.
+// dialog as the main loop, and tears everything down in reverse order. With
+// the splash the tree is built while the splash shows (its 3 s are otherwise
+// idle); with -address, which has no splash, before the main dialog.
 //
 // A start that fails (no codec library, a module interface missing) shows
 // why in the plain message box, unloads what was loaded and ends with exit
@@ -63,6 +65,8 @@ public:
     BOOL ProcessCommandLine(const std::vector<std::string>& args);
     BOOL InitSystem();
     BOOL CheckModules();
+    // The regional settings, then the tree (unless Run leaves the tree to
+    // the splash).
     BOOL InitCore();
     void InitRegionalSettings();
     void RunMainDialog();
@@ -95,7 +99,14 @@ public:
     static bool IsTimerResolutionRaised();
 
 private:
+    // Shows the splash for the splash time; the tree is built while it
+    // shows when the start asked for that.
     void ShowSplash();
+    // What InitCore does after the regional settings: the tree and the
+    // program's hooks into it.
+    void BuildTree();
+    static constexpr int kSplashPollMs = 5;
+    static constexpr int kSplashExposeWaitMs = 1000;
     // Ends the open modal windows other than the main dialog.
     void CloseModalWindows();
 
@@ -110,6 +121,10 @@ private:
     std::string m_libraryFolder;
     int m_splashMs = kSplashMs;
     bool m_splashShown = false;
+    // Run with the splash: InitCore leaves the tree to the splash's wait.
+    bool m_treeDuringSplash = false;
+    // The regional settings were taken (not ended by a request to close).
+    bool m_regionalDone = false;
     bool m_systemUp = false;
     bool m_closeRequested = false;
     CZemora_CDlg* m_pDialog = nullptr;

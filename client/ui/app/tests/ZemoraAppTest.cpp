@@ -7,6 +7,7 @@
 #include "client/media/FrameSequencer.h"
 #include "client/ui/app/MainDlg.h"
 #include "client/ui/dialogs/connection/MultiConnectionDlg.h"
+#include "controls/MessageBox.h"
 #include "framework/interfaces/GuiModule.h"
 #include "framework/Language.h"
 #include "framework/RegStorage.h"
@@ -304,6 +305,75 @@ TEST_F(ZemoraAppTest, ADamagedUserHiveIsReportedOnceAndTheSessionSavesAgain)
         HKEY h = nullptr;
         EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &h), ERROR_SUCCESS);
         RegCloseKey(h);
+    }
+}
+
+// The splash's wait is used: it is on the screen, its picture drawn, before
+// the tree is built, and the tree is up while it still shows; the main
+// dialog comes after it as before. With -address there is no splash and the
+// tree is built before the main dialog.
+TEST_F(ZemoraAppTest, TheTreeIsBuiltWhileTheSplashShows)
+{
+    AddFakeCodecs();
+    AddFakeModules();
+    // Watches the splash's paints and shows from the application's events.
+    class CSplashWatch final : public QObject {
+    public:
+        explicit CSplashWatch(CZemora_CApp& app) : m_app(app) {}
+        bool eventFilter(QObject* object, QEvent* event) override
+        {
+            if (dynamic_cast<CMessageDlg*>(object) && event->type() == QEvent::Paint) {
+                ++paints;
+                (m_app.GetHolder() ? paintedWithTree : paintedWithoutTree) = true;
+            }
+            return false;
+        }
+        int paints = 0;
+        bool paintedWithoutTree = false;
+        bool paintedWithTree = false;
+
+    private:
+        CZemora_CApp& m_app;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        bool splash;
+    };
+    for (const Case& c : {Case{{}, true}, Case{{"-address", "10.0.0.1"}, false}}) {
+        SCOPED_TRACE(c.splash);
+        CZemora_CApp app;
+        Configure(app);
+        app.SetSplashDuration(300);
+        CSplashWatch watch(app);
+        qApp->installEventFilter(&watch);
+        bool treeBeforeMainDialog = false, splashGoneBeforeMainDialog = false;
+        CZemora_CDlg* main = nullptr;
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget* top = QApplication::activeModalWidget();
+            if (dynamic_cast<CMultiConnection1Dlg*>(top) || dynamic_cast<CMultiConnection2Dlg*>(top))
+                static_cast<QDialog*>(top)->reject();
+            else if (main && top == main)
+                std::exchange(main, nullptr)->Exit();
+        });
+        driver.start();
+        app.SetMainDialogHook([&](CZemora_CDlg& dialog) {
+            main = &dialog;
+            treeBeforeMainDialog = app.GetHolder() != nullptr;
+            splashGoneBeforeMainDialog = true;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (dynamic_cast<CMessageDlg*>(widget) && widget->isVisible())
+                    splashGoneBeforeMainDialog = false;
+        });
+        EXPECT_EQ(app.Run(c.args), 0);
+        qApp->removeEventFilter(&watch);
+        EXPECT_EQ(app.WasSplashShown(), c.splash);
+        EXPECT_EQ(watch.paintedWithoutTree, c.splash);
+        EXPECT_TRUE(treeBeforeMainDialog);
+        EXPECT_TRUE(splashGoneBeforeMainDialog);
+        EXPECT_EQ(app.GetHolder(), nullptr);
+        EXPECT_FALSE(app.GetModuleManager().IsLoaded());
     }
 }
 
