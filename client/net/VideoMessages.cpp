@@ -12,7 +12,14 @@ DWORD U32(const BYTE* p) { return static_cast<DWORD>(ReadLe32(p)); }
 bool Bit(DWORD mask, int i) { return ((mask >> i) & 1u) != 0; }
 constexpr int kItems = 32;
 
+std::atomic<std::uint64_t> g_framesTaken{0};
+
 } // namespace
+
+std::uint64_t GetMediaFramesTaken()
+{
+    return g_framesTaken.load(std::memory_order_relaxed);
+}
 
 std::string ReadNarrowField(const BYTE* p, size_t width)
 {
@@ -34,6 +41,7 @@ void TakeMediaFrame(IVideoModels& models, const BYTE* body, LONG length, std::at
     }
     if (frame.camera >= kItems || !models.CameraExists(frame.camera) || !frame.HasPicture())
         return;
+    g_framesTaken.fetch_add(1, std::memory_order_relaxed);
     models.OnMediaFrame(frame);
 }
 

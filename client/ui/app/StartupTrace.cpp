@@ -1,6 +1,7 @@
 #include "client/ui/app/StartupTrace.h"
 
 #include "client/display/DisplaySurface.h"
+#include "client/net/VideoMessages.h"
 
 #include <QTimer>
 
@@ -67,9 +68,17 @@ void WatchFirstPicture()
         return;
     QTimer::singleShot(0, [] { Mark("main window shown"); });
     auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll] {
+    QObject::connect(poll, &QTimer::timeout, [poll, received = false]() mutable {
+        // The first frame taken from a server, then the first picture drawn
+        // (both may come within one poll: the frame is marked first).
+        if (!received && GetMediaFramesTaken() > 0) {
+            received = true;
+            Mark("first frame received");
+        }
         if (CDisplaySurface::GetPicturesDrawn() == 0)
             return;
+        if (!received)
+            Mark("first frame received");
         Mark("first picture");
         poll->stop();
         poll->deleteLater();

@@ -11,7 +11,9 @@ bool Enabled();
 // Writes the step's line when enabled.
 void Mark(const char* step);
 // From the running event loop: marks "main window shown" once the loop
-// runs, and "first picture" once the display surfaces drew one.
+// runs, "first frame received" once a server's first frame with a picture
+// reached the camera models (seen within 5 ms), and "first picture" once the
+// display surfaces drew one.
 void WatchFirstPicture();
 
 } // namespace startuptrace

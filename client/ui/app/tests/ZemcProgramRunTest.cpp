@@ -50,6 +50,8 @@ TEST_F(ZemcProgramRun, DisplayModeOptionStartsOnX11AndTheTraceReportsTheFirstPic
     EXPECT_NE(err.find("ZEM-C start-up: "), std::string::npos) << err;
     EXPECT_NE(err.find(" main window shown"), std::string::npos) << err;
     EXPECT_NE(err.find(" first picture"), std::string::npos) << err;
+    // The server's first frame is marked as it arrives, before its picture.
+    EXPECT_LT(err.find(" first frame received"), err.find(" first picture")) << err;
     zemc.terminate();
     ASSERT_TRUE(zemc.waitForFinished(30000));
     EXPECT_EQ(zemc.exitStatus(), QProcess::NormalExit);
