@@ -92,6 +92,20 @@ protected:
         app.SetLibraryFolder(m_libs);
         app.SetSplashDuration(10);
     }
+    // Every 10 ms: cancels a connect dialog, and ends the main dialog once
+    // its own loop runs (main is set by the test's main dialog hook).
+    static void DriveThrough(QTimer& driver, CZemora_CDlg*& main)
+    {
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&main] {
+            QWidget* top = QApplication::activeModalWidget();
+            if (dynamic_cast<CMultiConnection1Dlg*>(top) || dynamic_cast<CMultiConnection2Dlg*>(top))
+                static_cast<QDialog*>(top)->reject();
+            else if (main && top == main)
+                std::exchange(main, nullptr)->Exit();
+        });
+        driver.start();
+    }
 
     CFakeUiServices m_fakes;
     std::unique_ptr<CScopedUiServices> m_guard;
@@ -277,15 +291,7 @@ TEST_F(ZemoraAppTest, ADamagedUserHiveIsReportedOnceAndTheSessionSavesAgain)
         Configure(app);
         CZemora_CDlg* main = nullptr;
         QTimer driver;
-        driver.setInterval(10);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            QWidget* top = QApplication::activeModalWidget();
-            if (dynamic_cast<CMultiConnection1Dlg*>(top) || dynamic_cast<CMultiConnection2Dlg*>(top))
-                static_cast<QDialog*>(top)->reject();
-            else if (main && top == main)
-                std::exchange(main, nullptr)->Exit();
-        });
-        driver.start();
+        DriveThrough(driver, main);
         app.SetMainDialogHook([&](CZemora_CDlg& dialog) { main = &dialog; });
         EXPECT_EQ(app.Run({"-address", "10.0.0.1"}), 0);
         if (run == 0) {
@@ -349,15 +355,7 @@ TEST_F(ZemoraAppTest, TheTreeIsBuiltWhileTheSplashShows)
         bool treeBeforeMainDialog = false, splashGoneBeforeMainDialog = false;
         CZemora_CDlg* main = nullptr;
         QTimer driver;
-        driver.setInterval(10);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            QWidget* top = QApplication::activeModalWidget();
-            if (dynamic_cast<CMultiConnection1Dlg*>(top) || dynamic_cast<CMultiConnection2Dlg*>(top))
-                static_cast<QDialog*>(top)->reject();
-            else if (main && top == main)
-                std::exchange(main, nullptr)->Exit();
-        });
-        driver.start();
+        DriveThrough(driver, main);
         app.SetMainDialogHook([&](CZemora_CDlg& dialog) {
             main = &dialog;
             treeBeforeMainDialog = app.GetHolder() != nullptr;
