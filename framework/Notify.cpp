@@ -16,28 +16,31 @@ BOOL CNotifyMessage::Add(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 {
     if (!window)
         return FALSE;
-    CAutoLock lock(m_lock);
-    const bool inserted = m_targets.insert(MakeTarget(window, message, wParam, lParam)).second;
-    m_bHasTargets.store(!m_targets.empty(), std::memory_order_release);
+    CState& state = m_state.Make();
+    CAutoLock lock(state.lock);
+    const bool inserted = state.targets.insert(MakeTarget(window, message, wParam, lParam)).second;
+    state.bHasTargets.store(!state.targets.empty(), std::memory_order_release);
     return inserted ? TRUE : FALSE;
 }
 
 BOOL CNotifyMessage::Remove(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (!window)
+    CState* state = m_state.Get();
+    if (!window || !state)
         return FALSE;
-    CAutoLock lock(m_lock);
-    const bool erased = m_targets.erase(MakeTarget(window, message, wParam, lParam)) > 0;
-    m_bHasTargets.store(!m_targets.empty(), std::memory_order_release);
+    CAutoLock lock(state->lock);
+    const bool erased = state->targets.erase(MakeTarget(window, message, wParam, lParam)) > 0;
+    state->bHasTargets.store(!state->targets.empty(), std::memory_order_release);
     return erased ? TRUE : FALSE;
 }
 
 void CNotifyMessage::PostToTargets(WPARAM wParam, LPARAM lParam, BOOL useWParam, BOOL useLParam)
 {
-    if (!m_bHasTargets.load(std::memory_order_acquire))
+    CState* state = m_state.Get();
+    if (!state || !state->bHasTargets.load(std::memory_order_acquire))
         return;
-    CAutoLock lock(m_lock);
-    for (const CTarget& t : m_targets) {
+    CAutoLock lock(state->lock);
+    for (const CTarget& t : state->targets) {
         // A lost message (window gone, queue full) is not looked at.
         PostMessageA(t.hWnd, t.nMessage, useWParam ? wParam : static_cast<WPARAM>(t.wParam),
                      useLParam ? lParam : static_cast<LPARAM>(t.lParam));
@@ -56,28 +59,31 @@ BOOL CNotifyCallback::Subscribe(ICallback* subscriber, INT64 cookie)
 {
     if (!subscriber)
         return FALSE;
-    CAutoLock lock(m_lock);
-    const bool inserted = m_subscribers.insert(Key{cookie, subscriber}).second;
-    m_bHasSubscribers.store(!m_subscribers.empty(), std::memory_order_release);
+    CState& state = m_state.Make();
+    CAutoLock lock(state.lock);
+    const bool inserted = state.subscribers.insert(Key{cookie, subscriber}).second;
+    state.bHasSubscribers.store(!state.subscribers.empty(), std::memory_order_release);
     return inserted ? TRUE : FALSE;
 }
 
 BOOL CNotifyCallback::Unsubscribe(ICallback* subscriber, INT64 cookie)
 {
-    if (!subscriber)
+    CState* state = m_state.Get();
+    if (!subscriber || !state)
         return FALSE;
-    CAutoLock lock(m_lock);
-    const bool erased = m_subscribers.erase(Key{cookie, subscriber}) > 0;
-    m_bHasSubscribers.store(!m_subscribers.empty(), std::memory_order_release);
+    CAutoLock lock(state->lock);
+    const bool erased = state->subscribers.erase(Key{cookie, subscriber}) > 0;
+    state->bHasSubscribers.store(!state->subscribers.empty(), std::memory_order_release);
     return erased ? TRUE : FALSE;
 }
 
 void CNotifyCallback::Fire(IUnknown* object, UINT64 code, INT64 value)
 {
-    if (!m_bHasSubscribers.load(std::memory_order_acquire))
+    CState* state = m_state.Get();
+    if (!state || !state->bHasSubscribers.load(std::memory_order_acquire))
         return;
-    CAutoLock lock(m_lock);
-    for (auto it = m_subscribers.begin(); it != m_subscribers.end();) {
+    CAutoLock lock(state->lock);
+    for (auto it = state->subscribers.begin(); it != state->subscribers.end();) {
         // The next entry is found first: the subscriber may remove itself.
         const auto [cookie, subscriber] = *it;
         ++it;
@@ -107,11 +113,12 @@ BOOL CNotifyCallbackEx::SubscribeEx(ICallbackEx* subscriber, IUnknown* context, 
         return FALSE;
     CSubscription s{cookie, TComPtr<IUnknown>(context), TComPtr<ITaskQueue>(queue), TComPtr<ICallbackEx>(subscriber),
                     purge};
-    CAutoLock lock(m_lock);
     if (!s.pQueue)
         s.pQueue = m_pDefaultQueue;
+    CState& state = m_state.Make();
+    CAutoLock lock(state.lock);
     CSubscription* free = nullptr;
-    for (CSubscription& slot : m_slots) {
+    for (CSubscription& slot : state.fixedSlots) {
         if (!slot.pSubscriber) {
             free = &slot;
             break;
@@ -122,42 +129,43 @@ BOOL CNotifyCallbackEx::SubscribeEx(ICallbackEx* subscriber, IUnknown* context, 
     // overflow map an equal pair keeps the first subscription.
     if (free)
         *free = std::move(s);
-    else if (!m_overflow.try_emplace(Key{subscriber, cookie}, std::move(s)).second)
+    else if (!state.overflow.try_emplace(Key{subscriber, cookie}, std::move(s)).second)
         return TRUE; // the count follows what is stored, so the fast exit stays exact
-    ++m_nCount;
-    m_bHasSubscribers.store(m_nCount > 0, std::memory_order_release);
+    ++state.nCount;
+    state.bHasSubscribers.store(state.nCount > 0, std::memory_order_release);
     return TRUE;
 }
 
-bool CNotifyCallbackEx::TakeOut(ICallbackEx* subscriber, INT64 cookie, CSubscription& removed)
+bool CNotifyCallbackEx::TakeOut(CState& state, ICallbackEx* subscriber, INT64 cookie, CSubscription& removed)
 {
-    for (CSubscription& slot : m_slots) {
+    for (CSubscription& slot : state.fixedSlots) {
         if (slot.pSubscriber.Get() == subscriber && slot.nCookie == cookie) {
             removed = std::move(slot);
             slot = CSubscription{};
             return true;
         }
     }
-    auto it = m_overflow.find(Key{subscriber, cookie});
-    if (it == m_overflow.end())
+    auto it = state.overflow.find(Key{subscriber, cookie});
+    if (it == state.overflow.end())
         return false;
     removed = std::move(it->second);
-    m_overflow.erase(it);
+    state.overflow.erase(it);
     return true;
 }
 
 BOOL CNotifyCallbackEx::Unsubscribe(ICallbackEx* subscriber, IUnknown* /*context*/, INT64 cookie)
 {
-    if (!subscriber)
+    CState* state = m_state.Get();
+    if (!subscriber || !state)
         return FALSE;
     // Released after the lock is left, and after the purge below.
     CSubscription removed;
     {
-        CAutoLock lock(m_lock);
-        if (!TakeOut(subscriber, cookie, removed))
+        CAutoLock lock(state->lock);
+        if (!TakeOut(*state, subscriber, cookie, removed))
             return FALSE;
-        --m_nCount;
-        m_bHasSubscribers.store(m_nCount > 0, std::memory_order_release);
+        --state->nCount;
+        state->bHasSubscribers.store(state->nCount > 0, std::memory_order_release);
     }
     // Tasks of this subscription carry the context it was subscribed with as
     // their source, whatever context the caller passes here.
@@ -179,10 +187,11 @@ void CNotifyCallbackEx::Deliver(const CSubscription& s, IUnknown* object, UINT64
 
 void CNotifyCallbackEx::Fire(IUnknown* object, UINT64 code, INT64 value)
 {
-    if (!m_bHasSubscribers.load(std::memory_order_acquire))
+    CState* state = m_state.Get();
+    if (!state || !state->bHasSubscribers.load(std::memory_order_acquire))
         return;
-    CAutoLock lock(m_lock);
-    for (CSubscription& slot : m_slots) {
+    CAutoLock lock(state->lock);
+    for (CSubscription& slot : state->fixedSlots) {
         if (!slot.pSubscriber)
             continue;
         // The subscriber may unsubscribe itself inside its call, which
@@ -190,7 +199,7 @@ void CNotifyCallbackEx::Fire(IUnknown* object, UINT64 code, INT64 value)
         const CSubscription held = slot;
         Deliver(held, object, code, value);
     }
-    for (auto it = m_overflow.begin(); it != m_overflow.end();) {
+    for (auto it = state->overflow.begin(); it != state->overflow.end();) {
         auto next = std::next(it);
         const CSubscription held = it->second;
         Deliver(held, object, code, value);

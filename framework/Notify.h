@@ -24,8 +24,13 @@
 // from inside that call): it must not be called while holding a lock that
 // such a call takes.
 //
-// A fire of a list without subscribers tests one flag and takes no lock; the
-// first three extended subscribers cost no allocation.
+// A list's lock and containers are made with its first subscription and kept
+// until the list goes: the client's object tree embeds tens of thousands of
+// lists (every state of every camera, channel and input of every connection
+// slot), most of which never get a subscriber, and an unused list then costs
+// one pointer. A fire of a list that never had a subscriber reads that
+// pointer; one whose subscribers are gone tests one flag; neither takes a
+// lock. The first three extended subscribers cost one allocation together.
 
 #include "framework/ComBase.h"
 #include "framework/ComPtr.h"
@@ -34,6 +39,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -99,6 +105,34 @@ class CNotifyMessage;
 class CNotifyCallback;
 class CNotifyCallbackEx;
 
+// An object made on first use by any thread and kept until its owner goes.
+// Get reads it without a lock (null until made); Make makes it when it is not
+// there yet (two threads racing make one each, one of them is kept).
+template <class T>
+class TMadeOnUse {
+public:
+    TMadeOnUse() = default;
+    ~TMadeOnUse() { delete m_pObject.load(std::memory_order_acquire); }
+    TMadeOnUse(const TMadeOnUse&) = delete;
+    TMadeOnUse& operator=(const TMadeOnUse&) = delete;
+
+    T* Get() const { return m_pObject.load(std::memory_order_acquire); }
+    T& Make()
+    {
+        T* object = Get();
+        if (object)
+            return *object;
+        auto made = std::make_unique<T>();
+        if (m_pObject.compare_exchange_strong(object, made.get(), std::memory_order_acq_rel,
+                                              std::memory_order_acquire))
+            return *made.release();
+        return *object; // made by another thread meanwhile
+    }
+
+private:
+    std::atomic<T*> m_pObject{nullptr};
+};
+
 // None of the three adds a reference to what it returns.
 struct INotify : IUnknown {
     virtual INotifyMessage* GetNotifyMessage() = 0;
@@ -148,9 +182,12 @@ private:
     };
     static CTarget MakeTarget(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-    std::atomic<bool> m_bHasTargets{false}; // read without the lock as a fast exit
-    CCriticalSection m_lock;
-    std::set<CTarget> m_targets; // guarded by m_lock
+    struct CState {
+        std::atomic<bool> bHasTargets{false}; // read without the lock as a fast exit
+        CCriticalSection lock;
+        std::set<CTarget> targets; // guarded by lock
+    };
+    TMadeOnUse<CState> m_state;
 };
 
 // Plain subscribers {cookie, subscriber}, ordered by cookie, then by the
@@ -170,9 +207,12 @@ public:
 private:
     using Key = std::pair<INT64, ICallback*>;
 
-    std::atomic<bool> m_bHasSubscribers{false}; // read without the lock as a fast exit
-    CCriticalSection m_lock;
-    std::set<Key> m_subscribers; // guarded by m_lock
+    struct CState {
+        std::atomic<bool> bHasSubscribers{false}; // read without the lock as a fast exit
+        CCriticalSection lock;
+        std::set<Key> subscribers; // guarded by lock
+    };
+    TMadeOnUse<CState> m_state;
 };
 
 // Extended subscribers with a context, a cookie and an optional task queue.
@@ -203,17 +243,21 @@ private:
     };
     using Key = std::pair<ICallbackEx*, INT64>;
 
+    struct CState {
+        std::atomic<bool> bHasSubscribers{false}; // read without the lock as a fast exit
+        CCriticalSection lock;
+        // Guarded by lock:
+        LONG nCount = 0;
+        CSubscription fixedSlots[kFixedSlots];
+        std::map<Key, CSubscription> overflow;
+    };
+
     static void Deliver(const CSubscription& s, IUnknown* object, UINT64 code, INT64 value);
     // Lock held. Moves the matching subscription out; false when none.
-    bool TakeOut(ICallbackEx* subscriber, INT64 cookie, CSubscription& removed);
+    static bool TakeOut(CState& state, ICallbackEx* subscriber, INT64 cookie, CSubscription& removed);
 
-    std::atomic<bool> m_bHasSubscribers{false}; // read without the lock as a fast exit
-    CCriticalSection m_lock;
-    // Guarded by m_lock:
-    LONG m_nCount = 0;
-    TComPtr<ITaskQueue> m_pDefaultQueue;
-    CSubscription m_slots[kFixedSlots];
-    std::map<Key, CSubscription> m_overflow;
+    const TComPtr<ITaskQueue> m_pDefaultQueue;
+    TMadeOnUse<CState> m_state;
 };
 
 // What a model embeds: the three lists, fired in the order extended,

@@ -8,6 +8,7 @@
 #include "client/net/SocketVideo.h"
 #include "platform/base/Time.h"
 #include "platform/msg/MessageQueue.h"
+#include "platform/sys/Process.h"
 
 #include <string>
 #include <vector>
@@ -270,8 +271,11 @@ void CAppcCoreConnection::ResetState()
 void CAppcCoreConnection::Disconnect()
 {
     m_retry.Clear();
+    const bool linked = HasLinkThreads();
     StopLinkThreads();
     ResetState();
+    if (linked)
+        ReleaseFreeHeapMemory();
 }
 
 void CAppcCoreConnection::StopLinkThreads()
@@ -300,8 +304,16 @@ ServerEndpoint EndpointOf(const CAddress1& record)
 
 void CAppcCoreConnection::Connect(const CAddress1& record, int mode)
 {
+    const bool linked = HasLinkThreads();
     StopLinkThreads();
     ResetState();
+    // The decoders, pictures and buffers of the link just ended were made on
+    // its threads and the video threads and are freed into their arenas of
+    // the allocator, which keep the pages: a server that restarts every
+    // minute would otherwise grow the process by what each new link's
+    // blocks do not fit into.
+    if (linked)
+        ReleaseFreeHeapMemory();
     CConnectionStatus* status = GetStatus();
     status->SetServer(record, mode);
     status->BeginConnecting();

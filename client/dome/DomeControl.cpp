@@ -2,6 +2,8 @@
 
 CDomeControl::CDomeControl(IDomeCommandSender* camera, CDomeState* state) : m_pCamera(camera), m_pState(state)
 {
+    for (std::atomic<DWORD>& supported : m_supported)
+        supported.store(1, std::memory_order_relaxed);
     ResetState();
 }
 
@@ -46,7 +48,7 @@ DWORD CDomeControl::IsCommandSupported(DWORD code)
 {
     if (code >= dome_code::kCount)
         return 0;
-    return m_commands[code].supported.load(std::memory_order_relaxed);
+    return m_supported[code].load(std::memory_order_relaxed);
 }
 
 HRESULT CDomeControl::GetCommandInfo(DWORD code, BSTR* name, DWORD* kind)
@@ -58,9 +60,10 @@ HRESULT CDomeControl::GetCommandInfo(DWORD code, BSTR* name, DWORD* kind)
     if (code >= dome_code::kCount)
         return E_INVALIDARG;
     CAutoLock lock(m_lock);
-    const CommandInfo& info = m_commands[code];
-    *name = SysAllocStringLen(info.name.data(), static_cast<UINT>(info.name.size()));
-    *kind = info.kind;
+    const CommandText initial{InitialKind(code), {}};
+    const CommandText& text = m_pTexts ? (*m_pTexts)[code] : initial;
+    *name = SysAllocStringLen(text.name.data(), static_cast<UINT>(text.name.size()));
+    *kind = text.kind;
     return *name ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -82,10 +85,11 @@ void CDomeControl::ResetState()
     if (m_pState)
         m_pState->ResetPending();
     for (DWORD code = dome_code::kFirstUserCommand; code < dome_code::kCount; ++code) {
-        CommandInfo& info = m_commands[code];
-        info.supported.store(0, std::memory_order_relaxed);
-        info.kind = 1;
-        info.name.clear();
+        m_supported[code].store(0, std::memory_order_relaxed);
+        if (m_pTexts) {
+            (*m_pTexts)[code].kind = InitialKind(code);
+            (*m_pTexts)[code].name.clear();
+        }
     }
 }
 
@@ -94,7 +98,7 @@ void CDomeControl::SetCommandSupported(DWORD code, BOOL supported)
     if (code >= dome_code::kCount)
         return;
     CAutoLock lock(m_lock);
-    m_commands[code].supported.store(static_cast<DWORD>(supported), std::memory_order_relaxed);
+    m_supported[code].store(static_cast<DWORD>(supported), std::memory_order_relaxed);
 }
 
 void CDomeControl::SetCommandInfo(DWORD code, DWORD supported, DWORD kind, const std::u16string& name)
@@ -102,10 +106,15 @@ void CDomeControl::SetCommandInfo(DWORD code, DWORD supported, DWORD kind, const
     if (code >= dome_code::kCount)
         return;
     CAutoLock lock(m_lock);
-    CommandInfo& info = m_commands[code];
-    info.kind = kind;
-    info.name = name;
-    info.supported.store(supported, std::memory_order_relaxed);
+    if (!m_pTexts) {
+        m_pTexts = std::make_unique<CommandTexts>();
+        for (DWORD c = 0; c < dome_code::kCount; ++c)
+            (*m_pTexts)[c].kind = InitialKind(c);
+    }
+    CommandText& text = (*m_pTexts)[code];
+    text.kind = kind;
+    text.name = name;
+    m_supported[code].store(supported, std::memory_order_relaxed);
 }
 
 void CDomeControl::SetStatusBits(DWORD bit0, DWORD bit1, DWORD bit2)

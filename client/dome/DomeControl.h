@@ -21,6 +21,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <string>
 
 class CDomeControl final : public TComImpl<IDomeDevice> {
@@ -111,11 +112,16 @@ public:
     void SendSpeeds(const DomeCommandRecord& speeds);
 
 private:
-    struct CommandInfo {
-        std::atomic<DWORD> supported{1}; // read without the lock
-        DWORD kind = 0;                  // guarded by m_lock
-        std::u16string name;             // guarded by m_lock
+    // The kind and name of each code, made when the server first names a
+    // command: most cameras are no domes, and a client holds thousands of
+    // camera nodes. Until then every code reads as after construction and
+    // ResetState (kind 0 for 0..45, 1 above, no name).
+    struct CommandText {
+        DWORD kind = 0;
+        std::u16string name;
     };
+    using CommandTexts = std::array<CommandText, dome_code::kCount>;
+    static DWORD InitialKind(DWORD code) { return code >= dome_code::kFirstUserCommand ? 1 : 0; }
 
     LONG Send(DWORD code, double p0 = 0.0, double p1 = 0.0);
     // A number argument travels as the unsigned value, as a double.
@@ -127,7 +133,8 @@ private:
     DWORD m_statusBit0 = 0; // guarded by m_lock
     DWORD m_statusBit2 = 0; // guarded by m_lock
     CNotify m_notify;
-    std::array<CommandInfo, dome_code::kCount> m_commands;
+    std::array<std::atomic<DWORD>, dome_code::kCount> m_supported; // read without the lock
+    std::unique_ptr<CommandTexts> m_pTexts;                       // guarded by m_lock
     // The input mapping's: used under its lock only.
     double m_lastZoomSpeed = 0.0;
     double m_lastFocusSpeed = 0.0;

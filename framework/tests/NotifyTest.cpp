@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace zem::test;
 
@@ -329,6 +331,77 @@ TEST(NotifyCallbackExTest, SubscriptionsHoldReferencesUntilUnsubscribed)
     EXPECT_EQ(sub->GetRefCount(), 1);
     EXPECT_EQ(context->GetRefCount(), 1);
     EXPECT_EQ(queue->GetRefCount(), 1);
+}
+
+// A list's storage is made with its first subscription: until then a fire
+// reaches nobody and a removal finds nothing, and the first subscriptions,
+// made at once by several threads, are all kept.
+TEST(NotifyTest, ListsWithoutAFirstSubscriptionFireNothingAndRemoveNothing)
+{
+    CJournal journal;
+    CPlainSubscriber plain(journal, "plain");
+    CExSubscriber ex(journal, "ex");
+    CLoopThread loop;
+    CWindowOnLoop window(loop, journal, "window");
+    CNotify notify;
+    notify.Notify();
+    notify.NotifyCodeValue(1, 2);
+    EXPECT_FALSE(notify.Callbacks().Unsubscribe(&plain, 0));
+    EXPECT_FALSE(notify.CallbacksEx().Unsubscribe(&ex, nullptr, 0));
+    EXPECT_FALSE(notify.Messages().Remove(window.Hwnd(), WM_APP, 0, 0));
+    EXPECT_FALSE(notify.Messages().Remove(nullptr, WM_APP, 0, 0));
+    EXPECT_FALSE(notify.Messages().Add(nullptr, WM_APP, 0, 0)) << "a refused target makes nothing";
+    EXPECT_FALSE(notify.Callbacks().Subscribe(nullptr, 0));
+    EXPECT_FALSE(notify.CallbacksEx().Subscribe(nullptr, nullptr, 0));
+
+    ASSERT_TRUE(notify.Messages().Add(window.Hwnd(), WM_APP, 0, 0));
+    ASSERT_TRUE(notify.Callbacks().Subscribe(&plain, 0));
+    ASSERT_TRUE(notify.CallbacksEx().Subscribe(&ex, nullptr, 0));
+    notify.NotifyCode(7);
+    ASSERT_TRUE(journal.WaitFor(3));
+    EXPECT_EQ(journal.Who(), (std::vector<std::string>{"ex", "plain", "window:" + std::to_string(WM_APP)}));
+    EXPECT_TRUE(notify.Callbacks().Unsubscribe(&plain, 0));
+    EXPECT_TRUE(notify.CallbacksEx().Unsubscribe(&ex, nullptr, 0));
+    EXPECT_TRUE(notify.Messages().Remove(window.Hwnd(), WM_APP, 0, 0));
+    notify.Notify();
+    loop.Invoke([] {});
+    EXPECT_EQ(journal.Calls().size(), 3u);
+}
+
+TEST(NotifyTest, FirstSubscriptionsFromSeveralThreadsAreAllKept)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 200;
+    CJournal journal;
+    std::vector<std::unique_ptr<CPlainSubscriber>> plain;
+    std::vector<std::unique_ptr<CExSubscriber>> ex;
+    for (int t = 0; t < kThreads; ++t) {
+        plain.push_back(std::make_unique<CPlainSubscriber>(journal, "p" + std::to_string(t)));
+        ex.push_back(std::make_unique<CExSubscriber>(journal, "x" + std::to_string(t)));
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        CNotify notify;
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                ready.fetch_add(1);
+                while (ready.load() < kThreads)
+                    std::this_thread::yield();
+                notify.Callbacks().Subscribe(plain[static_cast<size_t>(t)].get(), t);
+                notify.CallbacksEx().Subscribe(ex[static_cast<size_t>(t)].get(), nullptr, t);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        const size_t before = journal.Calls().size();
+        notify.Notify();
+        ASSERT_EQ(journal.Calls().size(), before + 2 * kThreads) << "round " << round;
+        for (int t = 0; t < kThreads; ++t) {
+            EXPECT_TRUE(notify.Callbacks().Unsubscribe(plain[static_cast<size_t>(t)].get(), t));
+            EXPECT_TRUE(notify.CallbacksEx().Unsubscribe(ex[static_cast<size_t>(t)].get(), nullptr, t));
+        }
+    }
 }
 
 // Queued subscriptions: the task carries the context as its source and

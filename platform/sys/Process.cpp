@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <map>
 #include <mutex>
 #include <poll.h>
@@ -406,4 +407,9 @@ std::vector<ProcessEntry> EnumerateProcesses()
     }
     closedir(dir);
     return out;
+}
+
+BOOL ReleaseFreeHeapMemory()
+{
+    return malloc_trim(0) != 0 ? TRUE : FALSE;
 }

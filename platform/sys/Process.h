@@ -79,3 +79,12 @@ struct ProcessEntry {
     std::string exeFile;
 };
 std::vector<ProcessEntry> EnumerateProcesses();
+
+// Hands the pages of memory freed blocks back to the system, as HeapCompact
+// decommits the free blocks of a heap: every arena of the C library's
+// allocator (each thread that allocated has one) returns its wholly free
+// pages. For after a large teardown (a connection's decoders and streams),
+// whose blocks would otherwise stay with the arenas of the threads that made
+// them; it walks every arena, so not for a hot path. TRUE when memory went
+// back.
+BOOL ReleaseFreeHeapMemory();

@@ -8,6 +8,7 @@
 #include "client/dome/tests/DomeTestSupport.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -27,6 +28,19 @@ void ExpectRecord(const DomeCommandRecord& r, DWORD code, double p0, double p1, 
     EXPECT_EQ(r.param[1], p1) << what;
     for (int i = 2; i < 6; ++i)
         EXPECT_EQ(r.param[i], 0.0) << what << " p" << i;
+}
+
+// The name and kind GetCommandInfo gives for a code.
+void ExpectCommandText(CDomeControl& dome, DWORD code, const std::u16string& name, DWORD kind,
+                       const std::string& what)
+{
+    BSTR text = nullptr;
+    DWORD got = kind + 1;
+    ASSERT_EQ(dome.GetCommandInfo(code, &text, &got), S_OK) << what << " " << code;
+    ASSERT_NE(text, nullptr) << what << " " << code;
+    EXPECT_EQ(std::u16string(text), name) << what << " " << code;
+    EXPECT_EQ(got, kind) << what << " " << code;
+    SysFreeString(text);
 }
 
 TEST_F(DomeControlTest, EverySendingOperationSendsItsCodeAndArguments)
@@ -159,15 +173,31 @@ TEST_F(DomeControlTest, CommandTableStartsWithTheFixedCodesAndIgnoresCodesOutsid
     EXPECT_EQ(dome.IsCommandSupported(141), 1u);
     EXPECT_EQ(dome.IsCommandSupported(5), 0u);
 
+    ExpectCommandText(dome, 141, u"Wash", 3, "a named code");
     BSTR name = nullptr;
     DWORD kind = 0;
-    ASSERT_EQ(dome.GetCommandInfo(141, &name, &kind), S_OK);
-    EXPECT_EQ(std::u16string(name), u"Wash");
-    EXPECT_EQ(kind, 3u);
-    SysFreeString(name);
     EXPECT_EQ(dome.GetCommandInfo(142, &name, &kind), E_INVALIDARG);
     EXPECT_EQ(name, nullptr);
     EXPECT_EQ(dome.GetCommandInfo(1, nullptr, &kind), E_POINTER);
+}
+
+// The names and kinds are kept only once the server names a command: before
+// that, and for every code it did not name after, they read as they started.
+TEST_F(DomeControlTest, CommandTextsReadAsTheyStartedUntilAndBesideTheFirstName)
+{
+    auto expectInitial = [&](const char* when, std::initializer_list<DWORD> codes) {
+        for (DWORD code : codes)
+            ExpectCommandText(dome, code, u"", code < 46 ? 0u : 1u, when);
+    };
+    expectInitial("before any name", {0u, 10u, 45u, 46u, 100u, 141u});
+    dome.ResetState();
+    expectInitial("after a reset without names", {0u, 45u, 46u, 141u});
+
+    dome.SetCommandInfo(100, 1, 4, u"Lamp");
+    expectInitial("beside the named code", {0u, 10u, 45u, 46u, 99u, 101u, 141u});
+    ExpectCommandText(dome, 100, u"Lamp", 4, "the named code");
+    EXPECT_EQ(dome.IsCommandSupported(100), 1u);
+    EXPECT_EQ(dome.IsCommandSupported(101), 0u);
 }
 
 TEST_F(DomeControlTest, ResetKeepsTheFixedCodesAndClearsTheServerDefinedOnes)
@@ -191,18 +221,10 @@ TEST_F(DomeControlTest, ResetKeepsTheFixedCodesAndClearsTheServerDefinedOnes)
     EXPECT_EQ(state.GetValue(), 0u);
     EXPECT_EQ(state.GetPending(), 0);
     EXPECT_EQ(dome.IsCommandSupported(3), 0u) << "0..45 keep what they have";
-    BSTR name = nullptr;
-    DWORD kind = 0;
-    ASSERT_EQ(dome.GetCommandInfo(10, &name, &kind), S_OK);
-    EXPECT_EQ(std::u16string(name), u"Preset");
-    EXPECT_EQ(kind, 7u);
-    SysFreeString(name);
+    ExpectCommandText(dome, 10, u"Preset", 7, "a fixed code");
     for (DWORD code : {46u, 50u, 120u, 141u}) {
         EXPECT_EQ(dome.IsCommandSupported(code), 0u) << code;
-        ASSERT_EQ(dome.GetCommandInfo(code, &name, &kind), S_OK);
-        EXPECT_EQ(std::u16string(name), u"") << code;
-        EXPECT_EQ(kind, 1u) << code;
-        SysFreeString(name);
+        ExpectCommandText(dome, code, u"", 1, "a server-defined code");
     }
 
     dome.ResetState();
