@@ -101,7 +101,7 @@ stage ""
 # a reader sees first).
 total=0; failed=0
 for f in "$LOGS"/*.log; do
-  retried=$(grep -E 'Test +#[0-9]+: [^ ]+ \.+ *(\*\*\*|\(Failed\))' "$f" |
+  retried=$(grep -E 'Test +#[0-9]+: [^ ]+ \.+ *(\*\*\*(Failed|Timeout|Exception)|\(Failed\))' "$f" |
     sed -E 's/.*Test +#[0-9]+: ([^ ]+).*/\1/' | sort -u || true)
   if [ -n "$retried" ]; then
     echo
