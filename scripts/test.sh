@@ -22,6 +22,7 @@ MAIN_TEST_JOBS=${MAIN_TEST_JOBS:-$((2 * JOBS))}
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
 status=0
+E2E_RUNS=(launcher zemc archive)
 E2E_FAILED=()
 LOGS=$(mktemp -d)
 TIMES=()
@@ -76,10 +77,8 @@ stage "ASan+UBSan tests"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest build-asan "$JOBS" -L 'tsan|asan' || status=1
 stage "ASan+UBSan programs end to end"
-for run in launcher zemc archive; do
-  if bash "scripts/e2e-$run.sh" build-asan; then
-    E2E_PASSED=$((${E2E_PASSED:-0} + 1))
-  else
+for run in "${E2E_RUNS[@]}"; do
+  if ! bash "scripts/e2e-$run.sh" build-asan; then
     echo "end-to-end run $run FAILED"
     E2E_FAILED+=("$run")
     status=1
@@ -128,5 +127,5 @@ printf '%7s %7s   %s\n' "$(mmss $SECONDS)" "$(mmss $(($(cpu_ticks) / TICKS)))" t
 echo
 [ $status -eq 0 ] && echo "all test stages passed" || echo "some test stage FAILED"
 echo "ctest: $((total - failed)) passed, $failed failed"
-echo "end-to-end runs under ASan+UBSan: ${E2E_PASSED:-0} passed${E2E_FAILED:+, failed: ${E2E_FAILED[*]}}"
+echo "end-to-end runs under ASan+UBSan: $((${#E2E_RUNS[@]} - ${#E2E_FAILED[@]})) passed${E2E_FAILED:+, failed: ${E2E_FAILED[*]}}"
 exit $status
