@@ -344,7 +344,6 @@ BOOL CZemora_CApp::InitCore()
     // Ended during the regional settings: no tree is built.
     if (m_closeRequested)
         return TRUE;
-    m_regionalDone = true;
     if (!m_treeDuringSplash)
         BuildTree();
     return TRUE;
@@ -416,7 +415,9 @@ void CZemora_CApp::ShowSplash()
             if (window && !window->isExposed() && waited.elapsed() < kSplashExposeWaitMs)
                 return;
             builder.stop();
-            if (!m_closeRequested && m_regionalDone && !m_pHolder)
+            // Run took the regional settings before the splash; a close
+            // request since then leaves the tree unbuilt.
+            if (!m_closeRequested && !m_pHolder)
                 BuildTree();
         });
         builder.start();

@@ -123,8 +123,6 @@ private:
     bool m_splashShown = false;
     // Run with the splash: InitCore leaves the tree to the splash's wait.
     bool m_treeDuringSplash = false;
-    // The regional settings were taken (not ended by a request to close).
-    bool m_regionalDone = false;
     bool m_systemUp = false;
     bool m_closeRequested = false;
     CZemora_CDlg* m_pDialog = nullptr;
