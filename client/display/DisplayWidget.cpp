@@ -68,9 +68,15 @@ void CDisplayWidget::paintEvent(QPaintEvent* e)
     AssertGuiThread();
     // The region Qt asks for holds every dirty rectangle handed to update()
     // since the last paint, plus whatever was exposed meanwhile.
+    // Each rectangle is clipped to on its own: with the region's many
+    // rectangles as the clip Qt's raster engine blends the picture span by
+    // span and hands the spans of a large part to its thread pool (a wake-up
+    // and a wait per part); with one rectangle it copies the rows here.
     QPainter painter(this);
-    for (const QRect& r : e->region())
+    for (const QRect& r : e->region()) {
+        painter.setClipRect(r);
         m_surface.Paint(painter, FromQRect(r));
+    }
 }
 
 void CDisplayWidget::resizeEvent(QResizeEvent* e)
