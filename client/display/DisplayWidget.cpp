@@ -19,6 +19,9 @@ CDisplayWidget::CDisplayWidget(CDisplaySurface& surface, QWidget* parent) : QWid
     // Runs on a video thread under the surface's lock: posting is the only
     // thing a worker may do with a widget.
     m_surface.SetRepaintRequest([this] { QCoreApplication::postEvent(this, new CRepaintEvent(RepaintEventType())); });
+    m_repaintTimer.setSingleShot(true);
+    m_repaintTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_repaintTimer, &QTimer::timeout, this, [this] { TakeDirtyRects(); });
 }
 
 CDisplayWidget::~CDisplayWidget()
@@ -51,10 +54,25 @@ bool CDisplayWidget::event(QEvent* e)
 void CDisplayWidget::OnRepaintRequest()
 {
     AssertGuiThread();
+    if (m_repaintTimer.isActive())
+        return;
+    const qint64 since = m_sinceTaken.isValid() ? m_sinceTaken.elapsed() : kRepaintIntervalMs;
+    if (since < kRepaintIntervalMs) {
+        // The rectangles stay with the surface meanwhile, and it posts no
+        // more requests until they are taken: the timer takes them all.
+        m_repaintTimer.start(static_cast<int>(kRepaintIntervalMs - since));
+        return;
+    }
+    TakeDirtyRects();
+}
+
+void CDisplayWidget::TakeDirtyRects()
+{
     // Taking the rectangle re-arms the surface's request: a picture drawn
     // after this point posts again, one drawn before it is in this rectangle.
     // Cell by cell: Qt then paints only the cells that changed, not every
     // pixel between them.
+    m_sinceTaken.start();
     QRegion dirty;
     m_surface.TakeDirtyRects(m_dirtyRects);
     for (const RECT& r : m_dirtyRects)

@@ -11,6 +11,9 @@
 // and paintEvent copies the back buffer under the surface's lock. So a video
 // thread never touches the widget, and the surface asks again only after the
 // GUI thread has taken the rectangle (one posted event per burst of pictures).
+// The rectangles are taken at most once per kRepaintIntervalMs: a request
+// sooner than that after the last one waits on a timer, so the pictures of
+// many cameras go to the screen in one paint instead of one paint each.
 //
 // Lifetime: the surface must outlive the widget. The destructor removes the
 // repaint request under the surface's lock, so no video thread can post to
@@ -19,7 +22,9 @@
 #include "client/display/CameraView.h"
 #include "platform/ui/GdiTypes.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <vector>
@@ -46,6 +51,10 @@ public:
 
     CDisplaySurface& Surface() const { return m_surface; }
 
+    // The shortest time between two paints of new pictures: about a screen's
+    // refresh, so a picture waits at most that long for the screen.
+    static constexpr int kRepaintIntervalMs = 16;
+
 protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -57,10 +66,14 @@ private:
     // Posted by the repaint request; the type is registered once per process.
     static QEvent::Type RepaintEventType();
     void OnRepaintRequest();
+    void TakeDirtyRects();
     void AssertGuiThread() const;
 
     CDisplaySurface& m_surface;
     // The dirty rectangles of a repaint request; kept so that taking them
     // does not allocate on every picture.
     std::vector<RECT> m_dirtyRects;
+    // Since the rectangles were last taken; invalid before the first time.
+    QElapsedTimer m_sinceTaken;
+    QTimer m_repaintTimer;
 };

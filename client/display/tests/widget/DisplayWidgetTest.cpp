@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -206,6 +208,46 @@ TEST_F(DisplayWidgetTest, PicturesOfSeveralThreadsPostOneRepaintUntilTheGuiThrea
     const QImage shown = OnScreen();
     for (int c = 0; c < kCameras; ++c)
         EXPECT_NEAR(Luma(shown.pixel(Centre(surface.GetCellRect(c, 0)))), 60 + 40 * c, 12) << "camera " << c;
+}
+
+// Cameras that send steadily keep the GUI thread idle between pictures, so
+// each picture used to be painted on its own. The rectangles are taken at
+// most once per repaint interval, and the last picture is still shown.
+TEST_F(DisplayWidgetTest, ASteadyStreamIsPaintedOncePerIntervalAndItsLastPictureIsShown)
+{
+    std::atomic<bool> done{false};
+    QElapsedTimer clock;
+    clock.start();
+    std::thread video([&] {
+        for (int i = 0; i < 150; ++i) {
+            for (int c = 0; c < kCameras; ++c) {
+                pictures[static_cast<size_t>(c)]->SetLuma(40 + (i + c) % 100);
+                surface.OnCameraPicture(c);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        for (int c = 0; c < kCameras; ++c) {
+            pictures[static_cast<size_t>(c)]->SetLuma(230);
+            surface.OnCameraPicture(c);
+        }
+        done = true;
+    });
+    while (!done.load())
+        QTest::qWait(1);
+    video.join();
+    const qint64 streamed = clock.elapsed();
+    QRect all;
+    for (int c = 0; c < kCameras; ++c)
+        all |= ToQRect(surface.GetCellRect(c, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QImage shown = OnScreen();
+        for (int c = 0; c < kCameras; ++c)
+            if (Luma(shown.pixel(Centre(surface.GetCellRect(c, 0)))) < 200)
+                return false;
+        return true;
+    }, 10000)) << "every camera's last picture reaches the screen";
+    EXPECT_LE(static_cast<qint64>(widget->paints.size()), streamed / CDisplayWidget::kRepaintIntervalMs + 3)
+        << "600 pictures in " << streamed << " ms";
 }
 
 TEST_F(DisplayWidgetTest, ClicksSelectAndDoubleClicksMaximiseAndRestore)
