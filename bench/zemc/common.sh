@@ -39,7 +39,7 @@ zb_options() {
 
 zb_check_programs() {
     local p
-    for p in ZEM-C zem_simulator zem_demo_seed zem_event_send "$@"; do
+    for p in ZEM-C zem_simulator zem_demo_seed "$@"; do
         [ -x "$BIN/$p" ] || { echo "$0: $BIN/$p is missing (build with -DZEM_BENCH=ON)" >&2; exit 2; }
     done
 }
@@ -166,12 +166,18 @@ zb_pictures() {
     grep 'pictures drawn' "$ZB_ZEMC_ERR" | tail -1 | awk '{print $4 + 0}'
 }
 
-# The main window lays out the first server's cameras; an outside event
-# naming a server makes it show every server's cameras at once (up to 64).
-zb_show_all_servers() {
-    ZEM_EVENT_RECEIVER_PASSWORD=bench ZEM_EVENT_SERVER_PASSWORD= "$BIN/zem_event_send" --port "$ZB_EVENT_PORT" \
-        --server-port "${ZB_PORTS[0]}" --login operator --action 2 --param 0 --text bench >/dev/null 2>&1 ||
-        echo "$0: the outside event was not taken" >&2
+# The main window lays out the first server's cameras at login; the
+# operator shows 64 at once with the division box's 8 x 8 button, the last
+# of its first column (24-pixel buttons from (11, 275) of the window's
+# client area, under the menu bar), which this clicks with xdotool.
+zb_show_64_division() {
+    local w
+    w=$(DISPLAY=$ZB_DISPLAY xdotool search --onlyvisible --pid "$ZB_ZEMC_PID" 2>/dev/null | head -1)
+    if [ -z "$w" ]; then
+        echo "$0: the main window was not found" >&2
+        return
+    fi
+    DISPLAY=$ZB_DISPLAY xdotool mousemove --window "$w" 23 550 click 1
 }
 
 zb_rss_mb() { awk '/VmRSS/ {print int($2 / 1024)}' "/proc/$1/status"; }

@@ -19,9 +19,9 @@
 # YUV12 renderer (forced, since Xvfb's OpenGL is Mesa's llvmpipe). --cpus
 # pins the program, the simulator and the decode to those processors
 # (taskset). One server holds at most 32 cameras: above 32 the simulator
-# plays several, and once the program is connected an outside event (the
-# program's listener, zem_event_send) makes the main window show every
-# server's cameras, as an operator's alarm system would. A benchmark, not a
+# plays several, and once the program is connected the bench chooses the
+# 8 x 8 division in the main window's division box (xdotool), as the
+# operator would, which shows the first 64 cameras. A benchmark, not a
 # test: it prints a table and asserts nothing.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -45,7 +45,7 @@ run_case() { # cameras mode
     zb_start_zemc "$mode"
     if [ "$cameras" -gt 32 ]; then
         sleep 8
-        zb_show_all_servers
+        zb_show_64_division
     fi
     sleep "$OPT_WARMUP"
     zb_threads "$ZB_ZEMC_PID" >"$ZB_WORK/t0"; p0=$(zb_pictures); t0=$(date +%s.%N)
