@@ -21,9 +21,13 @@ CCameraPreviewWidget::~CCameraPreviewWidget()
 
 void CCameraPreviewWidget::paintEvent(QPaintEvent* e)
 {
+    // One rectangle as the clip at a time: Qt then copies the rows instead
+    // of blending spans on its thread pool (see CDisplayWidget::paintEvent).
     QPainter painter(this);
-    for (const QRect& r : e->region())
+    for (const QRect& r : e->region()) {
+        painter.setClipRect(r);
         m_preview.Paint(painter, FromQRect(r));
+    }
 }
 
 void CCameraPreviewWidget::resizeEvent(QResizeEvent* e)
