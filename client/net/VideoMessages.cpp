@@ -12,13 +12,15 @@ DWORD U32(const BYTE* p) { return static_cast<DWORD>(ReadLe32(p)); }
 bool Bit(DWORD mask, int i) { return ((mask >> i) & 1u) != 0; }
 constexpr int kItems = 32;
 
-std::atomic<std::uint64_t> g_framesTaken{0};
+// Set once: every socket thread reads it per frame and writes it only the
+// first time, so the frames of many servers do not share a written line.
+std::atomic<bool> g_frameTaken{false};
 
 } // namespace
 
-std::uint64_t GetMediaFramesTaken()
+bool WasMediaFrameTaken()
 {
-    return g_framesTaken.load(std::memory_order_relaxed);
+    return g_frameTaken.load(std::memory_order_relaxed);
 }
 
 std::string ReadNarrowField(const BYTE* p, size_t width)
@@ -41,7 +43,8 @@ void TakeMediaFrame(IVideoModels& models, const BYTE* body, LONG length, std::at
     }
     if (frame.camera >= kItems || !models.CameraExists(frame.camera) || !frame.HasPicture())
         return;
-    g_framesTaken.fetch_add(1, std::memory_order_relaxed);
+    if (!g_frameTaken.load(std::memory_order_relaxed))
+        g_frameTaken.store(true, std::memory_order_relaxed);
     models.OnMediaFrame(frame);
 }
 

@@ -12,7 +12,6 @@
 #include "platform/base/Types.h"
 
 #include <atomic>
-#include <cstdint>
 #include <string>
 
 class CSocketBaseBuffer;
@@ -61,6 +60,6 @@ LONG DispatchVideoMessage(IVideoModels& models, LONG type, const BYTE* body, LON
 
 // Delivers one media frame body (message 14); see DispatchVideoMessage.
 void TakeMediaFrame(IVideoModels& models, const BYTE* body, LONG length, std::atomic<DWORD>* badFrames);
-// The frames with a picture delivered to the models in this process so far
-// (the start-up trace waits for the first).
-std::uint64_t GetMediaFramesTaken();
+// Whether a frame with a picture was delivered to the models in this
+// process yet (the start-up trace waits for the first).
+bool WasMediaFrameTaken();

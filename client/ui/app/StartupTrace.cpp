@@ -71,7 +71,7 @@ void WatchFirstPicture()
     QObject::connect(poll, &QTimer::timeout, [poll, received = false]() mutable {
         // The first frame taken from a server, then the first picture drawn
         // (both may come within one poll: the frame is marked first).
-        if (!received && GetMediaFramesTaken() > 0) {
+        if (!received && WasMediaFrameTaken()) {
             received = true;
             Mark("first frame received");
         }
