@@ -109,9 +109,8 @@ zb_stop_x() {
 
 # zb_start_zemc MODE [ENV=VALUE...] [-- OPTIONS...]: ZEM-C in display mode
 # MODE (OpenGL forced in the OpenGL modes) on a fresh registry seeded for
-# the simulator (ZB_ZEMC_PID; its error stream in ZB_ZEMC_ERR), its outside
-# event listener on ZB_EVENT_PORT. Options default to "-address x" (no
-# splash).
+# the simulator (ZB_ZEMC_PID; its error stream in ZB_ZEMC_ERR). Options
+# default to "-address x" (no splash).
 zb_start_zemc() {
     local mode=$1 force=0 envs=() options=(-address x)
     shift
@@ -124,9 +123,7 @@ zb_start_zemc() {
     rm -rf "$ZB_REGISTRY"; mkdir -p "$ZB_REGISTRY"
     local seed=() p
     for p in "${ZB_PORTS[@]}"; do seed+=(--port "$p"); done
-    ZB_EVENT_PORT=$(zb_free_port)
-    ZEM_REGISTRY_DIR=$ZB_REGISTRY ZEM_EVENT_RECEIVER_PASSWORD=bench "$BIN/zem_demo_seed" "${seed[@]}" \
-        --events "$ZB_EVENT_PORT" >/dev/null
+    ZEM_REGISTRY_DIR=$ZB_REGISTRY "$BIN/zem_demo_seed" "${seed[@]}" >/dev/null
     ZB_ZEMC_ERR=$ZB_WORK/zemc.err
     env DISPLAY="$ZB_DISPLAY" QT_QPA_PLATFORM=xcb ZEM_REGISTRY_DIR="$ZB_REGISTRY" ZEM_FORCE_OPENGL=$force \
         SDL_AUDIODRIVER=dummy "${envs[@]}" "${PIN[@]}" "$BIN/ZEM-C" "${options[@]}" -display "$mode" \
